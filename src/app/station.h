@@ -1,0 +1,63 @@
+#pragma once
+// The station core: the start-up sequence, the timers of the main loop and the one exit
+// routine. The window and the headless mode are two clients of it; both run it on the Qt
+// main thread.
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/station_context.h"
+#include "app/view_state.h"
+
+namespace vc {
+
+class Station : public QObject {
+    Q_OBJECT
+public:
+    explicit Station(const ProgramFolders &folders, QObject *parent = nullptr);
+    ~Station() override;
+
+    // The start-up sequence, in its fixed order. Ends with the one-shot camera-start timer on.
+    void startUp();
+
+    enum class ExitMode { Ask, NoQuestion };
+    // The exit routine: asks (unless told not to), saves the view, window and log-folder
+    // keys and system.dat, stops the cameras and ends the event loop. False when declined.
+    bool ExitSystem(ExitMode mode = ExitMode::Ask);
+
+    StationContext &context() { return ctx_; }
+    ViewState &view() { return view_; }
+
+    // Asked before an exit; the window sets a question box, headless runs have none.
+    std::function<bool(const QString &question)> confirmExit;
+
+    // The timers of the main loop, by name (`T_Sys`, `T_Sensor`, ...). Each subsystem
+    // connects its handler with `handleTimer`; start-up starts those that have one.
+    QTimer *timer(const QString &name) const;
+    void handleTimer(const QString &name, std::function<void()> handler);
+
+    // Free megabytes of a folder's disk with thousands separators; zero gives "" as the
+    // station has always printed it.
+    static QString freeSpaceText(qint64 freeMb);
+
+signals:
+    // The camera start, two seconds after the event loop begins; the splash goes with it.
+    void cameraStartBegins();
+    // Every camera must stop now (exit routine).
+    void stopAllCameras();
+    // The exit routine finished its saves; the event loop is about to end.
+    void exiting();
+
+private:
+    void TimerTimer();
+    void createTimers();
+    QRect initialGeometry() const;
+
+    StationContext ctx_;
+    ViewState view_;
+    std::unique_ptr<QTimer> startTimer_;
+    bool exited_ = false;
+};
+
+}  // namespace vc

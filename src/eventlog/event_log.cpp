@@ -1,0 +1,150 @@
+#include "eventlog/event_log.h"
+
+#include <sqlite3.h>
+
+#include <QTextStream>
+#include <cstdio>
+
+#include "platform/clock.h"
+
+namespace vc {
+namespace {
+
+constexpr const char *kSchema =
+    "PRAGMA journal_mode=WAL;"
+    "PRAGMA synchronous=NORMAL;"
+    "CREATE TABLE IF NOT EXISTS System (Grade INTEGER, Time TEXT, Msg TEXT, TimeCode TEXT);"
+    "CREATE TABLE IF NOT EXISTS Camera (Time TEXT, TimeCode TEXT, Camera TEXT, Type TEXT, File TEXT);"
+    "CREATE TABLE IF NOT EXISTS Sensor (Time TEXT, TimeCode TEXT, Sid TEXT, Sname TEXT, Remarks TEXT);"
+    "CREATE INDEX IF NOT EXISTS Camera_Time ON Camera (Time);";
+
+const char *failureName(int kind) {
+    static const char *names[] = {"open", "System row", "Camera row", "Sensor row", "Camera read"};
+    return names[kind];
+}
+
+}  // namespace
+
+QString LogLine::viewText() const {
+    return when.toString(QStringLiteral("MM/dd/yy HH:mm:ss")) + QStringLiteral(": ") + marker +
+           u' ' + text;
+}
+
+EventLog::EventLog(QObject *parent) : QObject(parent) { qRegisterMetaType<vc::LogLine>(); }
+
+EventLog::~EventLog() {
+    if (db_) sqlite3_close(db_);
+}
+
+QString EventLog::timeText(const QDateTime &t) {
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+bool EventLog::open(const QString &path) {
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const QString err = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        if (db) sqlite3_close(db);
+        reportFailure(Failure::Open, path + QStringLiteral(": ") + err);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    char *err = nullptr;
+    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &err) != SQLITE_OK) {
+        reportFailure(Failure::Open, path + QStringLiteral(": ") + QString::fromUtf8(err));
+        sqlite3_free(err);
+        sqlite3_close(db);
+        return false;
+    }
+    db_ = db;
+    return true;
+}
+
+void EventLog::reportFailure(Failure kind, const QString &what) {
+    bool &done = reported_[int(kind)];
+    if (done) return;
+    done = true;
+    const QString text = QStringLiteral("Event database: %1 failed (%2); lines are still shown, "
+                                        "further failures of this kind are not repeated")
+                             .arg(QLatin1String(failureName(int(kind))), what);
+    std::fprintf(stderr, "vigilcore: %s\n", text.toLocal8Bit().constData());
+    const GradeStyle style = gradeStyle(4);
+    emit lineLogged(LogLine{Clock::now(), style.marker, text, style.color});
+}
+
+bool EventLog::exec(Failure kind, const char *sql, const QStringList &values) {
+    if (!db_) {
+        reportFailure(kind, QStringLiteral("the database is not open"));
+        return false;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        for (int i = 0; i < values.size(); ++i) {
+            const QByteArray utf8 = values[i].toUtf8();
+            sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        rc = sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+        reportFailure(kind, QString::fromUtf8(sqlite3_errmsg(db_)));
+        return false;
+    }
+    return true;
+}
+
+void EventLog::Log(const QString &text, int grade) {
+    const GradeStyle style = gradeStyle(grade);
+    const QDateTime now = Clock::now();
+    const QString msg = style.marker + u' ' + text;
+    // The row goes first, then the line; the two carry the same text behind the marker.
+    exec(Failure::System, "INSERT INTO System (Grade, Time, Msg, TimeCode) VALUES (?, ?, ?, ?)",
+         {QString::number(style.storedGrade), timeText(now), msg, timeCode(now)});
+    emit lineLogged(LogLine{now, style.marker, text, style.color});
+}
+
+void EventLog::AlarmLog(const QString &camera, const QString &type, const QString &file) {
+    const QDateTime now = Clock::now();
+    exec(Failure::Camera,
+         "INSERT INTO Camera (Time, TimeCode, Camera, Type, File) VALUES (?, ?, ?, ?, ?)",
+         {timeText(now), timeCode(now), camera, type, file});
+}
+
+void EventLog::SensorRow(int sensor, const QString &name, const QString &remark) {
+    const QDateTime now = Clock::now();
+    exec(Failure::Sensor,
+         "INSERT INTO Sensor (Time, TimeCode, Sid, Sname, Remarks) VALUES (?, ?, ?, ?, ?)",
+         {timeText(now), timeCode(now), QString::number(sensor), name, remark});
+}
+
+QVector<CameraRow> EventLog::oldestCameraRows(int limit) const {
+    QVector<CameraRow> rows;
+    if (!db_) return rows;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT rowid, Time, TimeCode, Camera, Type, File FROM Camera "
+                           "ORDER BY Time ASC, rowid ASC LIMIT ?",
+                           -1, &stmt, nullptr) != SQLITE_OK) {
+        const_cast<EventLog *>(this)->reportFailure(Failure::Read, QString::fromUtf8(sqlite3_errmsg(db_)));
+        return rows;
+    }
+    sqlite3_bind_int(stmt, 1, limit);
+    auto col = [stmt](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+    };
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows.append(CameraRow{sqlite3_column_int64(stmt, 0), col(1), col(2), col(3), col(4), col(5)});
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+bool EventLog::deleteCameraRow(qint64 id) {
+    return exec(Failure::Camera, "DELETE FROM Camera WHERE rowid = ?", {QString::number(id)});
+}
+
+}  // namespace vc

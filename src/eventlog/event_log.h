@@ -1,0 +1,72 @@
+#pragma once
+// The event log: graded lines for the log view and rows of the event database (tables
+// System, Camera and Sensor in Log.db). A failing database never hides a line: the line is
+// still shown and the failure is reported once per kind.
+#include <QDateTime>
+#include <QObject>
+#include <QRgb>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+#include "eventlog/log_grade.h"
+
+struct sqlite3;
+
+namespace vc {
+
+struct LogLine {
+    QDateTime when;
+    QString marker;  // "-" to "*****", empty for the plain grade
+    QString text;
+    QRgb color;
+    // "MM/DD/YY HH:MM:SS: " + marker + " " + text, as the log view shows it.
+    QString viewText() const;
+};
+
+struct CameraRow {
+    qint64 id = 0;
+    QString time;
+    QString timeCode;
+    QString camera;
+    QString type;  // "P" still frame, "M" recording
+    QString file;
+};
+
+class EventLog : public QObject {
+    Q_OBJECT
+public:
+    explicit EventLog(QObject *parent = nullptr);
+    ~EventLog() override;
+
+    // Opens (creating when missing) the database with its three tables. On failure the log
+    // goes on without rows and says so once.
+    bool open(const QString &path);
+    bool isOpen() const { return db_ != nullptr; }
+
+    void Log(const QString &text, int grade);
+    void AlarmLog(const QString &camera, const QString &type, const QString &file);
+    void SensorRow(int sensor, const QString &name, const QString &remark);
+
+    // The storage manager's walk of the Camera table, oldest first.
+    QVector<CameraRow> oldestCameraRows(int limit) const;
+    bool deleteCameraRow(qint64 id);
+
+    // "YYYY-MM-DD HH:MM:SS.zzz" local time: sorts as text.
+    static QString timeText(const QDateTime &t);
+
+signals:
+    void lineLogged(const vc::LogLine &line);
+
+private:
+    enum class Failure { Open, System, Camera, Sensor, Read, Count };
+    bool exec(Failure kind, const char *sql, const QStringList &values);
+    void reportFailure(Failure kind, const QString &what);
+
+    sqlite3 *db_ = nullptr;
+    bool reported_[int(Failure::Count)] = {};
+};
+
+}  // namespace vc
+
+Q_DECLARE_METATYPE(vc::LogLine)
