@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QStringDecoder>
 
+// The shipped language files are compiled into the core library; a static library has to
+// register its resources by hand.
+static void initShippedLanguages() { Q_INIT_RESOURCE(lang); }
+
 namespace vc {
 
 QString InterfaceTexts::decodeFile(const QByteArray &bytes) {
@@ -41,8 +45,6 @@ void InterfaceTexts::chooseLanguage(const QString &langFolder, const QString &la
     QFile::remove(active);
     QFile::copy(chosen, active);
 }
-
-static void initShippedLanguages() { Q_INIT_RESOURCE(lang); }
 
 void InterfaceTexts::seedLanguageFolder(const QString &langFolder) {
     if (QDir(langFolder).exists()) return;
