@@ -1,0 +1,35 @@
+#pragma once
+// Motion level of one camera: a number from 0 to 100 that grows with the share of the
+// picture that changed against a slowly learnt reference. The arithmetic lives in the pure
+// functions of motion_measure.h; this class only keeps the state between frames.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "camera/motion/motion_measure.h"
+
+namespace vc {
+
+class MotionDetector {  // not thread-safe: owned and used by one camera worker thread
+public:
+    // Every decoded frame: `luma` is the 8-bit grey (Y) plane, `stride` bytes between rows.
+    // Returns the level 0..100 of this frame.
+    int process(const uint8_t *luma, int width, int height, int stride);
+    void setMask(int index, MaskRect r);  // index 0..9; a rectangle of size 0 masks nothing
+    int level() const;
+    void reset();  // forget the reference: the next frame is learnt, not measured
+
+private:
+    std::array<MaskRect, kMaxMotionMasks> masks_{};
+    bool masksChanged_ = true;
+    int width_ = 0, height_ = 0;
+    MotionGrid frame_;
+    MotionGrid reference_;
+    std::vector<uint8_t> excluded_;  // per cell, 1 where a mask touches it
+    bool haveReference_ = false;
+    float noise_ = kInitialNoise;    // smoothed noise of a cell difference, grey levels
+    int framesSeen_ = 0;
+    int level_ = 0;
+};
+
+}  // namespace vc
