@@ -1,7 +1,413 @@
 #include "ui/form_main.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <functional>
+
 #include "app/station.h"
+#include "ui/caption_pass.h"
+#include "ui/glyphs.h"
+#include "ui/log_view.h"
+#include "ui/monitors.h"
+#include "ui/panel.h"
+
 namespace vc {
-TFormMain::TFormMain(Station &station) : station_(station) {}
-void TFormMain::startUp() { station_.startUp(); }
-void TFormMain::FormShow() {}
+namespace {
+
+constexpr int kSideWidth = 65;
+constexpr int kTitleBarHeight = 16;
+const QColor kVideoColour(0x6F, 0x6F, 0x6F);
+const QColor kTileColour(0x44, 0x44, 0x44);
+const QColor kIdleLight(0x00, 0x42, 0x00);
+const QColor kButtonGrey(0x80, 0x80, 0x80);
+
+// The grip at the foot of the side panel: dragging it resizes the frameless window.
+class ResizeGrip : public QWidget {
+public:
+    std::function<void(QPoint globalPos)> dragged;
+    explicit ResizeGrip(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("Image_Resize"));
+        setCursor(Qt::SizeFDiagCursor);
+    }
+
+protected:
+    void mouseMoveEvent(QMouseEvent *e) override {
+        if ((e->buttons() & Qt::LeftButton) && dragged) dragged(e->globalPosition().toPoint());
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setPen(QColor(160, 160, 160));
+        for (int i = 3; i < 12; i += 4) p.drawLine(width() - 1, i, i, height() - 1);
+    }
+};
+
+}  // namespace
+
+TFormMain::TFormMain(Station &station) : QWidget(nullptr, Qt::FramelessWindowHint), station_(station) {
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("Vigilcore"));
+    setWindowIcon(glyphIcon(Glyph::Station, 32));
+    resize(1378, 887);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    buildVideoArea();
+    buildSidePanel();
+    buildPages();
+
+    TrayIcon1 = new QSystemTrayIcon(glyphIcon(Glyph::Station, 32), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(QStringLiteral("Click to restore Vigilcore window"));
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) TrayIcon1Click();
+    });
+
+    station_.confirmExit = [this](const QString &question) {
+        // Nobody can answer a question on the offscreen platform: the request stands.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return true;
+        return QMessageBox::question(this, QStringLiteral("Vigilcore"), question,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    connect(&station_.context().log, &EventLog::lineLogged, RE_Log, &LogView::appendLine);
+    connect(&station_, &Station::exiting, this, [this] { TrayIcon1->hide(); });
+    if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->show();
+}
+
+TFormMain::~TFormMain() { station_.confirmExit = nullptr; }
+
+void TFormMain::buildVideoArea() {
+    P_Video = new Panel(QStringLiteral("P_Video"), this);
+    P_Video->setColor(kVideoColour);
+    for (int n = 0; n < kSlots; ++n) {
+        Tile &t = tiles_[n];
+        const QString num = QString::number(n);
+        t.tile = new Panel(QStringLiteral("P") + num, P_Video);
+        t.tile->setColor(kTileColour);
+        t.video = new QWidget(t.tile);
+        t.titleBar = new QWidget(t.tile);
+        t.titleBar->setAutoFillBackground(true);
+        QPalette tp = t.titleBar->palette();
+        tp.setColor(QPalette::Window, kTileColour);
+        t.titleBar->setPalette(tp);
+
+        t.led = new Panel(QStringLiteral("P_led") + num, t.titleBar);
+        t.led->setGeometry(5, 3, 13, 12);
+        t.led->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        t.led->setColor(kIdleLight);
+
+        t.title = new QLabel(QStringLiteral("Camera ") + num, t.titleBar);
+        t.title->setObjectName(QStringLiteral("L_t") + num);
+        t.title->move(32, 1);
+        t.title->setStyleSheet(QStringLiteral("color: silver;"));
+        QFont f = t.title->font();
+        f.setPointSize(8);
+        t.title->setFont(f);
+
+        t.osb = new Panel(QStringLiteral("P_osb") + num, t.titleBar);
+        t.osb->setColor(kTileColour);
+        const struct {
+            Panel **slot;
+            const char *prefix;
+            const char *caption;
+            int left;
+        } buttons[] = {{&t.ftp, "P_ftp", "FTP", 1}, {&t.rec, "P_rec", "REC", 50}, {&t.arm, "P_arm", "ARM", 99}};
+        for (const auto &b : buttons) {
+            auto *button = new Panel(QLatin1String(b.prefix) + num, t.osb, QLatin1String(b.caption));
+            button->setGeometry(b.left, 1, 48, 15);
+            button->setFrameStyle(QFrame::Box | QFrame::Plain);
+            button->setColor(kButtonGrey);
+            button->setCursor(Qt::PointingHandCursor);
+            QFont bf = button->font();
+            bf.setPointSize(8);
+            button->setFont(bf);
+            *b.slot = button;
+        }
+    }
+    P_map = new Panel(QStringLiteral("P_map"), P_Video);
+    P_map->setColor(Qt::black);
+    Image_floor = new QLabel(P_map);
+    Image_floor->setObjectName(QStringLiteral("Image_floor"));
+    Image_floor->setScaledContents(true);
+    Image_floor->setProperty("tag", kKeepCaptionTag);  // a picture, not a caption
+    P_map->hide();
+}
+
+QToolButton *TFormMain::makeSideButton(const QString &name, QWidget *parent, QRect geometry, int glyph) {
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setGeometry(geometry);
+    b->setAutoRaise(true);
+    b->setIcon(glyphIcon(Glyph(glyph), geometry.height()));
+    b->setIconSize(geometry.size() - QSize(4, 4));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    return b;
+}
+
+void TFormMain::buildSidePanel() {
+    P_Side = new Panel(QStringLiteral("P_Side"), this);
+    P_Side->setColor(kTileColour);
+    P_Side->setCursor(Qt::SizeAllCursor);
+    P_Side->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid transparent; border-radius: 3px; }"
+        "QToolButton:hover { border-color: #8a9099; }"
+        "QToolButton:checked { background: #2f6f4f; border-color: #58c08a; }"));
+    connect(P_Side, &Panel::mousePressed, this, [this](QMouseEvent *e) { dragStart_ = e->position().toPoint(); });
+    connect(P_Side, &Panel::mouseMoved, this, [this](QMouseEvent *e) {
+        if (!(e->buttons() & Qt::LeftButton)) return;
+        const QPoint now = e->position().toPoint();
+        move(x() + now.x() - dragStart_.x(), y() + now.y() - dragStart_.y());
+    });
+
+    auto *sys = new Panel(QStringLiteral("P_SysButton"), P_Side);
+    sys->setGeometry(0, 0, kSideWidth, 19);
+    sys->setColor(kTileColour);
+    connect(makeSideButton(QStringLiteral("SB_minimize"), sys, {5, 1, 15, 14}, int(Glyph::Minimize)),
+            &QToolButton::clicked, this, &TFormMain::SB_minimizeClick);
+    connect(makeSideButton(QStringLiteral("SB_maximize"), sys, {25, 1, 15, 14}, int(Glyph::Maximize)),
+            &QToolButton::clicked, this, &TFormMain::SB_maximizeClick);
+    connect(makeSideButton(QStringLiteral("SB_exit"), sys, {44, 1, 15, 14}, int(Glyph::Exit)),
+            &QToolButton::clicked, this, &TFormMain::SB_exitClick);
+
+    auto *sensors = new Panel(QStringLiteral("P_Sensors"), P_Side);
+    sensors->setGeometry(0, 19, kSideWidth, 237);
+    sensors->setColor(kTileColour);
+    auto *arm = new Panel(QStringLiteral("P_arm"), sensors, QStringLiteral("ARM"));
+    arm->setGeometry(8, 12, 49, 22);
+    arm->setFrameStyle(QFrame::Box | QFrame::Plain);
+    arm->setColor(QColor(0, 0x80, 0));
+    for (int s = 0; s < 8; ++s) {
+        auto *light = new Panel(QStringLiteral("P_sen") + QString::number(s), sensors, QString::number(s + 1));
+        light->setGeometry(8 + (s % 2) * 26, 48 + (s / 2) * 30, 23, 23);
+        light->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        light->setColor(QColor(0, 0x80, 0));
+    }
+
+    auto *buttons = new Panel(QStringLiteral("P_Buttons"), P_Side);
+    buttons->setColor(kTileColour);
+    buttons->setFixedHeight(270);
+    const struct {
+        const char *name;
+        int top;
+        Glyph glyph;
+    } views[] = {{"SB_0", 27, Glyph::Map}, {"SB_4", 68, Glyph::Grid4}, {"SB_9", 108, Glyph::Grid9}, {"SB_16", 148, Glyph::Grid16}};
+    for (int i = 0; i < 4; ++i) {
+        QToolButton *b = makeSideButton(QLatin1String(views[i].name), buttons, {19, views[i].top, 28, 28}, int(views[i].glyph));
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        viewButtons_[i] = b;
+        if (i == 0)
+            connect(b, &QToolButton::clicked, this, &TFormMain::SB_0Click);
+        else
+            connect(b, &QToolButton::clicked, this, [this, b] { SB_4Click(b); });
+    }
+    viewButtons_[3]->setChecked(true);
+    connect(makeSideButton(QStringLiteral("SB_Setup"), buttons, {11, 193, 44, 44}, int(Glyph::Setup)),
+            &QToolButton::clicked, this, &TFormMain::SB_SetupClick);
+    auto *grip = new ResizeGrip(buttons);
+    grip->setGeometry(52, 257, 11, 11);
+    grip->dragged = [this](QPoint global) { resize(global.x() - x(), global.y() - y()); };
+}
+
+void TFormMain::buildPages() {
+    PGC = new QTabWidget(this);
+    PGC->setObjectName(QStringLiteral("PGC"));
+    PGC->tabBar()->hide();
+    auto *tabLog = new TabSheet(QStringLiteral("Tab_log"));
+    auto *PGC1 = new QTabWidget(tabLog);
+    PGC1->setObjectName(QStringLiteral("PGC1"));
+    auto *tab1Log = new TabSheet(QStringLiteral("Tab1_log"));
+    RE_Log = new LogView(tab1Log);
+    auto *logLayout = new QVBoxLayout(tab1Log);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->addWidget(RE_Log);
+    PGC1->addTab(tab1Log, QStringLiteral("Log"));
+    auto *SB_log = new QToolButton(tabLog);
+    SB_log->setObjectName(QStringLiteral("SB_log"));
+    SB_log->setText(QStringLiteral("Log Analyzer"));
+    SB_log->setToolTip(QStringLiteral("Event Viewer"));
+    connect(SB_log, &QToolButton::clicked, this, &TFormMain::SB_LogClick);
+    auto *SB_setup_close = new QToolButton(tabLog);
+    SB_setup_close->setObjectName(QStringLiteral("SB_setup_close"));
+    SB_setup_close->setText(QStringLiteral("Close"));
+    connect(SB_setup_close, &QToolButton::clicked, this, [this] {
+        if (QWidget *setupWindow = PGC->window(); setupWindow != this) setupWindow->hide();
+    });
+    auto *buttonsRow = new QHBoxLayout;
+    buttonsRow->addWidget(SB_log);
+    buttonsRow->addStretch();
+    buttonsRow->addWidget(SB_setup_close);
+    auto *tabLayout = new QVBoxLayout(tabLog);
+    tabLayout->addWidget(PGC1);
+    tabLayout->addLayout(buttonsRow);
+    PGC->addTab(tabLog, QStringLiteral("Home"));
+    PGC->addTab(new TabSheet(QStringLiteral("Tab_blank")), QString());
+    PGC->hide();
+}
+
+void TFormMain::startUp() {
+    station_.startUp();
+    StationContext &ctx = station_.context();
+    if (!ctx.texts.Lang.lines().isEmpty()) applyCaptions(this, ctx.texts.Lang);
+
+    const QRect stored = station_.view().geometry;
+    if (!ctx.setting(QStringLiteral("WINDOW_Left")).isEmpty() && !ctx.setting(QStringLiteral("WINDOW_Top")).isEmpty())
+        setGeometry(stored);
+    else
+        SB_maximizeClick();
+
+    if (ctx.flag(QStringLiteral("CB_NoOsb")))
+        for (Tile &t : tiles_) t.osb->hide();
+
+    const int lastView = ctx.setting(QStringLiteral("SYS_last_view")).toInt();
+    QToolButton *button = viewButton(lastView);
+    pressViewButton(button);
+    if (lastView == 0)
+        SB_0Click();
+    else
+        SB_4Click(button);
+}
+
+void TFormMain::FormShow() {
+    activateWindow();
+    PGC->setCurrentIndex(PGC->count() - 1);
+}
+
+QToolButton *TFormMain::viewButton(int tiles) const {
+    switch (tiles) {
+    case 0: return viewButtons_[0];
+    case 4: return viewButtons_[1];
+    case 9: return viewButtons_[2];
+    default: return viewButtons_[3];
+    }
+}
+
+QToolButton *TFormMain::pressedViewButton() const {
+    for (QToolButton *b : viewButtons_)
+        if (b->isChecked()) return b;
+    return viewButtons_[3];
+}
+
+void TFormMain::pressViewButton(QToolButton *button) {
+    button->setChecked(true);
+    const int tiles = button->objectName().mid(3, 2).toInt();
+    station_.view().layout = ViewLayout(tiles);
+}
+
+void TFormMain::layoutTile(Tile &t) {
+    const int w = t.tile->width(), h = t.tile->height();
+    t.video->setGeometry(0, 0, w, std::max(0, h - kTitleBarHeight));
+    t.titleBar->setGeometry(0, std::max(0, h - kTitleBarHeight), w, kTitleBarHeight);
+    t.osb->setGeometry(std::max(0, w - 150), 0, 150, kTitleBarHeight);
+    t.title->resize(std::max(0, w - 32 - 150), 14);
+}
+
+void TFormMain::SB_4Click(QToolButton *button) {
+    if (P_map->parentWidget() == P_Video) P_map->hide();
+    if (button != viewButtons_[0]) pressViewButton(button);
+    const int v = button->objectName().mid(3, 2).toInt();
+    int k = int(std::sqrt(double(v)));
+    if (k == 0) k = int(std::sqrt(double(kSlots)));
+    const int w = P_Video->width() / k - 1;
+    const int h = P_Video->height() / k - 1;
+    for (int r = 0; r < k; ++r) {
+        for (int c = 0; c < k; ++c) {
+            Tile &t = tiles_[r * k + c];
+            t.tile->setGeometry(c * (w + 1) + 1, r * (h + 1) + 1, w, h);
+            layoutTile(t);
+            t.tile->show();
+        }
+    }
+    for (int n = k * k; n < kSlots; ++n) tiles_[n].tile->hide();
+}
+
+void TFormMain::SB_0Click() {
+    pressViewButton(viewButtons_[0]);
+    P_map->setGeometry(P_Video->rect());
+    P_map->show();
+    P_map->raise();
+}
+
+void TFormMain::FormResize() {
+    // The map view falls back to the 4 x 4 grid here while its button stays pressed.
+    QToolButton *b = pressedViewButton();
+    SB_4Click(b == viewButtons_[0] ? viewButtons_[3] : b);
+    if (b == viewButtons_[0]) pressViewButton(b);
+}
+
+void TFormMain::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    P_Side->setGeometry(width() - kSideWidth, 0, kSideWidth, height());
+    P_Side->findChild<Panel *>(QStringLiteral("P_Buttons"))->setGeometry(0, height() - 270, kSideWidth, 270);
+    P_Video->setGeometry(0, 0, width() - kSideWidth, height());
+    Image_floor->setGeometry(P_map->rect());
+    if (P_map->parentWidget() == P_Video) P_map->setGeometry(P_Video->rect());
+    FormResize();
+    rememberGeometry();
+}
+
+void TFormMain::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    rememberGeometry();
+}
+
+void TFormMain::rememberGeometry() { station_.view().geometry = geometry(); }
+
+void TFormMain::SB_maximizeClick() {
+    if (maximizeTag_ == 0) {
+        boundsBeforeMaximise_ = geometry();
+        const QList<QRect> monitors = monitorRects();
+        const QSize size = monitors.isEmpty() ? QSize(1378, 887) : monitors.first().size();
+        setGeometry(0, 0, size.width(), size.height());
+        maximizeTag_ = 1;
+    } else {
+        setGeometry(boundsBeforeMaximise_);
+        maximizeTag_ = 0;
+    }
+}
+
+void TFormMain::SB_minimizeClick() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        station_.context().Log(station_.context().msg(QStringLiteral("log_no_tray")), grade::Plain);
+        return;
+    }
+    TrayIcon1->show();
+    hide();
+}
+
+void TFormMain::TrayIcon1Click() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormMain::SB_exitClick() { station_.ExitSystem(Station::ExitMode::Ask); }
+
+void TFormMain::closeEvent(QCloseEvent *event) {
+    // FormCloseQuery: a close request from the desktop asks and saves like the exit button.
+    event->setAccepted(station_.ExitSystem(Station::ExitMode::Ask));
+}
+
+void TFormMain::SB_SetupClick() { emit setupRequested(); }
+
+void TFormMain::SB_LogClick() {
+    const QString viewer = QDir(station_.context().folders.program).filePath(QStringLiteral("logviewer"));
+    const QFileInfo info(viewer);
+    if (info.exists() && info.isExecutable()) QProcess::startDetached(viewer, {});
+}
+
 }  // namespace vc

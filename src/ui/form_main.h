@@ -1,14 +1,107 @@
 #pragma once
+// The main window: frameless, the video area with the sixteen camera tiles on the left, the
+// side panel on the right. A thin view over the station core: it shows the core's state
+// and forwards the operator's clicks.
+#include <QPoint>
+#include <QRect>
 #include <QWidget>
+#include <array>
+
+class QLabel;
+class QSystemTrayIcon;
+class QTabWidget;
+class QToolButton;
+
 namespace vc {
+
+class LogView;
+class Panel;
 class Station;
+class TabSheet;
+
 class TFormMain : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kSlots = 16;
     explicit TFormMain(Station &station);
+    ~TFormMain() override;
+
+    // The core's start-up sequence, then the window's own steps: captions, geometry, the
+    // on-screen buttons and the view to restore.
     void startUp();
     void FormShow();
+
+    // View buttons and window handlers.
+    void SB_4Click(QToolButton *button);
+    void SB_0Click();
+    void FormResize();
+    void SB_maximizeClick();
+    void SB_minimizeClick();
+    void SB_exitClick();
+    void TrayIcon1Click();
+    void SB_SetupClick();
+    void SB_LogClick();
+
+    // Controls by their names, for the subsystems' views and the tests.
+    Panel *tile(int n) const { return tiles_[n].tile; }
+    Panel *led(int n) const { return tiles_[n].led; }
+    Panel *buttonStrip(int n) const { return tiles_[n].osb; }
+    QWidget *videoHolder(int n) const { return tiles_[n].video; }
+    QLabel *title(int n) const { return tiles_[n].title; }
+    QToolButton *viewButton(int tiles) const;
+    QToolButton *pressedViewButton() const;
+    Panel *videoArea() const { return P_Video; }
+    Panel *sidePanel() const { return P_Side; }
+    Panel *mapPanel() const { return P_map; }
+    LogView *logView() const { return RE_Log; }
+    QTabWidget *pages() const { return PGC; }
+    QSystemTrayIcon *trayIcon() const { return TrayIcon1; }
+    bool isMaximised() const { return maximizeTag_ == 1; }
+
+signals:
+    // The configuration centre's button: the setup window shows the pages.
+    void setupRequested();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
 private:
+    struct Tile {
+        Panel *tile = nullptr;
+        QWidget *video = nullptr;
+        QWidget *titleBar = nullptr;
+        Panel *led = nullptr;
+        QLabel *title = nullptr;
+        Panel *osb = nullptr;
+        Panel *ftp = nullptr;
+        Panel *rec = nullptr;
+        Panel *arm = nullptr;
+    };
+    void buildVideoArea();
+    void buildSidePanel();
+    void buildPages();
+    void layoutTile(Tile &t);
+    void pressViewButton(QToolButton *button);
+    void rememberGeometry();
+    QToolButton *makeSideButton(const QString &name, QWidget *parent, QRect geometry, int glyph);
+
     Station &station_;
+    Panel *P_Video = nullptr;
+    Panel *P_Side = nullptr;
+    Panel *P_map = nullptr;
+    QLabel *Image_floor = nullptr;
+    QTabWidget *PGC = nullptr;
+    LogView *RE_Log = nullptr;
+    QSystemTrayIcon *TrayIcon1 = nullptr;
+    std::array<Tile, kSlots> tiles_;
+    std::array<QToolButton *, 4> viewButtons_{};  // SB_0, SB_4, SB_9, SB_16
+    QLabel *Image_Resize = nullptr;
+
+    int maximizeTag_ = 0;
+    QRect boundsBeforeMaximise_;
+    QPoint dragStart_;
 };
+
 }  // namespace vc

@@ -23,6 +23,9 @@ public:
     TFormSplash *splash() const { return splash_.get(); }
     TFormSetup *setupForm() const { return setup_.get(); }
 
+    // The configuration centre's window with its pages.
+    void openSetup();
+
 private:
     Station &station_;
     std::unique_ptr<TFormSplash> splash_;
