@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -34,7 +35,9 @@ void applyCaptions(QWidget *root, const ValueList &lang) {
     const auto objects = root->findChildren<QWidget *>();
     for (QWidget *w : objects) {
         const QString name = w->objectName();
-        if (name.isEmpty()) continue;
+        // Qt's own inner widgets (tab-bar scrollers and the like) are not the station's controls.
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || qobject_cast<QTabBar *>(w->parentWidget()))
+            continue;
         const QString caption = lang.value(name);
         const QString hint = lang.value(name + QStringLiteral("_H"));
         if (isExactly<QLabel>(w)) {

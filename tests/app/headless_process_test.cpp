@@ -1,0 +1,103 @@
+// The station as an operator or a service manager runs it: a separate headless process.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "settings/des_cipher.h"
+#include "settings/value_list.h"
+
+namespace {
+
+struct HeadlessStation {
+    QProcess process;
+    explicit HeadlessStation(const QString &home) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VIGILCORE_HOME", home);
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VIGILCORE_BINARY), {QStringLiteral("--headless")});
+    }
+    // Waits until the station printed `text` on stdout.
+    bool waitFor(const QString &text, int ms = 10000) {
+        QByteArray seen;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            process.waitForReadyRead(200);
+            seen += process.readAllStandardOutput();
+            if (QString::fromUtf8(seen).contains(text)) return true;
+        }
+        return false;
+    }
+    int terminate() {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(10000)) return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+};
+
+QStringList tables(const QString &db) {
+    sqlite3 *h = nullptr;
+    QStringList out;
+    sqlite3_open_v2(db.toUtf8(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
+}  // namespace
+
+TEST(HeadlessStation, FirstStartSecondInstanceAndTermination) {
+    QTemporaryDir home;
+    HeadlessStation first(home.path());
+    ASSERT_TRUE(first.process.waitForStarted());
+    ASSERT_TRUE(first.waitFor(QStringLiteral(": ***** "))) << "the grade-5 settings line of a first start";
+    EXPECT_TRUE(QDir(home.filePath("Cache/email")).exists());
+    EXPECT_TRUE(QDir(home.filePath("Cache/ftp")).exists());
+    EXPECT_EQ(tables(home.filePath("Log.db")), (QStringList{"Camera", "Sensor", "System"}));
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VIGILCORE_HOME", home.path());
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(VIGILCORE_BINARY), {QStringLiteral("--headless")});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().contains("Another instance of program is running!"));
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+
+    EXPECT_EQ(first.terminate(), 0);
+    QFile file(home.filePath("Profile/system.dat"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    vc::DesCipher des;
+    vc::ValueList saved;
+    saved.setText(QString::fromUtf8(des.DecryStrHex(file.readAll(), "Qorvathin")));
+    EXPECT_EQ(saved.value("SYS_last_view"), QStringLiteral("16"));
+    for (const char *key : {"WINDOW_Left", "WINDOW_Top", "WINDOW_Width", "WINDOW_Height", "SYS_last_log"})
+        EXPECT_FALSE(saved.value(key).isEmpty()) << key;
+
+    // The next start reads the saved settings: no settings error this time.
+    HeadlessStation again(home.path());
+    ASSERT_TRUE(again.waitFor(QStringLiteral("System started")));
+    EXPECT_EQ(again.terminate(), 0);
+}
+
+TEST(HeadlessStation, HelpAndVersion) {
+    QProcess p;
+    p.start(QStringLiteral(VIGILCORE_BINARY), {QStringLiteral("--version")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardOutput().contains(VIGILCORE_VERSION));
+    p.start(QStringLiteral(VIGILCORE_BINARY), {QStringLiteral("--help")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_TRUE(p.readAllStandardOutput().contains("--headless"));
+}

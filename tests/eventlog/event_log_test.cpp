@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "eventlog/event_log.h"
+#include "platform/clock.h"
+
+using vc::EventLog;
+using vc::LogLine;
+
+namespace {
+
+// Reads a whole table back through a second connection, as the log viewer would.
+QList<QStringList> rows(const QString &db, const char *sql) {
+    sqlite3 *h = nullptr;
+    QList<QStringList> out;
+    if (sqlite3_open_v2(db.toUtf8(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        QStringList r;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+        out << r;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
+class EventLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vc::Clock::setForTesting([] { return QDateTime(QDate(2026, 3, 7), QTime(14, 25, 30, 120)); });
+        ASSERT_TRUE(log.open(dir.filePath("Log.db")));
+    }
+    void TearDown() override { vc::Clock::setForTesting({}); }
+    QTemporaryDir dir;
+    EventLog log;
+};
+
+}  // namespace
+
+TEST_F(EventLogTest, GradesPickMarkerColourAndStoredGrade) {
+    struct Case {
+        int grade;
+        const char *marker;
+        QRgb colour;
+        const char *stored;
+    } cases[] = {{0, "-", qRgb(128, 128, 128), "0"}, {1, "*", qRgb(204, 204, 0), "1"},
+                 {2, "**", qRgb(255, 255, 0), "2"},  {3, "***", qRgb(253, 152, 0), "3"},
+                 {4, "****", qRgb(255, 128, 64), "4"}, {5, "*****", qRgb(255, 0, 0), "5"},
+                 {-1, "", qRgb(255, 255, 255), "0"}, {7, "", qRgb(255, 255, 255), "0"},
+                 {255, "", qRgb(255, 255, 255), "0"}};
+    QSignalSpy spy(&log, &EventLog::lineLogged);
+    for (const Case &c : cases) log.Log(QStringLiteral("x"), c.grade);
+    const auto stored = rows(dir.filePath("Log.db"), "SELECT Grade, Msg, Time, TimeCode FROM System");
+    ASSERT_EQ(spy.count(), int(std::size(cases)));
+    ASSERT_EQ(stored.size(), int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto line = spy[int(i)][0].value<LogLine>();
+        EXPECT_EQ(line.marker, QLatin1String(cases[i].marker));
+        EXPECT_EQ(line.color, cases[i].colour);
+        EXPECT_EQ(stored[int(i)][0], QLatin1String(cases[i].stored));
+        EXPECT_EQ(stored[int(i)][1], QLatin1String(cases[i].marker) + QStringLiteral(" x"));
+        EXPECT_EQ(stored[int(i)][2], QStringLiteral("2026-03-07 14:25:30.120"));
+        EXPECT_EQ(stored[int(i)][3], QStringLiteral("20260307142530"));
+    }
+    EXPECT_EQ(spy[6][0].value<LogLine>().viewText(), QStringLiteral("03/07/26 14:25:30:  x"));
+    EXPECT_EQ(spy[5][0].value<LogLine>().viewText(), QStringLiteral("03/07/26 14:25:30: ***** x"));
+}
+
+TEST_F(EventLogTest, TextsAreStoredExactlyAsGiven) {
+    const QString tricky = QStringLiteral("O'Brien's camera'); DROP TABLE System; --");
+    log.Log(tricky, 3);
+    log.AlarmLog(QStringLiteral("3"), QStringLiteral("M"), QStringLiteral("/v/it's/V3_260307_142530.avi"));
+    log.SensorRow(2, QStringLiteral("Door's"), QStringLiteral("normally 'low'"));
+    const QString db = dir.filePath("Log.db");
+    EXPECT_EQ(rows(db, "SELECT Msg FROM System"), (QList<QStringList>{{QStringLiteral("*** ") + tricky}}));
+    EXPECT_EQ(rows(db, "SELECT Camera, Type, File, TimeCode FROM Camera"),
+              (QList<QStringList>{{"3", "M", "/v/it's/V3_260307_142530.avi", "20260307142530"}}));
+    EXPECT_EQ(rows(db, "SELECT Sid, Sname, Remarks FROM Sensor"),
+              (QList<QStringList>{{"2", "Door's", "normally 'low'"}}));
+}
+
+TEST_F(EventLogTest, OldestCameraRowsComeFirstAndCanBeDeleted) {
+    int minute = 0;
+    vc::Clock::setForTesting([&minute] { return QDateTime(QDate(2026, 3, 7), QTime(10, minute, 0)); });
+    for (const char *file : {"b.avi", "a.avi", "c.avi"}) {
+        log.AlarmLog("1", "M", file);
+        ++minute;
+    }
+    auto oldest = log.oldestCameraRows(2);
+    ASSERT_EQ(oldest.size(), 2);
+    EXPECT_EQ(oldest[0].file, QStringLiteral("b.avi"));
+    EXPECT_EQ(oldest[1].file, QStringLiteral("a.avi"));
+    EXPECT_TRUE(log.deleteCameraRow(oldest[0].id));
+    EXPECT_EQ(log.oldestCameraRows(5).first().file, QStringLiteral("a.avi"));
+}
+
+TEST(EventLogFailure, LinesStillShowAndTheFailureIsReportedOnce) {
+    QTemporaryDir dir;
+    EventLog log;
+    QSignalSpy spy(&log, &EventLog::lineLogged);
+    EXPECT_FALSE(log.open(dir.filePath("no/such/folder/Log.db")));
+    log.Log(QStringLiteral("first"), 2);
+    log.Log(QStringLiteral("second"), 2);
+    QStringList texts;
+    for (const auto &args : spy) texts << args[0].value<LogLine>().text;
+    // One report for the failed open, one for the failed rows, then the lines themselves.
+    EXPECT_EQ(texts.filter(QStringLiteral("Event database")).size(), 2);
+    EXPECT_TRUE(texts.contains(QStringLiteral("first")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("second")));
+}

@@ -1,0 +1,97 @@
+#pragma once
+// Stand-ins for the storage manager's tests: disks of any size held in memory (their free
+// space follows the files on them), and recordings that only remember what was asked.
+#include <QDateTime>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
+#include <array>
+
+#include "platform/clock.h"
+#include "platform/volumes.h"
+#include "recording/recording_host.h"
+
+namespace vc::test {
+
+class FakeVolumes : public VolumeLayer {
+public:
+    struct Disk {
+        qint64 capacityMb = 0;
+        qint64 otherUseMb = 0;  // what the recordings' files do not account for
+    };
+
+    // A disk with `freeMb` free before any file is added and `totalMb` in all.
+    void addDisk(const QString &root, qint64 freeMb, qint64 totalMb = 100000) {
+        order.append(root);
+        disks[root] = Disk{totalMb, totalMb - freeMb};
+    }
+    // A file of `mb` megabytes; it takes room from its disk.
+    void addFile(const QString &path, qint64 mb) {
+        files[path] = mb;
+        disks[volumeOf(path)].otherUseMb -= mb;
+    }
+
+    QStringList volumes() const override { return order; }
+    qint64 freeBytes(const QString &root) const override {
+        if (!disks.contains(root)) return -1;
+        qint64 used = disks[root].otherUseMb;
+        for (auto it = files.begin(); it != files.end(); ++it)
+            if (volumeOf(it.key()) == root) used += it.value();
+        return (disks[root].capacityMb - used) * kBytesPerMb;
+    }
+    qint64 totalBytes(const QString &root) const override {
+        return disks.contains(root) ? disks[root].capacityMb * kBytesPerMb : -1;
+    }
+    bool canWrite(const QString &) const override { return true; }
+    bool fileExists(const QString &path) const override { return files.contains(path); }
+    bool removeFile(const QString &path) override {
+        if (stuck.contains(path)) return false;
+        return files.remove(path) > 0;
+    }
+    bool folderExists(const QString &path) const override { return folders.contains(path); }
+    bool makeFolder(const QString &path) override {
+        folders.insert(path);
+        return true;
+    }
+
+    QStringList order;
+    QMap<QString, Disk> disks;
+    QMap<QString, qint64> files;
+    QSet<QString> stuck;  // files that refuse deletion
+    QSet<QString> folders;
+};
+
+class FakeHost : public RecordingHost {
+public:
+    struct Slot {
+        Recording recording = Recording::None;
+        QString file;
+        qint64 bytes = 0;
+    };
+    struct Start {
+        int slot;
+        QString folder;
+        bool operator==(const Start &o) const { return slot == o.slot && folder == o.folder; }
+    };
+
+    void record(int slot, Recording how, const QString &file, qint64 bytes = 0) {
+        slots[slot] = Slot{how, file, bytes};
+    }
+
+    Recording recordingOf(int slot) const override { return slots[slot].recording; }
+    QString CapFilename(int slot) const override { return slots[slot].file; }
+    qint64 GetCapFileSize(int slot) const override { return slots[slot].bytes; }
+    void StartRecording(int slot, const QString &logFolder) override {
+        starts.append(Start{slot, logFolder});
+        slots[slot].file = logFolder + QStringLiteral("video/V%1_").arg(slot) +
+                           Clock::now().toString(QStringLiteral("yyMMdd_HHmmss")) +
+                           QStringLiteral(".avi");
+        slots[slot].bytes = 0;
+    }
+
+    std::array<Slot, kSlots> slots{};
+    QVector<Start> starts;
+};
+
+}  // namespace vc::test

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "app/station.h"
+#include "settings/interface_texts.h"
+#include "ui/caption_pass.h"
+#include "ui/form_main.h"
+#include "ui/log_view.h"
+#include "ui/monitors.h"
+#include "ui/panel.h"
+
+using vc::TFormMain;
+
+namespace {
+
+class FormMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vc::setMonitorsForTesting([] { return QList<QRect>{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}; });
+    }
+    void TearDown() override { vc::setMonitorsForTesting({}); }
+
+    // A started window on a fresh program folder, optionally with stored settings.
+    std::unique_ptr<TFormMain> start(const QString &settingsText = QString()) {
+        if (!settingsText.isEmpty()) {
+            vc::SystemSettings s;
+            s.System.setText(settingsText);
+            QDir().mkpath(dir.filePath("Profile"));
+            EXPECT_TRUE(s.SaveSystemFile(dir.filePath("Profile/system.dat")));
+        }
+        station = std::make_unique<vc::Station>(vc::ProgramFolders::at(dir.path()));
+        auto form = std::make_unique<TFormMain>(*station);
+        form->startUp();
+        form->show();
+        return form;
+    }
+    void setVideoArea(TFormMain &form, int w, int h) { form.resize(w + 65, h); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<vc::Station> station;
+};
+
+}  // namespace
+
+TEST_F(FormMainTest, GridArithmeticPlacesAndHidesTiles) {
+    auto form = start("WINDOW_Left=0\r\nWINDOW_Top=0\r\nWINDOW_Width=800\r\nWINDOW_Height=600");
+    struct Case {
+        int videoW, videoH, view, tile, left, top, w, h;
+    } cases[] = {{1200, 800, 9, 4, 401, 267, 399, 265}, {1201, 801, 16, 15, 901, 601, 299, 199},
+                 {1200, 800, 4, 3, 601, 401, 599, 399}};
+    for (const Case &c : cases) {
+        setVideoArea(*form, c.videoW, c.videoH);
+        form->SB_4Click(form->viewButton(c.view));
+        ASSERT_EQ(form->videoArea()->size(), QSize(c.videoW, c.videoH));
+        EXPECT_EQ(form->tile(c.tile)->geometry(), QRect(c.left, c.top, c.w, c.h)) << c.view;
+        const int k = c.view == 16 ? 4 : c.view == 9 ? 3 : 2;
+        for (int n = 0; n < 16; ++n) EXPECT_EQ(form->tile(n)->isVisible(), n < k * k) << c.view << " tile " << n;
+    }
+    // Back to 4 x 4: the hidden tiles return at their new places.
+    form->SB_4Click(form->viewButton(16));
+    EXPECT_TRUE(form->tile(15)->isVisible());
+    EXPECT_EQ(station->view().layout, vc::ViewLayout::Sixteen);
+}
+
+TEST_F(FormMainTest, MapThenResizeBringsBackTheGridWithTheMapButtonPressed) {
+    auto form = start();
+    form->SB_0Click();
+    EXPECT_TRUE(form->mapPanel()->isVisible());
+    setVideoArea(*form, 1000, 700);
+    EXPECT_FALSE(form->mapPanel()->isVisible());
+    EXPECT_TRUE(form->viewButton(0)->isChecked());
+    EXPECT_TRUE(form->tile(15)->isVisible());
+}
+
+TEST_F(FormMainTest, FirstStartFillsTheFirstMonitorWithSixteenTiles) {
+    auto form = start();
+    EXPECT_EQ(form->geometry(), QRect(0, 0, 1920, 1080));
+    EXPECT_TRUE(form->isMaximised());
+    EXPECT_TRUE(form->viewButton(16)->isChecked());
+    EXPECT_TRUE(form->tile(15)->isVisible());
+}
+
+TEST_F(FormMainTest, StoredViewTwentyFiveFallsBackToSixteen) {
+    auto form = start("SYS_last_view=25\r\nWINDOW_Left=5\r\nWINDOW_Top=6\r\nWINDOW_Width=900\r\nWINDOW_Height=700");
+    EXPECT_EQ(form->geometry(), QRect(5, 6, 900, 700));
+    EXPECT_TRUE(form->viewButton(16)->isChecked());
+    EXPECT_EQ(station->context().setting("SYS_last_view"), QStringLiteral("16"));
+}
+
+TEST_F(FormMainTest, MaximiseMoveMaximiseRestoresTheFirstBounds) {
+    auto form = start("WINDOW_Left=100\r\nWINDOW_Top=100\r\nWINDOW_Width=800\r\nWINDOW_Height=600");
+    form->SB_maximizeClick();
+    EXPECT_EQ(form->geometry(), QRect(0, 0, 1920, 1080));
+    QWidget *side = form->sidePanel();
+    QTest::mousePress(side, Qt::LeftButton, {}, QPoint(20, 300));
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 340), side->mapToGlobal(QPointF(50, 340)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(side, &move);
+    QTest::mouseRelease(side, Qt::LeftButton, {}, QPoint(50, 340));
+    EXPECT_EQ(form->pos(), QPoint(30, 40));
+    form->SB_maximizeClick();
+    EXPECT_EQ(form->geometry(), QRect(100, 100, 800, 600));
+    EXPECT_FALSE(form->isMaximised());
+}
+
+TEST_F(FormMainTest, CloseRequestAsksLikeTheExitButton) {
+    auto form = start();
+    int asked = 0;
+    station->confirmExit = [&asked](const QString &) {
+        ++asked;
+        return false;
+    };
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("Profile/system.dat")));
+}
+
+TEST_F(FormMainTest, StealthModeWithoutTrayKeepsTheWindowAndSaysWhy) {
+    auto form = start();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a tray";
+    const int before = form->logView()->lineCount();
+    form->SB_minimizeClick();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->logView()->lineCount(), before + 1);
+    EXPECT_TRUE(form->logView()->toPlainText().contains(station->context().msg("log_no_tray")));
+}
+
+TEST_F(FormMainTest, LogViewKeepsTheNewestThousandLines) {
+    auto form = start();
+    for (int i = 0; i <= 1000; ++i) station->context().Log(QStringLiteral("line %1 it's").arg(i), 2);
+    EXPECT_EQ(form->logView()->lineCount(), vc::LogView::kMaxLines);
+    const QStringList lines = form->logView()->toPlainText().split('\n');
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": ** line 1000 it's")));
+    EXPECT_FALSE(form->logView()->toPlainText().contains(QStringLiteral(" line 0 it's")));
+}
+
+TEST_F(FormMainTest, CaptionPassSetsTextsAndBlanksMissingEntries) {
+    auto form = start();
+    vc::ValueList lang;
+    lang.setText("P_rec0=Aufn.\r\nP_rec0_H=Aufnahme\r\nSB_4_H=Vier\r\nImage_floor=oops\r\nTab_log=Start");
+    vc::applyCaptions(form.get(), lang);
+    auto *rec = form->findChild<vc::Panel *>("P_rec0");
+    EXPECT_EQ(rec->caption(), QStringLiteral("Aufn."));
+    EXPECT_EQ(rec->toolTip(), QStringLiteral("Aufnahme"));
+    EXPECT_EQ(form->findChild<vc::Panel *>("P_rec1")->caption(), QString());  // missing: blank
+    EXPECT_EQ(form->title(0)->text(), QString());
+    EXPECT_EQ(form->viewButton(4)->toolTip(), QStringLiteral("Vier"));
+    EXPECT_EQ(form->findChild<QLabel *>("Image_floor")->text(), QString());  // kept: a picture
+    EXPECT_EQ(form->pages()->tabText(0), QStringLiteral("Start"));
+}
+
+TEST_F(FormMainTest, ShippedLanguagesCaptionEveryControl) {
+    auto form = start();
+    for (const char *file : {"default.lan", "Deutsch.lan"}) {
+        vc::InterfaceTexts texts;
+        ASSERT_TRUE(texts.load(dir.filePath(QStringLiteral("Lang/") + file)));
+        for (QWidget *w : form->findChildren<QWidget *>()) {
+            const QString name = w->objectName();
+            const QMetaObject *m = w->metaObject();
+            const bool captioned = m == &QLabel::staticMetaObject || m == &QToolButton::staticMetaObject ||
+                                   m == &vc::Panel::staticMetaObject || m == &QCheckBox::staticMetaObject ||
+                                   m == &QRadioButton::staticMetaObject || m == &vc::TabSheet::staticMetaObject;
+            if (!captioned || name.isEmpty() || qobject_cast<QTabBar *>(w->parentWidget()) || w->property("tag").toInt() == vc::kKeepCaptionTag) continue;
+            EXPECT_TRUE(texts.Lang.contains(name)) << file << ": " << name.toStdString();
+            const bool hinted = m == &QLabel::staticMetaObject || m == &QToolButton::staticMetaObject ||
+                                m == &vc::Panel::staticMetaObject;
+            if (hinted) EXPECT_TRUE(texts.Lang.contains(name + "_H")) << file << ": " << name.toStdString();
+        }
+    }
+}
