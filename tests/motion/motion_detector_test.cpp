@@ -118,7 +118,9 @@ TEST(MotionDetector, SensitivityCalibration) {
         warmUp(detector, scene);
         for (int level : levelsOfMovingBlock(detector, scene, c.block, 9, 25)) {
             EXPECT_TRUE(fires(level, c.firesAt)) << c.name << ": level " << level;
-            if (c.quietAt) EXPECT_FALSE(fires(level, c.quietAt)) << c.name << ": level " << level;
+            if (c.quietAt) {
+                EXPECT_FALSE(fires(level, c.quietAt)) << c.name << ": level " << level;
+            }
         }
     }
 }
@@ -163,7 +165,9 @@ TEST(MotionDetector, BrightnessStepBecomesTheNewReference) {
         warmUp(detector, scene);
         for (int i = 0; i < 50; ++i) {
             const int level = feed(detector, scene, scene.frame(100 + i, {}, c.gain, c.offset));
-            if (i > 0) EXPECT_EQ(level, 0) << c.name << ", frame " << i << " after the step";
+            if (i > 0) {
+                EXPECT_EQ(level, 0) << c.name << ", frame " << i << " after the step";
+            }
         }
         const Block person{3, 40, 30, 80};
         int f = 0;

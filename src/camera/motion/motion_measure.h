@@ -1,6 +1,7 @@
 #pragma once
 // The motion measure as pure functions: reduce a grey frame to a grid of cell means, compare
 // it with a reference grid, learn the reference. docs/MOTION.md explains the scale.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,5 +51,8 @@ MotionMeasure measureMotion(const MotionGrid &frame, const MotionGrid &reference
 // Learns the frame into the reference: quiet cells follow quickly, changed cells slowly, and
 // after a light change the whole picture is taken at once.
 void learnReference(MotionGrid &reference, const MotionGrid &frame, const MotionMeasure &m);
+
+// The noise level after this measure: quick during the first frames, then slow.
+float learnNoise(float noise, const MotionMeasure &m, int framesSeen);
 
 }  // namespace vc

@@ -1,0 +1,268 @@
+#include "camera/motion/motion_measure.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vc {
+
+namespace {
+
+// A cell counts as changed when it differs from the reference by more than this many grey
+// levels, or by kNoiseFactor times the learnt noise when that is larger. JPEG moves a cell's
+// mean by about 2 levels between frames at ordinary qualities; 6 keeps that out.
+constexpr float kMinCellDelta = 6.0f;
+constexpr float kNoiseFactor = 5.0f;
+// The level grows with the changed share of the picture to this power (docs/MOTION.md).
+constexpr double kLevelExponent = 0.72;
+// A fitted brightness model is only believed within these gains: beyond them the "change of
+// light" is really something covering the lens, and counts as motion.
+constexpr float kMinGain = 0.4f, kMaxGain = 2.5f;
+// A light change this large (mean shift in grey levels, or gain away from 1) replaces the
+// reference at once instead of being learnt over seconds.
+constexpr float kLightStep = 8.0f, kLightGainStep = 0.08f;
+// Reference learning per frame: quiet cells follow within about a second at 25 frames a
+// second; changed cells take about a minute, so a parked car becomes background while a
+// person walking across (each cell covered for a second or two) leaves no ghost behind.
+constexpr float kQuietRate = 1.0f / 32, kChangedRate = 1.0f / 1024;
+// Noise histogram: |difference| in steps of 1/8 grey level up to 32 levels.
+constexpr int kNoiseBinsPerLevel = 8, kNoiseBins = 32 * kNoiseBinsPerLevel;
+// The lower quartile of |N(0, s)| is 0.3186 s; a quartile stays honest while up to three
+// quarters of the cells move.
+constexpr float kQuartileToSigma = 1.0f / 0.3186f;
+
+struct Model {
+    float gain = 1.0f, offset = 0.0f;
+};
+
+// Least-squares fit frame ~ gain * reference + offset over the cells with use[i] set.
+Model fitBrightness(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &use) {
+    double n = 0, sr = 0, sg = 0, srr = 0, srg = 0;
+    for (size_t i = 0; i < use.size(); ++i) {
+        if (!use[i]) continue;
+        const double r = ref.cells[i], g = frame.cells[i];
+        n += 1;
+        sr += r;
+        sg += g;
+        srr += r * r;
+        srg += r * g;
+    }
+    Model m;
+    if (n < 1) return m;
+    const double mr = sr / n, mg = sg / n;
+    const double varR = srr / n - mr * mr, cov = srg / n - mr * mg;
+    // A flat scene says nothing about gain: take the mean shift alone.
+    m.gain = varR > 4.0 ? float(cov / varR) : 1.0f;
+    m.offset = float(mg - m.gain * mr);
+    return m;
+}
+
+int countChanged(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &excluded,
+                 Model m, float threshold) {
+    int count = 0;
+    for (size_t i = 0; i < frame.cells.size(); ++i)
+        count += !excluded[i] && std::fabs(frame.cells[i] - (m.gain * ref.cells[i] + m.offset)) > threshold;
+    return count;
+}
+
+// Chooses between "same light" and a fitted light change: whichever leaves fewer cells
+// changed. A real change of light is explained by the fit almost everywhere; a large object
+// is not, so it is not mistaken for one.
+Model chooseBrightness(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &excluded,
+                       float threshold) {
+    const Model same;
+    std::vector<uint8_t> use(excluded.size());
+    for (size_t i = 0; i < use.size(); ++i) use[i] = !excluded[i];
+    Model fit = fitBrightness(frame, ref, use);
+    // Refit without the cells the first fit explains worst (objects, clipped highlights).
+    double sumSq = 0;
+    int n = 0;
+    for (size_t i = 0; i < use.size(); ++i) {
+        if (!use[i]) continue;
+        const float d = frame.cells[i] - (fit.gain * ref.cells[i] + fit.offset);
+        sumSq += double(d) * d;
+        ++n;
+    }
+    const float keep = std::max(threshold, 2.0f * float(std::sqrt(sumSq / std::max(n, 1))));
+    for (size_t i = 0; i < use.size(); ++i)
+        if (use[i]) use[i] = std::fabs(frame.cells[i] - (fit.gain * ref.cells[i] + fit.offset)) <= keep;
+    fit = fitBrightness(frame, ref, use);
+    if (!(fit.gain >= kMinGain && fit.gain <= kMaxGain)) return same;
+    const int sameCount = countChanged(frame, ref, excluded, same, threshold);
+    if (sameCount == 0) return same;
+    return countChanged(frame, ref, excluded, fit, threshold) < sameCount ? fit : same;
+}
+
+// Lower-quartile noise estimate of the differences of the measured cells.
+float quartileNoise(const std::vector<float> &absDiff, const std::vector<uint8_t> &excluded) {
+    std::array<int, kNoiseBins + 1> hist{};
+    int n = 0;
+    for (size_t i = 0; i < absDiff.size(); ++i) {
+        if (excluded[i]) continue;
+        ++hist[std::min(kNoiseBins, int(absDiff[i] * kNoiseBinsPerLevel))];
+        ++n;
+    }
+    if (n == 0) return 0.0f;
+    const int target = (n + 3) / 4;
+    int seen = 0;
+    for (int b = 0; b <= kNoiseBins; ++b) {
+        seen += hist[b];
+        if (seen >= target) return (b + 0.5f) / kNoiseBinsPerLevel * kQuartileToSigma;
+    }
+    return float(kNoiseBins) / kNoiseBinsPerLevel * kQuartileToSigma;
+}
+
+// Sums of each cell of one row of cells; `top` is the cell row's first pixel row.
+void sumCellRow(const uint8_t *top, int stride, int cellSize, int cols, uint32_t *sums) {
+    int cx = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    if (cellSize == 8) {
+        // psadbw against zero sums 8 bytes per 64-bit lane: two cells per 16-byte load.
+        for (; cx + 2 <= cols; cx += 2) {
+            const uint8_t *p = top + cx * 8;
+            __m128i acc = zero;
+            for (int r = 0; r < 8; ++r)
+                acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + r * stride)), zero));
+            sums[cx] = uint32_t(_mm_cvtsi128_si32(acc));
+            sums[cx + 1] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+        }
+    } else if (cellSize == 16) {
+        for (; cx < cols; ++cx) {
+            const uint8_t *p = top + cx * 16;
+            __m128i acc = zero;
+            for (int r = 0; r < 16; ++r)
+                acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + r * stride)), zero));
+            sums[cx] = uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+        }
+    }
+#endif
+    for (; cx < cols; ++cx) {
+        uint32_t s = 0;
+        for (int r = 0; r < cellSize; ++r) {
+            const uint8_t *p = top + r * stride + cx * cellSize;
+            for (int x = 0; x < cellSize; ++x) s += p[x];
+        }
+        sums[cx] = s;
+    }
+}
+
+}  // namespace
+
+int motionCellSize(int width) { return width > 1024 ? 16 : 8; }
+
+void reduceLuma(const uint8_t *luma, int width, int height, int stride, int cellSize, MotionGrid &out) {
+    out.cellSize = cellSize;
+    out.cols = cellSize > 0 ? width / cellSize : 0;
+    out.rows = cellSize > 0 ? height / cellSize : 0;
+    out.cells.resize(size_t(out.cols) * out.rows);
+    if (out.cells.empty() || !luma) return;
+    std::vector<uint32_t> sums(out.cols);
+    const float scale = 1.0f / float(cellSize * cellSize);
+    for (int cy = 0; cy < out.rows; ++cy) {
+        sumCellRow(luma + ptrdiff_t(cy) * cellSize * stride, stride, cellSize, out.cols, sums.data());
+        float *dst = out.cells.data() + size_t(cy) * out.cols;
+        for (int cx = 0; cx < out.cols; ++cx) dst[cx] = float(sums[cx]) * scale;
+    }
+}
+
+std::vector<uint8_t> maskedCells(const MaskRect *masks, int count, int cellSize, int cols, int rows) {
+    std::vector<uint8_t> out(size_t(std::max(cols, 0)) * std::max(rows, 0), 0);
+    if (cellSize <= 0) return out;
+    for (int k = 0; k < count; ++k) {
+        const MaskRect &m = masks[k];
+        if (m.width <= 0 || m.height <= 0) continue;
+        // Every cell the rectangle touches, even partly, is left out.
+        const int x0 = std::max(0, m.left / cellSize), y0 = std::max(0, m.top / cellSize);
+        const int x1 = std::min(cols - 1, (m.left + m.width - 1) / cellSize);
+        const int y1 = std::min(rows - 1, (m.top + m.height - 1) / cellSize);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) out[size_t(y) * cols + x] = 1;
+    }
+    return out;
+}
+
+int levelForChangedShare(double share) {
+    if (!(share > 0)) return 0;
+    const long level = std::lround(100.0 * std::pow(std::min(share, 1.0), kLevelExponent));
+    return int(std::clamp(level, 1L, 100L));
+}
+
+MotionMeasure measureMotion(const MotionGrid &frame, const MotionGrid &reference,
+                            const std::vector<uint8_t> &excluded, float noise) {
+    MotionMeasure m;
+    const size_t n = frame.cells.size();
+    if (n == 0 || !frame.sameShape(reference) || reference.cells.size() != n || excluded.size() != n) return m;
+    const float threshold = std::max(kMinCellDelta, kNoiseFactor * noise);
+
+    const Model model = chooseBrightness(frame, reference, excluded, threshold);
+    m.gain = model.gain;
+    m.offset = model.offset;
+
+    std::vector<float> absDiff(n);
+    m.changed.assign(n, 0);
+    double meanRef = 0;
+    int measured = 0;
+    for (size_t i = 0; i < n; ++i) {
+        absDiff[i] = std::fabs(frame.cells[i] - (model.gain * reference.cells[i] + model.offset));
+        if (excluded[i]) continue;
+        m.changed[i] = absDiff[i] > threshold;
+        meanRef += reference.cells[i];
+        ++measured;
+    }
+    if (measured == 0) return m;
+    meanRef /= measured;
+    const float shift = (model.gain - 1.0f) * float(meanRef) + model.offset;
+    m.lightChange = std::fabs(shift) > kLightStep || std::fabs(model.gain - 1.0f) > kLightGainStep;
+    m.frameNoise = quartileNoise(absDiff, excluded);
+
+    // A changed cell with no changed neighbour is a speckle, not movement.
+    const int cols = frame.cols, rows = frame.rows;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x) {
+            if (!m.changed[size_t(y) * cols + x]) continue;
+            bool neighbour = false;
+            for (int dy = -1; dy <= 1 && !neighbour; ++dy)
+                for (int dx = -1; dx <= 1 && !neighbour; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if ((dx || dy) && nx >= 0 && ny >= 0 && nx < cols && ny < rows)
+                        neighbour = m.changed[size_t(ny) * cols + nx];
+                }
+            m.changedCells += neighbour;
+        }
+    }
+    m.level = levelForChangedShare(double(m.changedCells) / double(n));
+    return m;
+}
+
+void learnReference(MotionGrid &reference, const MotionGrid &frame, const MotionMeasure &m) {
+    if (!reference.sameShape(frame) || reference.cells.size() != frame.cells.size()) {
+        reference = frame;
+        return;
+    }
+    const bool haveChanged = m.changed.size() == frame.cells.size();
+    for (size_t i = 0; i < frame.cells.size(); ++i) {
+        float &r = reference.cells[i];
+        const bool changed = haveChanged && m.changed[i];
+        if (m.lightChange) {
+            // The new light becomes the reference at once; where something moves, the old
+            // background is carried over into the new light so it does not turn into a ghost.
+            r = changed ? m.gain * r + m.offset : frame.cells[i];
+        } else {
+            r += (changed ? kChangedRate : kQuietRate) * (frame.cells[i] - r);
+        }
+    }
+}
+
+float learnNoise(float noise, const MotionMeasure &m, int framesSeen) {
+    // Frames where much moves or the light jumps say little about the sensor's noise.
+    if (m.lightChange || m.level > 50) return noise;
+    const float rate = framesSeen < 16 ? 0.25f : 1.0f / 64;
+    return std::clamp(noise + rate * (m.frameNoise - noise), 0.25f, 8.0f);
+}
+
+}  // namespace vc
