@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "notify/print_qt.h"
 #include "notify/sms/at_commands.h"
 
 namespace vc::at {

@@ -11,6 +11,7 @@
 #include "app/station_context.h"
 #include "eventlog/log_grade.h"
 #include "notify/modem_simulator.h"
+#include "notify/print_qt.h"
 #include "notify/sms/gsm_modem.h"
 
 namespace vc {
@@ -97,8 +98,9 @@ TEST_F(GsmModemTest, SinglePortProbeJudgesTheReply) {
         auto modem = modemOn(0, c.mode);
         GsmModem gsm(ctx_);
         QSignalSpy done(&gsm, &GsmModem::probeFinished);
+        const QString before = gsm.statusText();
         gsm.CBox_comportChange(port(0));
-        EXPECT_EQ(gsm.statusText(), QString()) << "the probe runs after the handler returns";
+        EXPECT_EQ(gsm.statusText(), before) << "the probe runs after the handler returns";
         ASSERT_TRUE(done.wait(3000));
         EXPECT_EQ(done.first().first().toBool(), c.present);
         EXPECT_EQ(gsm.statusText(), QString::fromLatin1(c.status));

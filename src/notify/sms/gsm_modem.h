@@ -1,0 +1,97 @@
+#pragma once
+// The GSM modem on a serial port: finding it, opening it at start-up, the alarm and test
+// messages, and the log of everything it sends back. The dialogue is written blind: the
+// commands go out with fixed pauses between them and the answers only reach the log.
+//
+// Every conversation with the modem (scan, single-port probe, alarm SMS, test SMS) is queued
+// and runs to its end before the next one starts, so two alarms never mix their bytes. The
+// pauses are timers on the main thread; nothing here blocks.
+//
+// The settings page's controls are thin: the port selector shows portChoices() and
+// selectedPortText(), the status label shows statusText(); both change by signal.
+#include <QObject>
+#include <QSerialPort>
+#include <QStringList>
+
+#include "notify/sms/timed_dialogue.h"
+
+namespace vc {
+
+struct StationContext;
+
+class GsmModem : public QObject {
+    Q_OBJECT
+public:
+    explicit GsmModem(StationContext &ctx, QObject *parent = nullptr);
+    ~GsmModem() override;
+
+    // Start-up: when `CB_motion_sms` is "True" and `E_motion_comport` names a listed port,
+    // opens that port without probing; a failure logs "log_port_fail" + port at grade 4.
+    void openAtStartUp();
+
+    // `DetectMobile`: lists the ports again and probes them from the last to the first;
+    // the first that answers stays open and selected, and the status is logged.
+    void DetectMobile();
+    // `CBox_comportChange`: the operator picked `portText`; stores it in `E_motion_comport`
+    // and probes that port alone.
+    void CBox_comportChange(const QString &portText);
+    // `CB_motion_smsClick` (also the handler of `CB_sensor_sms` and `CB_sensor_email`):
+    // with `CB_motion_sms` ticked, scans when the stored port differs from the selector, or
+    // probes the selector's port when the open port is another one.
+    void CB_motion_smsClick();
+    // `SendSms`: one alarm message to `E_mobile_no`; failures are logged.
+    void SendSms(const QString &message);
+    // `SB_smsClick`: the test message ("msg_sms_test"), opening the port when needed.
+    void SB_smsClick();
+    // `ComPort1RxChar`: reads `count` bytes the modem sent and logs them as a
+    // "MOBILEPHONE :" line at grade 0. Called on every arrival outside the probes.
+    void ComPort1RxChar(qint64 count);
+
+    // The selector `CBox_comport`.
+    QStringList portChoices() const { return ports_; }
+    int selectedIndex() const { return selected_; }
+    QString selectedPortText() const { return ports_.value(selected_); }
+    void refreshPortChoices();
+    // The status label `L_mobile`.
+    QString statusText() const { return status_; }
+
+    bool isOpen() const { return ComPort1.isOpen(); }
+    QString portName() const { return portName_; }
+    // A conversation is running or waiting.
+    bool busy() const { return dialogue_.busy(); }
+
+signals:
+    void portChoicesChanged();
+    void statusTextChanged(const QString &text);
+    // A port the operator asked for could not be opened, or the test message could not be
+    // written: what the page shows in an error box.
+    void portError(const QString &port, const QString &reason);
+    // The scan ended: the port that answered, or empty.
+    void scanFinished(const QString &port);
+    // The single-port probe ended.
+    void probeFinished(bool present);
+    // An alarm or test message was written out completely (true) or not (false).
+    void smsFinished(bool written);
+    // No conversation is running or waiting.
+    void idle();
+
+private:
+    bool openPort(const QString &name);
+    bool writeBytes(const QByteArray &bytes);
+    void setStatus(const QString &text);
+    void select(int index);
+    int scanEntry(int index);
+    int scanVerdict(int index);
+    int alarmSmsFailed();
+
+    StationContext &ctx_;
+    QSerialPort ComPort1;
+    QString portName_;     // the port `ComPort1` is set to, as listed
+    TimedDialogue dialogue_;
+    QStringList ports_;
+    int selected_ = -1;
+    QString status_;
+    bool probing_ = false;  // a probe collects the reply itself; arrivals are not logged
+};
+
+}  // namespace vc
