@@ -1,0 +1,37 @@
+#pragma once
+// What the storage manager needs of the recordings: which cameras record and how, the
+// file each one writes, and a way to move a running recording onto a new file. The
+// recording control implements it; the storage manager never touches captures itself.
+#include <QString>
+
+namespace vc {
+
+class RecordingHost {
+public:
+    static constexpr int kSlots = 16;
+
+    enum class Recording {
+        None,    // not recording (ready, not ready or disconnected)
+        Manual,  // REC toggle red with the motion-record timer stopped: operator, record
+                 // all, scheduler, sensor, remote command or the profile's RECORD
+        Motion,  // a motion episode: REC red while the motion-record timer runs
+    };
+
+    virtual ~RecordingHost() = default;
+
+    // How slot `slot` (0..15) records right now.
+    virtual Recording recordingOf(int slot) const = 0;
+    // The file the slot's capture writes now: a dated recording file, or the holding
+    // file "~V<n>.avi" when a recording was started on it. Full path.
+    virtual QString CapFilename(int slot) const = 0;
+    // Bytes written to that file so far; -1 when unknown.
+    virtual qint64 GetCapFileSize(int slot) const = 0;
+    // Continues the slot's running recording in a new dated file under
+    // `logFolder` + "video/" (the station's current log folder) and records the new
+    // file in the Camera table, as a start of recording does. The capture finishes the file
+    // written so far (it stays a complete, playable recording). Returns at once; it must
+    // not wait for the capture on the main thread.
+    virtual void StartRecording(int slot, const QString &logFolder) = 0;
+};
+
+}  // namespace vc

@@ -1,0 +1,337 @@
+#include "recording/storage_manager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "app/station.h"
+#include "app/station_context.h"
+#include "eventlog/event_log.h"
+#include "platform/clock.h"
+#include "platform/volumes.h"
+
+namespace vc {
+namespace {
+
+constexpr int kTickEntryMs = 30000;  // a tick in progress is not entered again
+constexpr int kTickExitMs = 1000;    // ticks follow one second apart
+
+const QString kAuto = QStringLiteral("RB_storage_auto");
+const QString kUser = QStringLiteral("RB_storage_user");
+const QString kUserFolder = QStringLiteral("E_storage_user");
+const QString kLastLog = QStringLiteral("SYS_last_log");
+
+// The date in a recording file name "V<n>_YYMMDD_HHMMSS.avi": the six characters after the
+// first "_". A name without one (the holding file "~V<n>.avi") has no date.
+QString dateInFileName(const QString &path) {
+    const QString name = QFileInfo(path).fileName();
+    const int underscore = int(name.indexOf(u'_'));
+    return underscore < 0 ? QString() : name.mid(underscore + 1, 6);
+}
+
+}  // namespace
+
+StorageManager::StorageManager(StationContext &ctx, VolumeLayer &volumes, RecordingHost *host)
+    : ctx_(ctx), volumes_(volumes), host_(host) {}
+
+void StorageManager::setDeletionBatch(int filesPerTick, int budgetMs) {
+    filesPerTick_ = qMax(1, filesPerTick);
+    budgetMs_ = qMax(1, budgetMs);
+}
+
+void StorageManager::attachTo(Station &station) {
+    timer_ = station.timer(QStringLiteral("T_Sys"));
+    station.handleTimer(QStringLiteral("T_Sys"), [this] { T_SysTimer(); });
+}
+
+qint64 StorageManager::thresholdMb(const QString &logVolume) const {
+    const bool system = !logVolume.isEmpty() && logVolume == volumes_.systemVolume();
+    return system ? StorageLimits::kSystemFullMb : StorageLimits::kFullMb;
+}
+
+qint64 StorageManager::freeMbOrZero(const QString &volume) const {
+    return volume.isEmpty() ? 0 : qMax<qint64>(0, volumes_.freeMb(volume));
+}
+
+QString StorageManager::logFolderOn(const QString &volume) const {
+    return volumes_.logFolderOf(volume, ctx_.folders.program, QDir::homePath());
+}
+
+void StorageManager::makeLogFolder(const QString &folder) {
+    for (const char *sub : {"video", "frame"}) {
+        const QString path = folder + QLatin1String(sub);
+        if (!volumes_.folderExists(path)) volumes_.makeFolder(path);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up
+
+QString StorageManager::ChooseLogFolder() {
+    auto &s = ctx_.settings;
+    const QString freeKey = QStringLiteral("log_logdisk_free");
+    auto logFree = [&](const QString &volume) {
+        ctx_.Log(ctx_.msg(freeKey) + groupedMbCents(double(volumes_.freeMb(volume))) +
+                     QStringLiteral(" Mb."),
+                 grade::Plain);
+    };
+    // A folder counts when its volume exists and has a byte free; an empty folder, a
+    // relative one or one on no volume counts as a volume that does not exist.
+    auto usableVolume = [&](const QString &folder) {
+        const QString volume = folder.isEmpty() ? QString() : volumes_.volumeOf(folder);
+        return volumes_.freeBytes(volume) > 0 ? volume : QString();
+    };
+    const QString programFallback = ctx_.folders.program + QStringLiteral("VCLog/");
+
+    if (s.flag(kUser)) {
+        const QString user = s.value(kUserFolder).isEmpty() ? QString()
+                                                            : withTrailingSlash(s.value(kUserFolder));
+        const QString volume = usableVolume(user);
+        if (!volume.isEmpty()) {
+            makeLogFolder(user);
+            ctx_.Log(ctx_.msg(QStringLiteral("log_use_user_folder")) + user, grade::Plain);
+            logFree(volume);
+            return user;
+        }
+        ctx_.Log(ctx_.msg(QStringLiteral("log_drive_not_exist")), -4);
+        s.setValue(kAuto, QStringLiteral("True"));
+        s.setValue(kUser, QStringLiteral("False"));
+        QString chosen = programFallback;
+        for (const QString &root : volumes_.volumes()) {
+            const QString folder = logFolderOn(root);
+            if (folder.isEmpty() || volumes_.freeMb(root) < StorageLimits::kFallbackMinMb) continue;
+            makeLogFolder(folder);
+            chosen = folder;
+            break;
+        }
+        s.setValue(kUserFolder, chosen);
+        return chosen;
+    }
+
+    const QString last = s.value(kLastLog).isEmpty() ? QString() : withTrailingSlash(s.value(kLastLog));
+    const QString lastVolume = usableVolume(last);
+    if (!lastVolume.isEmpty()) {
+        makeLogFolder(last);
+        ctx_.Log(ctx_.msg(QStringLiteral("log_use_last_log")) + last, grade::Plain);
+        logFree(lastVolume);
+        return last;
+    }
+    for (const QString &root : volumes_.volumes()) {
+        const QString folder = logFolderOn(root);
+        if (folder.isEmpty() || volumes_.freeBytes(root) < StorageLimits::kStartupMinBytes) continue;
+        makeLogFolder(folder);
+        ctx_.Log(ctx_.msg(QStringLiteral("log_folder_setup")) + folderForSentence(folder) + u'.',
+                 grade::Plain);
+        logFree(root);
+        return folder;
+    }
+    ctx_.Log(ctx_.msg(QStringLiteral("log_no_space")) + folderForSentence(programFallback) + u'.',
+             grade::Plain);
+    return programFallback;
+}
+
+// ---------------------------------------------------------------------------------------
+// The tick
+
+void StorageManager::T_SysTimer() {
+    if (timer_) timer_->setInterval(kTickEntryMs);
+    tickClock_.start();
+    checkSpace();
+    splitRecordings();
+    // Daily report trigger: belongs here, after the splitting, once the daily report exists
+    // (today later than ctx_.dayMark and CB_daily_report "True": set the day mark, start it).
+    if (timer_) timer_->setInterval(kTickExitMs);
+}
+
+void StorageManager::checkSpace() {
+    const QString logVolume = volumes_.volumeOf(ctx_.logFolder);
+    const qint64 freeMb = freeMbOrZero(logVolume);
+    const qint64 threshold = thresholdMb(logVolume);
+    if (freeMb > threshold) return;
+
+    ctx_.Log(ctx_.msg(QStringLiteral("msg_log_full")) + QStringLiteral(" [") +
+                 QString::number(freeMb) + u']',
+             grade::Alarm);
+    if (ctx_.flag(kAuto)) moveToNextVolume(logVolume, threshold);
+    if (ctx_.flag(kUser)) cleanUserFolder(logVolume, threshold);
+}
+
+void StorageManager::moveToNextVolume(const QString &logVolume, qint64 threshold) {
+    ctx_.Log(ctx_.msg(QStringLiteral("msg_log_searching")), grade::Trace);
+    QString target;
+    qint64 lastFreeMb = 0;
+    for (const QString &root : volumes_.volumes()) {
+        const QString folder = logFolderOn(root);
+        const qint64 freeMb = volumes_.freeMb(root);
+        if (folder.isEmpty() || freeMb <= threshold) continue;
+        makeLogFolder(folder);
+        ctx_.Log(ctx_.msg(QStringLiteral("msg_log_found")) + root, grade::Trace);
+        target = root;
+        lastFreeMb = freeMb;
+        break;
+    }
+    if (target.isEmpty()) {
+        ctx_.Log(ctx_.msg(QStringLiteral("msg_log_cleancurrent")), grade::Trace);
+        const AutoClean clean = cleanOldestVolume(logVolume, threshold);
+        // Until the oldest volume holds no more of the oldest recordings, the log folder
+        // stays; a later tick goes on deleting.
+        if (!clean.done) return;
+        target = clean.volume;
+        lastFreeMb = clean.lastFreeMb;
+    }
+    if (target.isEmpty() || target == logVolume || !volumes_.exists(target)) return;
+    const QString folder = logFolderOn(target);
+    if (folder.isEmpty()) return;
+
+    ctx_.Log(ctx_.msg(QStringLiteral("log_folder_setup")) + folderForSentence(folder) + u'.',
+             grade::Plain);
+    ctx_.Log(ctx_.msg(QStringLiteral("log_logdisk_free")) + groupedMb(lastFreeMb) +
+                 QStringLiteral(" Mb."),
+             grade::Plain);
+    makeLogFolder(folder);
+    ctx_.logFolder = folder;
+    continueManualRecordings();
+}
+
+int StorageManager::rowLimit() const {
+    // Enough rows to get past every file known to refuse deletion and still fill a batch.
+    return int(undeletable_.size()) + filesPerTick_ + 1;
+}
+
+bool StorageManager::batchSpent(int deletions) const {
+    return deletions >= filesPerTick_ || tickClock_.elapsed() >= budgetMs_;
+}
+
+StorageManager::AutoClean StorageManager::cleanOldestVolume(const QString &logVolume,
+                                                            qint64 threshold) {
+    AutoClean result;
+    const int limit = rowLimit();
+    const QVector<CameraRow> rows = ctx_.log.oldestCameraRows(limit);
+    if (rows.isEmpty()) {
+        result.done = true;
+        return result;
+    }
+    // The volume to clean is that of the oldest recording, passing over files known to
+    // refuse deletion: one stuck file must not pin the rotation to its volume for ever.
+    const CameraRow *oldest = &rows.first();
+    for (const CameraRow &row : rows)
+        if (!undeletable_.contains(row.file)) {
+            oldest = &row;
+            break;
+        }
+    result.volume = volumes_.volumeOf(oldest->file);
+
+    qint64 freeMb = 0;
+    int deletions = 0;
+    for (const CameraRow &row : rows) {
+        if (freeMb > threshold + StorageLimits::kCleanMarginMb) {
+            result.done = true;
+            return result;
+        }
+        // A file known to refuse deletion is passed over: tried again quietly, without
+        // ending the walk or taking room in the batch.
+        const bool known = undeletable_.contains(row.file);
+        if (!known && volumes_.volumeOf(row.file) != result.volume) {
+            result.done = true;
+            return result;
+        }
+        if (!known) {
+            if (batchSpent(deletions)) return result;
+            ++deletions;
+            ctx_.Log(ctx_.msg(QStringLiteral("msg_log_del")) + row.file, 1);
+        }
+        deleteRecording(row);
+        freeMb = freeMbOrZero(logVolume);
+        result.lastFreeMb = freeMb;
+    }
+    // Fewer rows than asked for: every one was walked, none is left on the volume.
+    result.done = rows.size() < limit;
+    return result;
+}
+
+void StorageManager::cleanUserFolder(const QString &logVolume, qint64 threshold) {
+    // Deleting cannot make room on a volume that is not there; it would only empty the
+    // other disks.
+    if (!volumes_.exists(logVolume)) return;
+    int deletions = 0;
+    for (const CameraRow &row : ctx_.log.oldestCameraRows(rowLimit())) {
+        if (volumes_.freeMb(logVolume) > threshold + StorageLimits::kCleanMarginMb) return;
+        if (!undeletable_.contains(row.file)) {
+            if (batchSpent(deletions)) return;
+            ++deletions;
+            ctx_.Log(ctx_.msg(QStringLiteral("log_clear")) + row.file, 1);
+        }
+        deleteRecording(row);
+    }
+}
+
+bool StorageManager::deleteRecording(const CameraRow &row) {
+    if (volumes_.fileExists(row.file) && !volumes_.removeFile(row.file)) {
+        // The row stays. It is passed over for the rest of this tick (each tick walks the
+        // rows once) and reported only the first time.
+        if (!undeletable_.contains(row.file)) {
+            undeletable_.insert(row.file);
+            ctx_.Log(ctx_.msg(QStringLiteral("msg_log_del_fail")) + row.file, grade::Alarm);
+        }
+        return false;
+    }
+    undeletable_.remove(row.file);
+    ctx_.log.deleteCameraRow(row.id);
+    return true;
+}
+
+void StorageManager::continueManualRecordings() {
+    if (!host_) return;
+    for (int slot = 0; slot < RecordingHost::kSlots; ++slot)
+        if (host_->recordingOf(slot) == RecordingHost::Recording::Manual)
+            host_->StartRecording(slot, ctx_.logFolder);
+}
+
+// ---------------------------------------------------------------------------------------
+// Splitting
+
+void StorageManager::splitRecordings() {
+    if (!host_) return;
+    const QString today = Clock::now().toString(QStringLiteral("yyMMdd"));
+    const bool bySize = ctx_.flag(QStringLiteral("RB_rec_advanced"));
+    bool sizeValid = false;
+    const double splitMb = ctx_.setting(QStringLiteral("E_split_size")).trimmed().toDouble(&sizeValid);
+    // A split size that is no positive number would start a new file every second.
+    if (bySize && (!sizeValid || splitMb <= 0)) return;
+    const bool copy = ctx_.flag(QStringLiteral("CB_rec_copy"));
+    const bool ftp = ctx_.flag(QStringLiteral("CB_rec_ftp"));
+
+    for (int slot = 0; slot < RecordingHost::kSlots; ++slot) {
+        if (host_->recordingOf(slot) != RecordingHost::Recording::Manual) continue;
+        const QString file = host_->CapFilename(slot);
+        if (!bySize) {
+            if (dateInFileName(file) != today) host_->StartRecording(slot, ctx_.logFolder);
+            continue;
+        }
+        const qint64 bytes = host_->GetCapFileSize(slot);
+        if (bytes < 0) continue;
+        const double sizeMb = double(bytes) / double(kBytesPerMb);
+        if (sizeMb < splitMb) continue;
+        host_->StartRecording(slot, ctx_.logFolder);
+        // A file that grew far past the split size (the station was busy or the size was
+        // just lowered) is not worth mirroring.
+        if (sizeMb < 1.5 * splitMb) {
+            if (copy) queues_.M_copy.append(file);
+            if (ftp) queues_.M_ftp.append(file);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Storage page
+
+void StorageManager::SB_AssignLogFolderClick(const QString &selectedFolder) {
+    if (selectedFolder.isEmpty()) return;
+    ctx_.settings.setValue(kUserFolder, assignedLogFolder(selectedFolder));
+}
+
+QVector<DriveListItem> StorageManager::driveList() const {
+    return driveListItems(volumes_, ctx_.logFolder);
+}
+
+}  // namespace vc

@@ -1,0 +1,52 @@
+#include "recording/storage_text.h"
+
+#include <QLocale>
+#include <cmath>
+
+#include "app/program_folders.h"
+#include "platform/volumes.h"
+
+namespace vc {
+namespace {
+const QLocale &english() {
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+}  // namespace
+
+QString groupedMb(qint64 mb) { return mb == 0 ? QString() : english().toString(mb); }
+
+QString groupedMbCents(double mb) {
+    const QString text = english().toString(mb, 'f', 2);
+    // "#,#" prints no digit for a zero integer part: 0.5 MB reads ".50".
+    if (std::fabs(mb) < 1.0) return (mb < 0 ? QStringLiteral("-") : QString()) + text.mid(text.indexOf(u'.'));
+    return text;
+}
+
+QString folderForSentence(const QString &folder) {
+    return folder.endsWith(u'/') && folder.size() > 1 ? folder.chopped(1) : folder;
+}
+
+QVector<DriveListItem> driveListItems(const VolumeLayer &volumes, const QString &logFolder) {
+    QVector<DriveListItem> items;
+    const QString system = volumes.systemVolume();
+    const QString inUse = volumes.volumeOf(logFolder);
+    for (const QString &root : volumes.volumes()) {
+        const qint64 freeMb = volumes.freeMb(root);
+        if (freeMb < 0) continue;
+        const QString role = root == system ? QStringLiteral(": System/Log Drive   ")
+                                            : QStringLiteral(": Log Drive            ");
+        items.append(DriveListItem{folderForSentence(root) + role + groupedMb(freeMb) + QStringLiteral(" Mb") +
+                                       QStringLiteral("  (") +
+                                       groupedMb(qMax<qint64>(0, volumes.totalMb(root))) +
+                                       QStringLiteral(" Mb") + u')',
+                                   root == inUse});
+    }
+    return items;
+}
+
+QString assignedLogFolder(const QString &selectedFolder) {
+    return withTrailingSlash(selectedFolder) + QStringLiteral("VCLog/");
+}
+
+}  // namespace vc
