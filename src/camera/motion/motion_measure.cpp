@@ -35,77 +35,87 @@ constexpr int kNoiseBinsPerLevel = 8, kNoiseBins = 32 * kNoiseBinsPerLevel;
 // quarters of the cells move.
 constexpr float kQuartileToSigma = 1.0f / 0.3186f;
 
+constexpr size_t kFitStep = 4;
+
 struct Model {
     float gain = 1.0f, offset = 0.0f;
 };
 
-// Least-squares fit frame ~ gain * reference + offset over the cells with use[i] set.
-Model fitBrightness(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &use) {
-    double n = 0, sr = 0, sg = 0, srr = 0, srg = 0;
-    for (size_t i = 0; i < use.size(); ++i) {
-        if (!use[i]) continue;
-        const double r = ref.cells[i], g = frame.cells[i];
+// Sums for a least-squares fit frame ~ gain * reference + offset.
+struct FitSums {
+    double n = 0, sr = 0, sg = 0, srr = 0, srg = 0, sgg = 0;
+    void add(double r, double g) {
         n += 1;
         sr += r;
         sg += g;
         srr += r * r;
         srg += r * g;
+        sgg += g * g;
     }
-    Model m;
-    if (n < 1) return m;
-    const double mr = sr / n, mg = sg / n;
-    const double varR = srr / n - mr * mr, cov = srg / n - mr * mg;
-    // A flat scene says nothing about gain: take the mean shift alone.
-    m.gain = varR > 4.0 ? float(cov / varR) : 1.0f;
-    m.offset = float(mg - m.gain * mr);
-    return m;
-}
+    Model model() const {
+        Model m;
+        if (n < 1) return m;
+        const double mr = sr / n, mg = sg / n;
+        const double varR = srr / n - mr * mr, cov = srg / n - mr * mg;
+        // A flat scene says nothing about gain: take the mean shift alone.
+        m.gain = varR > 4.0 ? float(cov / varR) : 1.0f;
+        m.offset = float(mg - m.gain * mr);
+        return m;
+    }
+    // Root mean square of the residuals of model().
+    double residualRms() const {
+        if (n < 1) return 0;
+        const double mr = sr / n, mg = sg / n;
+        const double varR = srr / n - mr * mr, varG = sgg / n - mg * mg, cov = srg / n - mr * mg;
+        const double ss = varR > 4.0 ? varG - cov * cov / varR : varG;
+        return std::sqrt(std::max(ss, 0.0));
+    }
+};
 
 int countChanged(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &excluded,
                  Model m, float threshold) {
+    // Raw pointers in locals: byte data may alias anything, so the compiler would otherwise
+    // reload every vector's pointer on each cell.
+    const float *g = frame.cells.data(), *r = ref.cells.data();
+    const uint8_t *ex = excluded.data();
+    const size_t n = frame.cells.size();
     int count = 0;
-    for (size_t i = 0; i < frame.cells.size(); ++i)
-        count += !excluded[i] && std::fabs(frame.cells[i] - (m.gain * ref.cells[i] + m.offset)) > threshold;
+    for (size_t i = 0; i < n; ++i) count += !ex[i] & (std::fabs(g[i] - (m.gain * r[i] + m.offset)) > threshold);
     return count;
 }
 
 // Chooses between "same light" and a fitted light change: whichever leaves fewer cells
 // changed. A real change of light is explained by the fit almost everywhere; a large object
-// is not, so it is not mistaken for one.
+// is not, so it is not mistaken for one. `meanRef` receives the mean of the measured
+// reference cells.
 Model chooseBrightness(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &excluded,
-                       float threshold) {
+                       float threshold, double &meanRef) {
     const Model same;
-    std::vector<uint8_t> use(excluded.size());
-    for (size_t i = 0; i < use.size(); ++i) use[i] = !excluded[i];
-    Model fit = fitBrightness(frame, ref, use);
-    // Refit without the cells the first fit explains worst (objects, clipped highlights).
-    double sumSq = 0;
-    int n = 0;
-    for (size_t i = 0; i < use.size(); ++i) {
-        if (!use[i]) continue;
-        const float d = frame.cells[i] - (fit.gain * ref.cells[i] + fit.offset);
-        sumSq += double(d) * d;
-        ++n;
-    }
-    const float keep = std::max(threshold, 2.0f * float(std::sqrt(sumSq / std::max(n, 1))));
-    for (size_t i = 0; i < use.size(); ++i)
-        if (use[i]) use[i] = std::fabs(frame.cells[i] - (fit.gain * ref.cells[i] + fit.offset)) <= keep;
-    fit = fitBrightness(frame, ref, use);
-    if (!(fit.gain >= kMinGain && fit.gain <= kMaxGain)) return same;
     const int sameCount = countChanged(frame, ref, excluded, same, threshold);
+    const size_t n = excluded.size();
+    // The fit looks at every fourth cell: two numbers need far fewer than thousands of cells.
+    FitSums all;
+    for (size_t i = 0; i < n; i += kFitStep)
+        if (!excluded[i]) all.add(ref.cells[i], frame.cells[i]);
+    meanRef = all.n > 0 ? all.sr / all.n : 0;
     if (sameCount == 0) return same;
+    // Refit without the cells the first fit explains worst (objects, clipped highlights).
+    const Model first = all.model();
+    const float keep = std::max(threshold, 2.0f * float(all.residualRms()));
+    FitSums inliers;
+    for (size_t i = 0; i < n; i += kFitStep) {
+        const float r = ref.cells[i], g = frame.cells[i];
+        if (!excluded[i] && std::fabs(g - (first.gain * r + first.offset)) <= keep) inliers.add(r, g);
+    }
+    const Model fit = inliers.model();
+    if (!(fit.gain >= kMinGain && fit.gain <= kMaxGain)) return same;
     return countChanged(frame, ref, excluded, fit, threshold) < sameCount ? fit : same;
 }
 
-// Lower-quartile noise estimate of the differences of the measured cells.
-float quartileNoise(const std::vector<float> &absDiff, const std::vector<uint8_t> &excluded) {
-    std::array<int, kNoiseBins + 1> hist{};
+// Lower-quartile noise estimate from a histogram of |difference|.
+float quartileNoise(const std::array<int, kNoiseBins + 1> &hist) {
     int n = 0;
-    for (size_t i = 0; i < absDiff.size(); ++i) {
-        if (excluded[i]) continue;
-        ++hist[std::min(kNoiseBins, int(absDiff[i] * kNoiseBinsPerLevel))];
-        ++n;
-    }
+    for (int h : hist) n += h;
     if (n == 0) return 0.0f;
     const int target = (n + 3) / 4;
     int seen = 0;
@@ -199,26 +209,34 @@ MotionMeasure measureMotion(const MotionGrid &frame, const MotionGrid &reference
     if (n == 0 || !frame.sameShape(reference) || reference.cells.size() != n || excluded.size() != n) return m;
     const float threshold = std::max(kMinCellDelta, kNoiseFactor * noise);
 
-    const Model model = chooseBrightness(frame, reference, excluded, threshold);
+    double meanRef = 0;
+    const Model model = chooseBrightness(frame, reference, excluded, threshold, meanRef);
     m.gain = model.gain;
     m.offset = model.offset;
-
-    std::vector<float> absDiff(n);
-    m.changed.assign(n, 0);
-    double meanRef = 0;
-    int measured = 0;
-    for (size_t i = 0; i < n; ++i) {
-        absDiff[i] = std::fabs(frame.cells[i] - (model.gain * reference.cells[i] + model.offset));
-        if (excluded[i]) continue;
-        m.changed[i] = absDiff[i] > threshold;
-        meanRef += reference.cells[i];
-        ++measured;
-    }
-    if (measured == 0) return m;
-    meanRef /= measured;
     const float shift = (model.gain - 1.0f) * float(meanRef) + model.offset;
     m.lightChange = std::fabs(shift) > kLightStep || std::fabs(model.gain - 1.0f) > kLightGainStep;
-    m.frameNoise = quartileNoise(absDiff, excluded);
+
+    // Every fourth cell feeds the noise histogram: plenty for a quartile, and cheap.
+    std::array<int, kNoiseBins + 1> hist{};
+    m.changed.assign(n, 0);
+    const float *g = frame.cells.data(), *r = reference.cells.data();
+    const uint8_t *ex = excluded.data();
+    uint8_t *changed = m.changed.data();
+    const float gain = model.gain, offset = model.offset;
+    int anyChanged = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const float d = std::fabs(g[i] - (gain * r[i] + offset));
+        const uint8_t c = !ex[i] & (d > threshold);
+        changed[i] = c;
+        anyChanged |= c;
+    }
+    for (size_t i = 0; i < n; i += 4) {
+        if (ex[i]) continue;
+        const float d = std::fabs(g[i] - (gain * r[i] + offset));
+        ++hist[size_t(std::min(float(kNoiseBins), d * kNoiseBinsPerLevel))];
+    }
+    m.frameNoise = quartileNoise(hist);
+    if (!anyChanged) return m;
 
     // A changed cell with no changed neighbour is a speckle, not movement.
     const int cols = frame.cols, rows = frame.rows;
@@ -244,17 +262,20 @@ void learnReference(MotionGrid &reference, const MotionGrid &frame, const Motion
         reference = frame;
         return;
     }
-    const bool haveChanged = m.changed.size() == frame.cells.size();
-    for (size_t i = 0; i < frame.cells.size(); ++i) {
-        float &r = reference.cells[i];
-        const bool changed = haveChanged && m.changed[i];
-        if (m.lightChange) {
-            // The new light becomes the reference at once; where something moves, the old
-            // background is carried over into the new light so it does not turn into a ghost.
-            r = changed ? m.gain * r + m.offset : frame.cells[i];
-        } else {
-            r += (changed ? kChangedRate : kQuietRate) * (frame.cells[i] - r);
-        }
+    const size_t n = frame.cells.size();
+    const float *g = frame.cells.data();
+    float *r = reference.cells.data();
+    const bool haveChanged = m.changed.size() == n;
+    const uint8_t *changed = haveChanged ? m.changed.data() : nullptr;
+    if (m.lightChange) {
+        // The new light becomes the reference at once; where something moves, the old
+        // background is carried over into the new light so it does not turn into a ghost.
+        for (size_t i = 0; i < n; ++i) r[i] = changed && changed[i] ? m.gain * r[i] + m.offset : g[i];
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const float rate = changed && changed[i] ? kChangedRate : kQuietRate;
+        r[i] += rate * (g[i] - r[i]);
     }
 }
 
