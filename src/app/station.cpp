@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMetaMethod>
@@ -9,7 +10,12 @@
 #include <QStorageInfo>
 #include <cstdio>
 
+#include "camera/camera_slots.h"
 #include "platform/clock.h"
+#include "recording/recording_control.h"
+
+// The shipped floor plan is compiled into the static core, which registers it by hand.
+static void initMapResource() { Q_INIT_RESOURCE(map); }
 
 namespace vc {
 namespace {
@@ -24,11 +30,23 @@ struct TimerSpec {
 constexpr TimerSpec kTimers[] = {{"T_Sys", 30000},   {"T_Sensor", 500}, {"T_ftp", 500},
                                  {"T_mail", 5000},   {"T_sch", 1000},   {"T_mirror", 30000}};
 
+// A neutral floor plan of our own stands in until the operator chooses a picture.
+void seedFloorMap(const QString &profileFolder) {
+    const QString target = profileFolder + QStringLiteral("FloorMap.jpg");
+    if (QFile::exists(target)) return;
+    initMapResource();
+    if (QFile::copy(QStringLiteral(":/map/FloorMap.jpg"), target))
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther);
+}
+
 }  // namespace
 
 Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(parent) {
     ctx_.folders = folders;
     createTimers();
+    cameras_ = std::make_unique<CameraSlots>(ctx_);
+    recording_ = std::make_unique<RecordingControl>(ctx_, *cameras_);
 }
 
 Station::~Station() = default;
@@ -79,6 +97,7 @@ void Station::startUp() {
     QDir().mkpath(f.emailCache());
     QDir().mkpath(f.ftpCache());
     QDir().mkpath(f.profile());
+    seedFloorMap(f.profile());
 
     ctx_.log.open(f.database());
 
@@ -105,6 +124,8 @@ void Station::startUp() {
     ctx_.settings.setValue(QStringLiteral("SYS_last_view"), lastView);
     view_.layout = ViewLayout(lastView.toInt());
 
+    cameras_->fillDeviceLists();
+
     for (QTimer *t : findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
         if (t->property("vcHandled").toBool()) t->start();
 
@@ -118,6 +139,7 @@ void Station::startUp() {
 
 void Station::TimerTimer() {
     emit cameraStartBegins();
+    cameras_->TimerTimer();
     ctx_.Log(ctx_.msg(QStringLiteral("log_sys_ready")), grade::Plain);
     startTimer_.release()->deleteLater();
 }
@@ -148,6 +170,7 @@ bool Station::ExitSystem(ExitMode mode) {
 
     exited_ = true;
     emit stopAllCameras();
+    cameras_->stopAll();
     emit exiting();
     QCoreApplication::quit();
     return true;

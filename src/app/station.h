@@ -12,6 +12,9 @@
 
 namespace vc {
 
+class CameraSlots;
+class RecordingControl;
+
 class Station : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +30,8 @@ public:
     bool ExitSystem(ExitMode mode = ExitMode::Ask);
 
     StationContext &context() { return ctx_; }
+    CameraSlots &cameras() { return *cameras_; }
+    RecordingControl &recording() { return *recording_; }
     ViewState &view() { return view_; }
 
     // Asked before an exit; the window sets a question box, headless runs have none.
@@ -42,7 +47,8 @@ public:
     static QString freeSpaceText(qint64 freeMb);
 
 signals:
-    // The camera start, two seconds after the event loop begins; the splash goes with it.
+    // The camera start, two seconds after the event loop begins; the splash goes with it
+    // and the camera slots start right after.
     void cameraStartBegins();
     // Every camera must stop now (exit routine).
     void stopAllCameras();
@@ -56,6 +62,8 @@ private:
 
     StationContext ctx_;
     ViewState view_;
+    std::unique_ptr<CameraSlots> cameras_;
+    std::unique_ptr<RecordingControl> recording_;
     std::unique_ptr<QTimer> startTimer_;
     bool exited_ = false;
 };

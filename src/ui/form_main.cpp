@@ -20,7 +20,11 @@
 #include "app/station.h"
 #include "ui/caption_pass.h"
 #include "ui/glyphs.h"
+#include "camera/camera_slots.h"
+#include "recording/recording_control.h"
 #include "ui/log_view.h"
+#include "ui/map_controller.h"
+#include "ui/slot_colours.h"
 #include "ui/monitors.h"
 #include "ui/panel.h"
 
@@ -69,6 +73,14 @@ TFormMain::TFormMain(Station &station) : QWidget(nullptr, Qt::FramelessWindowHin
     buildVideoArea();
     buildSidePanel();
     buildPages();
+    map_ = new MapController(station_, P_map, Image_floor, P_Video, this);
+
+    CameraSlots &cameras = station_.cameras();
+    for (int n = 0; n < kSlots; ++n) {
+        connect(&cameras.slot(n), &CameraSlot::changed, this, &TFormMain::paintSlot);
+        connect(tiles_[n].rec, &Panel::clicked, this, [this, n] { station_.recording().P_rec0Click(n); });
+        paintSlot(n);
+    }
 
     TrayIcon1 = new QSystemTrayIcon(glyphIcon(Glyph::Station, 32), this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
@@ -143,6 +155,9 @@ void TFormMain::buildVideoArea() {
     Image_floor = new QLabel(P_map);
     Image_floor->setObjectName(QStringLiteral("Image_floor"));
     Image_floor->setScaledContents(true);
+    auto *mapLayout = new QVBoxLayout(P_map);
+    mapLayout->setContentsMargins(0, 0, 0, 0);
+    mapLayout->addWidget(Image_floor);
     Image_floor->setProperty("tag", kKeepCaptionTag);  // a picture, not a caption
     P_map->hide();
 }
@@ -285,6 +300,17 @@ void TFormMain::startUp() {
 void TFormMain::FormShow() {
     activateWindow();
     PGC->setCurrentIndex(PGC->count() - 1);
+    map_->showSteps();
+}
+
+void TFormMain::paintSlot(int n) {
+    const CameraSlot &s = station_.cameras().slot(n);
+    Tile &t = tiles_[n];
+    t.led->setColor(colours::light(s.light()));
+    t.title->setText(s.title());
+    t.arm->setColor(s.armed() ? colours::blue : colours::grey);
+    t.rec->setColor(s.recording() ? colours::red : colours::grey);
+    t.ftp->setColor(s.uploadOn() ? colours::lime : colours::grey);
 }
 
 QToolButton *TFormMain::viewButton(int tiles) const {
@@ -337,6 +363,10 @@ void TFormMain::SB_4Click(QToolButton *button) {
 
 void TFormMain::SB_0Click() {
     pressViewButton(viewButtons_[0]);
+    if (map_->isOnSecondMonitor()) {
+        map_->mapWindow()->show();  // the map lives on the second monitor: only make sure it shows
+        return;
+    }
     P_map->setGeometry(P_Video->rect());
     P_map->show();
     P_map->raise();
@@ -354,7 +384,6 @@ void TFormMain::resizeEvent(QResizeEvent *event) {
     P_Side->setGeometry(width() - kSideWidth, 0, kSideWidth, height());
     P_Side->findChild<Panel *>(QStringLiteral("P_Buttons"))->setGeometry(0, height() - 270, kSideWidth, 270);
     P_Video->setGeometry(0, 0, width() - kSideWidth, height());
-    Image_floor->setGeometry(P_map->rect());
     if (P_map->parentWidget() == P_Video) P_map->setGeometry(P_Video->rect());
     FormResize();
     rememberGeometry();

@@ -15,6 +15,7 @@ class QToolButton;
 namespace vc {
 
 class LogView;
+class MapController;
 class Panel;
 class Station;
 class TabSheet;
@@ -57,6 +58,10 @@ public:
     QTabWidget *pages() const { return PGC; }
     QSystemTrayIcon *trayIcon() const { return TrayIcon1; }
     bool isMaximised() const { return maximizeTag_ == 1; }
+    MapController &map() const { return *map_; }
+    Panel *recButton(int n) const { return tiles_[n].rec; }
+    Panel *armButton(int n) const { return tiles_[n].arm; }
+    Panel *ftpButton(int n) const { return tiles_[n].ftp; }
 
 signals:
     // The configuration centre's button: the setup window shows the pages.
@@ -83,6 +88,7 @@ private:
     void buildSidePanel();
     void buildPages();
     void layoutTile(Tile &t);
+    void paintSlot(int n);
     void pressViewButton(QToolButton *button);
     void rememberGeometry();
     QToolButton *makeSideButton(const QString &name, QWidget *parent, QRect geometry, int glyph);
@@ -98,6 +104,7 @@ private:
     std::array<Tile, kSlots> tiles_;
     std::array<QToolButton *, 4> viewButtons_{};  // SB_0, SB_4, SB_9, SB_16
     QLabel *Image_Resize = nullptr;
+    MapController *map_ = nullptr;
 
     int maximizeTag_ = 0;
     QRect boundsBeforeMaximise_;

@@ -1,0 +1,59 @@
+#pragma once
+// One of the sixteen camera slots: its capture control `V<n>`, its timers and its states.
+// The states live here, in plain fields; the window paints them with their colours and
+// every subsystem compares states, never colours.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "camera/capture/capture_control.h"
+
+namespace vc {
+
+enum class LightState {
+    Idle,    // not connected: disabled, failed to load, or released while being configured
+    Live,    // connected, no motion on the last poll
+    Motion,  // motion seen on the last poll of an armed camera
+};
+
+class CameraSlot : public QObject {
+    Q_OBJECT
+public:
+    CameraSlot(int n, const QString &profileFolder, QObject *parent = nullptr);
+
+    const int n;
+    CaptureControl V;  // object name "V<n>"
+    QTimer T_arm;      // motion poll of an armed camera
+    QTimer T_R;        // end of a motion recording
+
+    LightState light() const { return light_; }
+    bool armed() const { return armed_; }
+    bool recording() const { return recording_; }
+    bool uploadOn() const { return uploadOn_; }
+    // A recording that the motion alarm started and its timer will end.
+    bool isMotionRecording() const { return recording_ && T_R.isActive(); }
+    bool isManualRecording() const { return recording_ && !T_R.isActive(); }
+
+    void setLight(LightState s);
+    void setArmed(bool on);
+    void setRecording(bool on);
+    void setUploadOn(bool on);
+    void setTitle(const QString &title);
+    QString title() const { return title_; }
+
+    int motionThreshold = 0;    // profile M_SEN: motion when 2 x level > threshold
+    QString pendingLogSuffix;   // appended to the next REC log line, then cleared
+    bool uploadAppend = false;  // upload a new file per frame (FTP_APPEND) instead of overwriting
+
+    QString name() const { return V.objectName(); }  // "V<n>"
+
+signals:
+    void changed(int n);
+
+private:
+    LightState light_ = LightState::Idle;
+    bool armed_ = false, recording_ = false, uploadOn_ = false;
+    QString title_;
+};
+
+}  // namespace vc

@@ -1,0 +1,207 @@
+#include "camera/camera_slots.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include "app/station_context.h"
+#include "settings/interface_texts.h"
+
+namespace vc {
+namespace {
+
+// Reads a whole number; anything else fails the profile load.
+int intValue(const ValueList &p, const char *key) {
+    bool ok = false;
+    const int v = p.value(QLatin1String(key)).trimmed().toInt(&ok);
+    if (!ok) throw std::runtime_error(std::string("unreadable ") + key);
+    return v;
+}
+
+bool isTrue(const ValueList &p, const char *key) { return p.value(QLatin1String(key)) == QLatin1String("True"); }
+
+bool saveProfile(const ValueList &p, const QString &path) {
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(p.text().toUtf8()) >= 0 && f.commit();
+}
+
+}  // namespace
+
+CameraSlots::CameraSlots(StationContext &ctx, QObject *parent) : QObject(parent), ctx_(ctx) {
+    const QString profile = ctx_.folders.profile();
+    preview_ = std::make_unique<CaptureControl>(QStringLiteral("Preview"), profile, this);
+    for (int n = 0; n < kCount; ++n) slots_[n] = std::make_unique<CameraSlot>(n, profile, this);
+}
+
+CameraSlots::~CameraSlots() = default;
+
+QString CameraSlots::profilePath(int n) const {
+    return ctx_.folders.profile() + QStringLiteral("cam%1.prf").arg(n);
+}
+
+QString CameraSlots::holdingFile(int n) const {
+    return ctx_.logFolder + QStringLiteral("~V%1.avi").arg(n);
+}
+
+void CameraSlots::fillDeviceLists() {
+    CaptureControl &p = *preview_;
+    videoDevices_.clear();
+    audioDevices_.clear();
+    videoCodecs_.clear();
+    audioCodecs_.clear();
+    for (int i = 0; i < p.GetVideoDeviceCount(); ++i) videoDevices_ << p.GetVideoDeviceName(i);
+    for (int i = 0; i < p.GetAudioDeviceCount(); ++i) audioDevices_ << p.GetAudioDeviceName(i);
+    for (int i = 0; i < p.GetVideoCodecCount(); ++i) videoCodecs_ << p.GetVideoCodecName(i);
+    for (int i = 0; i < p.GetAudioCodecCount(); ++i) audioCodecs_ << p.GetAudioCodecName(i);
+}
+
+void CameraSlots::createFirstRunProfiles() {
+    ctx_.Log(ctx_.msg(QStringLiteral("log_1st_time")), -1);
+    for (int i = 0; i < videoDevices_.size(); ++i) {
+        ctx_.Log(ctx_.msg(QStringLiteral("log_cam_new")) + videoDevices_[i] + QStringLiteral("  ->  ") +
+                     ctx_.msg(QStringLiteral("log_cam_assign")) + QString::number(i),
+                 -1);
+        Profile.clear();
+        const QString num = QString::number(i);
+        const std::pair<const char *, QString> defaults[] = {
+            {"TITLE", QStringLiteral("Camera ") + num}, {"V_DEV", num},           {"A_DEV", "0"},
+            {"V_PRT", "0"},        {"A_PRT", "0"},      {"AUDIO", "True"},        {"ACTIVE", "True"},
+            {"RECORD", "False"},   {"ARMED", "False"},  {"FTP", "False"},         {"TIME_STAMP", "False"},
+            {"M_SEN", "12"},       {"VCODEC", "XviD MPEG-4 Codec"},               {"ACODEC", "PCM"}};
+        for (const auto &[key, value] : defaults) Profile.setValue(QLatin1String(key), value);
+        if (!saveProfile(Profile, profilePath(i)))
+            ctx_.Log(QStringLiteral("%1: cannot be written").arg(profilePath(i)), 4);
+        ctx_.Log(ctx_.msg(QStringLiteral("log_create_profile")) + num + u'.', -1);
+    }
+}
+
+void CameraSlots::TimerTimer() {
+    if (QDir(ctx_.folders.profile()).entryList({QStringLiteral("*.prf")}, QDir::Files).isEmpty())
+        createFirstRunProfiles();
+    for (int n = 0; n < kCount; ++n) {
+        if (ApplyProfile(n, profilePath(n))) {
+            ctx_.Log(ctx_.msg(QStringLiteral("log_cam_ini")) + QString::number(n), -1);
+            if (!PrepareCam(n)) ctx_.Log(ctx_.msg(QStringLiteral("log_prepare_cam_fail")) + QString::number(n), 255);
+        } else if (!cameraInitError_.isEmpty()) {
+            ctx_.Log(ctx_.msg(QStringLiteral("log_cam_ini_fail")) + QString::number(n) + QStringLiteral(" <") +
+                         cameraInitError_ + u'>',
+                     1);
+        }
+    }
+}
+
+bool CameraSlots::ApplyProfile(int n, const QString &path) {
+    CameraSlot &s = slot(n);
+    if (!QFile::exists(path)) {
+        cameraInitError_.clear();
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        cameraInitError_ = ctx_.msg(QStringLiteral("msg_prof_ld_err"));
+        return false;
+    }
+    Profile.setText(InterfaceTexts::decodeFile(file.readAll()));
+    s.V.setConnected(false);
+    s.setLight(LightState::Idle);
+    return applyLoadedProfile(s);
+}
+
+bool CameraSlots::applyLoadedProfile(CameraSlot &s) {
+    CaptureControl &V = s.V;
+    try {
+        const int device = intValue(Profile, "V_DEV");
+        if (device >= V.GetVideoDeviceCount() || device < 0) throw std::runtime_error("no such device");
+
+        s.setTitle(Profile.value(QStringLiteral("TITLE")));
+        V.setVideoCodecIndex(int(videoCodecs_.indexOf(Profile.value(QStringLiteral("VCODEC")))));
+        V.setAudioCodecIndex(int(audioCodecs_.indexOf(Profile.value(QStringLiteral("ACODEC")))));
+        V.setVideoDeviceIndex(device);
+        V.setVideoInputIndex(intValue(Profile, "V_PRT"));
+        if (isTrue(Profile, "CAP_AUDIO")) {
+            V.setAudioDeviceIndex(intValue(Profile, "A_DEV"));
+            V.setAudioInputIndex(intValue(Profile, "A_PRT"));
+            V.setCaptureAudio(true);
+        } else {
+            V.setCaptureAudio(false);
+            V.setAudioDeviceIndex(-1);
+            V.setAudioInputIndex(-1);
+        }
+        s.motionThreshold = intValue(Profile, "M_SEN");
+        bool preOk = false;
+        const int pre = Profile.value(QStringLiteral("PRE_SECONDS")).toInt(&preOk);
+        V.setPreSeconds(preOk ? pre : 3);
+
+        if (isTrue(Profile, "ACTIVE")) {
+            V.setUseVMR9(false);
+            V.setConnected(true);
+            bool wOk = false, hOk = false;
+            const int w = Profile.value(QStringLiteral("Video_Width")).toInt(&wOk);
+            const int h = Profile.value(QStringLiteral("Video_Height")).toInt(&hOk);
+            if (!wOk || !hOk || w <= 0 || h <= 0 || !V.SetVideoFormat(w, h)) V.SetVideoFormat(320, 240);
+            V.setPreviewScale(true);
+            V.setPreview(true);
+            s.setLight(LightState::Live);
+            if (isTrue(Profile, "TIME_STAMP"))
+                V.SetTextOverlay(0, QStringLiteral("TIME"), 0, 0, QStringLiteral("Arial"), 9, 0xFFFFFF, 0xFF0000);
+        }
+
+        if (V.Connected()) {
+            const QSize size = V.GetVideoFormat();
+            for (int i = 0; i < 10; ++i) {
+                const QString a = QStringLiteral("A%1_").arg(i);
+                if (Profile.value(a + u'X').isEmpty()) continue;
+                auto key = [&a](char c) { return (a + QLatin1Char(c)).toLatin1(); };
+                V.SetMotionMask(i, intValue(Profile, key('X')) * size.width() / 320,
+                                intValue(Profile, key('Y')) * size.height() / 240,
+                                intValue(Profile, key('W')) * size.width() / 320,
+                                intValue(Profile, key('H')) * size.height() / 240);
+            }
+        }
+
+        const bool armed = isTrue(Profile, "ARMED");
+        if (V.Connected() && armed) {
+            s.T_arm.start(10000);  // the first poll after a profile waits ten seconds
+            s.setArmed(true);
+        } else if (!armed) {
+            s.T_arm.stop();
+            s.setArmed(false);
+        }
+        const bool upload = isTrue(Profile, "FTP");
+        if (V.Connected() && upload) {
+            s.setUploadOn(true);
+            s.uploadAppend = isTrue(Profile, "FTP_APPEND");
+            emit uploadRequested();
+        } else if (!upload) {
+            s.setUploadOn(false);
+        }
+        if (V.Connected() && isTrue(Profile, "RECORD")) s.setRecording(true);
+        return true;
+    } catch (const std::exception &) {
+        cameraInitError_ = ctx_.msg(QStringLiteral("msg_prof_ld_err"));
+        return false;
+    }
+}
+
+bool CameraSlots::PrepareCam(int n) {
+    CameraSlot &s = slot(n);
+    if (s.T_arm.isActive()) s.T_arm.start(10000);
+    QDir().mkpath(ctx_.logFolder);
+    s.V.setCapFilename(holdingFile(n));
+    if (s.V.StartCapture()) {
+        if (!s.recording()) s.V.PauseCapture();
+        return true;
+    }
+    s.setRecording(false);
+    return false;
+}
+
+void CameraSlots::stopAll() {
+    for (auto &s : slots_) {
+        s->V.StopCapture();
+        s->V.setConnected(false);
+        s->setLight(LightState::Idle);
+    }
+}
+
+}  // namespace vc

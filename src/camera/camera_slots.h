@@ -1,0 +1,63 @@
+#pragma once
+// The sixteen camera slots and their profiles: the first-run profiles, binding each slot's
+// capture control to its device from "cam<n>.prf" (`ApplyProfile`), and getting a bound
+// camera ready to record on its holding file (`PrepareCam`).
+#include <QObject>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+#include "camera/camera_slot.h"
+#include "settings/value_list.h"
+
+namespace vc {
+
+struct StationContext;
+
+class CameraSlots : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kCount = 16;
+    explicit CameraSlots(StationContext &ctx, QObject *parent = nullptr);
+    ~CameraSlots() override;
+
+    CameraSlot &slot(int n) { return *slots_[n]; }
+    const CameraSlot &slot(int n) const { return *slots_[n]; }
+    // The setup page's capture control: the source of the device and codec lists.
+    CaptureControl &Preview() { return *preview_; }
+
+    // Fills the device and codec lists from `Preview`, each emptied first.
+    void fillDeviceLists();
+    const QStringList &LCB_VideoDevice() const { return videoDevices_; }
+    const QStringList &LCB_AudioDevice() const { return audioDevices_; }
+    const QStringList &LCB_vcodec() const { return videoCodecs_; }
+    const QStringList &LCB_acodec() const { return audioCodecs_; }
+
+    // The camera start pass: first-run profiles, every slot applied and prepared.
+    void TimerTimer();
+    bool ApplyProfile(int n, const QString &path);
+    bool PrepareCam(int n);
+    // Stops every capture and disconnects every camera (exit routine).
+    void stopAll();
+
+    QString profilePath(int n) const;
+    QString holdingFile(int n) const;  // log folder + "~V<n>.avi"
+    QString cameraInitError() const { return cameraInitError_; }
+    ValueList Profile;  // the profile in memory (loaded last or being edited)
+
+signals:
+    // Ask the upload subsystem to run (a profile switched a camera's frame upload on).
+    void uploadRequested();
+
+private:
+    void createFirstRunProfiles();
+    bool applyLoadedProfile(CameraSlot &s);
+
+    StationContext &ctx_;
+    std::array<std::unique_ptr<CameraSlot>, kCount> slots_;
+    std::unique_ptr<CaptureControl> preview_;
+    QStringList videoDevices_, audioDevices_, videoCodecs_, audioCodecs_;
+    QString cameraInitError_;
+};
+
+}  // namespace vc

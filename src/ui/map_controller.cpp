@@ -1,0 +1,142 @@
+#include "ui/map_controller.h"
+
+#include <QFileDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "app/station.h"
+#include "camera/camera_slots.h"
+#include "map/map_markers.h"
+#include "ui/monitors.h"
+#include "ui/panel.h"
+#include "ui/slot_colours.h"
+
+namespace vc {
+
+MapController::MapController(Station &station, Panel *map, QLabel *floor, QWidget *videoArea, QWidget *mainWindow)
+    : QObject(map), station_(station), P_map(map), Image_floor(floor), videoArea_(videoArea), mainWindow_(mainWindow) {
+    buildMarkers();
+    CameraSlots &cameras = station_.cameras();
+    for (int n = 0; n < kCameraMarkers; ++n) {
+        connect(&cameras.slot(n), &CameraSlot::changed, this,
+                [this, &cameras](int i) { cameraMarker(i)->setColor(colours::light(cameras.slot(i).light())); });
+    }
+}
+
+MapController::~MapController() = default;
+
+Panel *MapController::cameraMarker(int n) const {
+    return P_map->findChild<Panel *>(QStringLiteral("P_MapCam%1").arg(n));
+}
+
+Panel *MapController::sensorMarker(int s) const {
+    return P_map->findChild<Panel *>(QStringLiteral("P_MapSen%1").arg(s));
+}
+
+void MapController::buildMarkers() {
+    for (const MapMarker &m : defaultMapMarkers()) {
+        const bool camera = m.name.startsWith(QLatin1String("P_MapCam"));
+        const QString number = m.name.mid(8);
+        auto *marker = new Panel(m.name, P_map, (camera ? QStringLiteral("Cam ") : QStringLiteral("Sen ")) + number);
+        marker->setGeometry(QRect(m.position, camera ? QSize(41, 16) : QSize(53, 16)));
+        marker->setFrameStyle(QFrame::Box | QFrame::Plain);
+        marker->setCursor(Qt::PointingHandCursor);
+        marker->setColor(camera ? colours::idleLight : colours::sensorGreen);
+        marker->setCaptionColor(camera ? QColor(Qt::white) : QColor(0, 0, 0x80));
+        QFont f = marker->font();
+        f.setPointSize(8);
+        marker->setFont(f);
+        connect(marker, &Panel::mousePressed, this,
+                [this, marker](QMouseEvent *e) { P_MapCam0MouseDown(marker, e->position().toPoint()); });
+        connect(marker, &Panel::mouseMoved, this, [this, marker](QMouseEvent *e) {
+            P_MapCam0MouseMove(marker, e->position().toPoint(), e->buttons() & Qt::LeftButton);
+        });
+        connect(marker, &Panel::mouseReleased, this, [this](QMouseEvent *) { P_MapCam0MouseUp(); });
+    }
+}
+
+void MapController::P_MapCam0MouseDown(Panel *, QPoint pos) { dragStart_ = pos; }
+
+void MapController::P_MapCam0MouseMove(Panel *marker, QPoint pos, bool leftHeld) {
+    if (leftHeld) marker->move(marker->pos() + pos - dragStart_);
+}
+
+void MapController::P_MapCam0MouseUp() {
+    QList<MapMarker> markers;
+    for (const MapMarker &m : defaultMapMarkers())
+        markers.append({m.name, P_map->findChild<Panel *>(m.name)->pos()});
+    StationContext &ctx = station_.context();
+    storePositions(markers, ctx.settings.System);
+    QString error;
+    if (!ctx.settings.SaveSystemFile(ctx.folders.systemFile(), &error)) ctx.Log(error, 4);
+}
+
+bool MapController::loadFloorPicture(const QString &path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage picture = reader.read();
+    if (picture.isNull()) return false;
+    Image_floor->setPixmap(QPixmap::fromImage(picture));
+    return true;
+}
+
+void MapController::showSteps() {
+    StationContext &ctx = station_.context();
+    // A missing default picture leaves the markers on the black panel.
+    loadFloorPicture(floorPicturePath(ctx.settings.System, ctx.folders.profile()));
+    QList<MapMarker> markers = defaultMapMarkers();
+    applyStoredPositions(markers, ctx.settings.System);
+    for (const MapMarker &m : markers) P_map->findChild<Panel *>(m.name)->move(m.position);
+    if (monitorRects().size() >= 2 && ctx.flag(QStringLiteral("CB_general_dual"))) CB_general_dualClick(true);
+}
+
+void MapController::returnToVideoArea() {
+    P_map->hide();
+    if (P_map->parentWidget() != videoArea_) {
+        P_map->setParent(videoArea_);
+        P_map->setGeometry(videoArea_->rect());
+    }
+}
+
+bool MapController::isOnSecondMonitor() const { return formMap_ && P_map->parentWidget() == formMap_.get(); }
+
+bool MapController::CB_general_dualClick(bool checked, QString *report) {
+    const QList<QRect> monitors = monitorRects();
+    if (!checked) {
+        returnToVideoArea();
+        return false;
+    }
+    if (monitors.size() < 2) {
+        returnToVideoArea();
+        if (report) *report = monitorReport(station_.context().texts, monitors);
+        return false;
+    }
+    if (report) *report = monitorReport(station_.context().texts, monitors);
+    if (!formMap_) {
+        formMap_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        formMap_->setObjectName(QStringLiteral("FormMap"));
+        formMap_->setWindowTitle(QStringLiteral("Vigilcore - Map"));
+        QPalette pal = formMap_->palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        formMap_->setPalette(pal);
+        formMap_->setAutoFillBackground(true);
+    }
+    // The second monitor is taken to stand right of the first, top-aligned.
+    formMap_->setGeometry(monitors[0].width(), 0, monitors[1].width(), monitors[1].height());
+    formMap_->show();
+    P_map->setParent(formMap_.get());
+    P_map->setGeometry(formMap_->rect());
+    P_map->show();
+    return true;
+}
+
+QString MapController::SB_MapLocClick() {
+    const QString path = QFileDialog::getOpenFileName(mainWindow_, QString(), QString(),
+                                                      QStringLiteral("Pictures (*.jpg *.jpeg *.png *.bmp *.gif)"));
+    if (!path.isEmpty()) loadFloorPicture(path);
+    return path;
+}
+
+}  // namespace vc
