@@ -27,6 +27,11 @@ bool saveProfile(const ValueList &p, const QString &path) {
 
 }  // namespace
 
+QRect scaledMask(const QRect &preview, const QSize &video) {
+    return QRect(preview.x() * video.width() / 320, preview.y() * video.height() / 240,
+                 preview.width() * video.width() / 320, preview.height() * video.height() / 240);
+}
+
 CameraSlots::CameraSlots(StationContext &ctx, QObject *parent) : QObject(parent), ctx_(ctx) {
     const QString profile = ctx_.folders.profile();
     preview_ = std::make_unique<CaptureControl>(QStringLiteral("Preview"), profile, this);
@@ -45,6 +50,9 @@ QString CameraSlots::holdingFile(int n) const {
 
 void CameraSlots::fillDeviceLists() {
     CaptureControl &p = *preview_;
+    // Devices may have come or gone (and sources.lst changed) since the controls were made.
+    p.refreshDeviceList();
+    for (auto &s : slots_) s->V.refreshDeviceList();
     videoDevices_.clear();
     audioDevices_.clear();
     videoCodecs_.clear();
@@ -152,10 +160,10 @@ bool CameraSlots::applyLoadedProfile(CameraSlot &s) {
                 const QString a = QStringLiteral("A%1_").arg(i);
                 if (Profile.value(a + u'X').isEmpty()) continue;
                 auto key = [&a](char c) { return (a + QLatin1Char(c)).toLatin1(); };
-                V.SetMotionMask(i, intValue(Profile, key('X')) * size.width() / 320,
-                                intValue(Profile, key('Y')) * size.height() / 240,
-                                intValue(Profile, key('W')) * size.width() / 320,
-                                intValue(Profile, key('H')) * size.height() / 240);
+                const QRect mask = scaledMask(QRect(intValue(Profile, key('X')), intValue(Profile, key('Y')),
+                                                    intValue(Profile, key('W')), intValue(Profile, key('H'))),
+                                              size);
+                V.SetMotionMask(i, mask.x(), mask.y(), mask.width(), mask.height());
             }
         }
 

@@ -3,6 +3,7 @@
 // capture control to its device from "cam<n>.prf" (`ApplyProfile`), and getting a bound
 // camera ready to record on its holding file (`PrepareCam`).
 #include <QObject>
+#include <QRect>
 #include <QStringList>
 #include <array>
 #include <memory>
@@ -13,6 +14,10 @@
 namespace vc {
 
 struct StationContext;
+
+// A mask rectangle of a profile (kept in 320 x 240 preview coordinates) in video pixels of
+// a capture of `video` size: each product first, then the division, fraction dropped.
+QRect scaledMask(const QRect &preview, const QSize &video);
 
 class CameraSlots : public QObject {
     Q_OBJECT

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <QTest>
+
+#include "platform/clock.h"
+#include "recording/recording_control.h"
+#include "support/station_fixture.h"
+
+using vc::testing::quickCamera;
+using vc::testing::StationFixture;
+
+namespace {
+
+QList<QStringList> cameraRows(const QString &db) {
+    sqlite3 *h = nullptr;
+    QList<QStringList> out;
+    sqlite3_open_v2(db.toUtf8(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT Camera, Type, File FROM Camera ORDER BY rowid", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        QStringList r;
+        for (int i = 0; i < 3; ++i) r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+        out << r;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
+class RecordingControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vc::Clock::setForTesting([] { return QDateTime(QDate(2006, 1, 2), QTime(9, 5, 7)); });
+        f.writeProfile(3, "TITLE=Off\r\nV_DEV=0\r\nV_PRT=0\r\nA_DEV=0\r\nA_PRT=0\r\nACTIVE=False\r\nM_SEN=12\r\n"
+                          "VCODEC=Motion JPEG\r\nACODEC=PCM\r\n");
+        for (int n : {0, 1, 2})
+            f.writeProfile(n, QStringLiteral("TITLE=C%1\r\nV_DEV=%1\r\nV_PRT=0\r\nA_DEV=0\r\nA_PRT=0\r\nACTIVE=True\r\n"
+                                             "M_SEN=12\r\nVCODEC=Motion JPEG\r\nACODEC=PCM\r\n")
+                                  .arg(n));
+        f.startCameras();
+    }
+    void TearDown() override { vc::Clock::setForTesting({}); }
+    vc::RecordingControl &rec() { return f.station->recording(); }
+
+    StationFixture f{{quickCamera(), quickCamera(), quickCamera()}};
+};
+
+}  // namespace
+
+TEST_F(RecordingControlTest, RecPressedTwiceRecordsADatedFileAndLogsIt) {
+    auto &cam = f.cameras().slot(0);
+    rec().P_rec0Click(0);
+    const QString file = f.ctx().logFolder + "video/V0_060102_090507.avi";
+    EXPECT_TRUE(cam.recording());
+    EXPECT_EQ(cam.V.CapFilename(), file);
+    EXPECT_EQ(f.texts().last(), f.msg("log_rec_start") + "0");
+    EXPECT_EQ(cameraRows(f.ctx().folders.database()), (QList<QStringList>{{"0", "M", file}}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0 && cam.V.GetCapFileSize() > 20000, 15000);
+
+    rec().P_rec0Click(0);
+    EXPECT_FALSE(cam.recording());
+    EXPECT_EQ(cam.V.CapFilename(), f.ctx().logFolder + "~V0.avi");
+    EXPECT_TRUE(cam.V.IsCapturing()) << "paused, still set up";
+    EXPECT_EQ(f.texts().last(), f.msg("log_rec_stop") + "0");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 5000);
+}
+
+TEST_F(RecordingControlTest, RecOnADisabledCameraStaysQuietAndStopsItsPolling) {
+    auto &cam = f.cameras().slot(3);
+    cam.T_arm.start(100);
+    cam.pendingLogSuffix = " <SCHEDULER>";
+    const int before = int(f.lines.size());
+    rec().P_rec0Click(3);
+    EXPECT_FALSE(cam.recording());
+    EXPECT_FALSE(cam.T_arm.isActive());
+    EXPECT_EQ(f.lines.size(), before);
+    EXPECT_TRUE(cam.pendingLogSuffix.isEmpty()) << "the suffix is consumed even without a log line";
+}
+
+TEST_F(RecordingControlTest, RecordAllStartsIdleCamerasThenStopsAllRecording) {
+    rec().P_rec0Click(1);
+    ASSERT_TRUE(f.cameras().slot(1).recording());
+    const QString camera1File = f.cameras().slot(1).V.CapFilename();
+
+    rec().SB_recordClick();
+    for (int n : {0, 1, 2}) EXPECT_TRUE(f.cameras().slot(n).recording()) << n;
+    EXPECT_EQ(f.cameras().slot(1).V.CapFilename(), camera1File) << "a recording camera is left alone";
+    EXPECT_TRUE(f.texts().contains(f.msg("log_rec_start") + "0 <START ALL>"));
+    EXPECT_TRUE(f.texts().contains(f.msg("log_rec_start") + "2 <START ALL>"));
+    EXPECT_FALSE(f.texts().contains(f.msg("log_rec_start") + "1 <START ALL>"));
+    EXPECT_FALSE(f.cameras().slot(3).recording());
+
+    rec().SB_recordClick();
+    for (int n : {0, 1, 2}) {
+        EXPECT_FALSE(f.cameras().slot(n).recording()) << n;
+        EXPECT_TRUE(f.texts().contains(f.msg("log_rec_stop") + QString::number(n) + " <STOP ALL>")) << n;
+    }
+}
+
+TEST_F(RecordingControlTest, StoppingAMotionRecordingByHandStopsItsTimer) {
+    auto &cam = f.cameras().slot(0);
+    rec().StartRecording(0);
+    cam.setRecording(true);
+    cam.T_R.start(15000);
+    ASSERT_TRUE(cam.isMotionRecording());
+    rec().P_rec0Click(0);
+    EXPECT_FALSE(cam.T_R.isActive());
+    EXPECT_FALSE(cam.recording());
+}
+
+TEST_F(RecordingControlTest, TwoStartsInOneSecondUseOneName) {
+    rec().StartRecording(2);
+    const QString first = f.cameras().slot(2).V.CapFilename();
+    rec().StartRecording(2);
+    EXPECT_EQ(f.cameras().slot(2).V.CapFilename(), first);
+    EXPECT_EQ(cameraRows(f.ctx().folders.database()).size(), 2);
+}
+
+TEST_F(RecordingControlTest, ACaptureEndTurnsTheToggleGrey) {
+    rec().P_rec0Click(0);
+    rec().V0CaptureEnd(0);
+    EXPECT_FALSE(f.cameras().slot(0).recording());
+}

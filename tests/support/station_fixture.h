@@ -1,0 +1,68 @@
+#pragma once
+// A station on a temporary program folder with synthetic cameras in its sources.lst, and
+// the log lines it wrote. Tests of the camera slots, recordings and alarms start from it.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/station.h"
+#include "camera/camera_slots.h"
+
+namespace vc::testing {
+
+struct LoggedLine {
+    QString text;
+    QString marker;
+};
+
+class StationFixture {
+public:
+    // `sources`: one synthetic camera per entry, its value the options after "synthetic:".
+    explicit StationFixture(const QStringList &sources = {}) {
+        QDir().mkpath(dir.filePath("Profile"));
+        writeSources(sources);
+        station = std::make_unique<Station>(ProgramFolders::at(dir.path()));
+        QObject::connect(&station->context().log, &EventLog::lineLogged,
+                         [this](const LogLine &l) { lines.append({l.text, l.marker}); });
+    }
+
+    void writeSources(const QStringList &sources) {
+        QFile f(dir.filePath("Profile/sources.lst"));
+        if (!f.open(QIODevice::WriteOnly)) return;
+        f.write("# test cameras\r\n");
+        for (int i = 0; i < sources.size(); ++i)
+            f.write(QStringLiteral("Test camera %1=synthetic:%2\r\n").arg(i).arg(sources[i]).toUtf8());
+    }
+
+    // Start-up, then the camera pass at once (no two-second wait).
+    void startCameras() {
+        station->startUp();
+        station->cameras().TimerTimer();
+    }
+
+    StationContext &ctx() { return station->context(); }
+    CameraSlots &cameras() { return station->cameras(); }
+    QString msg(const char *key) { return ctx().msg(QLatin1String(key)); }
+    QStringList texts() const {
+        QStringList out;
+        for (const auto &l : lines) out << l.text;
+        return out;
+    }
+    void writeProfile(int n, const QString &text) {
+        QFile f(dir.filePath(QStringLiteral("Profile/cam%1.prf").arg(n)));
+        if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Station> station;
+    QList<LoggedLine> lines;
+};
+
+// Small, quick synthetic cameras for tests.
+inline QString quickCamera(const QString &extra = QString()) {
+    return QStringLiteral("size=320x240&fps=10&jpeg=1") + (extra.isEmpty() ? QString() : u'&' + extra);
+}
+
+}  // namespace vc::testing
