@@ -31,7 +31,7 @@ public:
 
 private:
     QString name_;
-    std::shared_ptr<FrameSlot> slot_;  // latest frame and counters, shared with the hub
+    std::shared_ptr<FrameSlot> slot_;  // latest frame and counters, shared with the hub; never replaced
     QThread *thread_ = nullptr;        // "<name>:stream" while running
     StreamHub *hub_ = nullptr;         // lives on thread_; deleted there when it stops
 };
