@@ -76,21 +76,21 @@ public:
     };
 
     void record(int slot, Recording how, const QString &file, qint64 bytes = 0) {
-        slots[slot] = Slot{how, file, bytes};
+        cams[slot] = Slot{how, file, bytes};
     }
 
-    Recording recordingOf(int slot) const override { return slots[slot].recording; }
-    QString CapFilename(int slot) const override { return slots[slot].file; }
-    qint64 GetCapFileSize(int slot) const override { return slots[slot].bytes; }
+    Recording recordingOf(int slot) const override { return cams[slot].recording; }
+    QString CapFilename(int slot) const override { return cams[slot].file; }
+    qint64 GetCapFileSize(int slot) const override { return cams[slot].bytes; }
     void StartRecording(int slot, const QString &logFolder) override {
         starts.append(Start{slot, logFolder});
-        slots[slot].file = logFolder + QStringLiteral("video/V%1_").arg(slot) +
+        cams[slot].file = logFolder + QStringLiteral("video/V%1_").arg(slot) +
                            Clock::now().toString(QStringLiteral("yyMMdd_HHmmss")) +
                            QStringLiteral(".avi");
-        slots[slot].bytes = 0;
+        cams[slot].bytes = 0;
     }
 
-    std::array<Slot, kSlots> slots{};
+    std::array<Slot, kSlots> cams{};
     QVector<Start> starts;
 };
 

@@ -1,0 +1,448 @@
+#include "recording/storage_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include "app/station.h"
+#include "app/station_context.h"
+#include "platform/clock.h"
+#include "storage_fakes.h"
+
+namespace vc::test {
+namespace {
+
+using Rec = RecordingHost::Recording;
+
+const char *const kKeys[] = {"log_clear",        "log_drive_not_exist", "log_folder_setup",
+                             "log_logdisk_free", "log_no_space",        "log_use_last_log",
+                             "log_use_user_folder", "msg_log_cleancurrent", "msg_log_del",
+                             "msg_log_del_fail", "msg_log_found",       "msg_log_full",
+                             "msg_log_searching"};
+
+class StorageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        ctx.folders = ProgramFolders::at(tmp.path());
+        ASSERT_TRUE(ctx.log.open(ctx.folders.database()));
+        // Each message reads as its key followed by "|", so lines can be matched exactly.
+        for (const char *key : kKeys)
+            ctx.texts.Lang.setValue(QLatin1String(key), QLatin1String(key) + u'|');
+        QObject::connect(&ctx.log, &EventLog::lineLogged,
+                         [this](const LogLine &l) { lines.append(l.text); });
+        setClock(QDateTime(QDate(2006, 1, 2), QTime(9, 0, 0)));
+        ctx.settings.setValue(QStringLiteral("RB_storage_auto"), QStringLiteral("True"));
+        ctx.settings.setValue(QStringLiteral("RB_storage_user"), QStringLiteral("False"));
+        ctx.settings.setValue(QStringLiteral("RB_rec_default"), QStringLiteral("True"));
+        ctx.settings.setValue(QStringLiteral("RB_rec_advanced"), QStringLiteral("False"));
+    }
+    void TearDown() override { Clock::setForTesting({}); }
+
+    void setClock(const QDateTime &t) {
+        now = t;
+        Clock::setForTesting([this] { return now; });
+    }
+    void userMode() {
+        ctx.settings.setValue(QStringLiteral("RB_storage_auto"), QStringLiteral("False"));
+        ctx.settings.setValue(QStringLiteral("RB_storage_user"), QStringLiteral("True"));
+    }
+    // A recording of `mb` MB on the fake disks with its Camera row, one second newer than
+    // the previous one.
+    void addRecording(const QString &path, qint64 mb) {
+        now = now.addSecs(1);
+        disks.addFile(path, mb);
+        ctx.log.AlarmLog(QStringLiteral("0"), QStringLiteral("M"), path);
+    }
+    QStringList indexedFiles() const {
+        QStringList files;
+        for (const CameraRow &r : ctx.log.oldestCameraRows(1000)) files.append(r.file);
+        return files;
+    }
+    int count(const QString &line) const { return int(lines.count(line)); }
+    int countKey(const char *key) const {
+        int n = 0;
+        for (const QString &l : lines) n += l.startsWith(QLatin1String(key) + u'|');
+        return n;
+    }
+
+    QTemporaryDir tmp;
+    QDateTime now;
+    StationContext ctx;
+    FakeVolumes disks;
+    FakeHost host;
+    StorageManager storage{ctx, disks, &host};
+    QStringList lines;
+};
+
+// ---- the full-drive test ----
+
+struct ThresholdCase {
+    const char *volume;
+    qint64 freeMb;
+    bool full;
+};
+
+class StorageThreshold : public StorageTest, public ::testing::WithParamInterface<ThresholdCase> {};
+
+TEST_P(StorageThreshold, SystemVolumeNeedsTwiceTheRoom) {
+    const ThresholdCase c = GetParam();
+    disks.addDisk(QStringLiteral("/"), 5000);
+    disks.addDisk(QStringLiteral("/data/"), 5000);
+    disks.disks[QLatin1String(c.volume)].otherUseMb = 100000 - c.freeMb;
+    ctx.logFolder = QLatin1String(c.volume) + QStringLiteral("VCLog/");
+    userMode();  // no rows: a full drive only reports
+
+    storage.T_SysTimer();
+
+    EXPECT_EQ(count(QStringLiteral("msg_log_full| [%1]").arg(c.freeMb)), c.full ? 1 : 0);
+    EXPECT_EQ(countKey("msg_log_full"), c.full ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StorageThreshold,
+                         ::testing::Values(ThresholdCase{"/", 1400, true},
+                                           ThresholdCase{"/data/", 1400, false},
+                                           ThresholdCase{"/", 1500, true},
+                                           ThresholdCase{"/", 1501, false},
+                                           ThresholdCase{"/data/", 750, true},
+                                           ThresholdCase{"/data/", 751, false}));
+
+TEST_F(StorageTest, LogFolderOnNoVolumeCountsAsFullAndMoves) {
+    disks.addDisk(QStringLiteral("/usb/"), 3000);
+    ctx.logFolder = QStringLiteral("/gone/VCLog/");
+
+    storage.T_SysTimer();
+
+    EXPECT_EQ(count(QStringLiteral("msg_log_full| [0]")), 1);
+    EXPECT_EQ(ctx.logFolder, QStringLiteral("/usb/VCLog/"));
+}
+
+// ---- auto mode ----
+
+TEST_F(StorageTest, AutoModeMovesToNextVolumeWithRoomAndContinuesManualRecordings) {
+    disks.addDisk(QStringLiteral("/data/"), 700);
+    disks.addDisk(QStringLiteral("/small/"), 750);  // not more than the limit: no room
+    disks.addDisk(QStringLiteral("/usb/"), 2000);
+    ctx.logFolder = QStringLiteral("/data/VCLog/");
+    addRecording(QStringLiteral("/data/VCLog/video/V0_060102_090000.avi"), 10);
+    host.record(0, Rec::Manual, QStringLiteral("/data/VCLog/video/V0_060102_090000.avi"));
+    host.record(1, Rec::Motion, QStringLiteral("/data/VCLog/video/V1_060102_090000.avi"));
+    host.record(3, Rec::Manual, QStringLiteral("/data/VCLog/~V3.avi"));
+
+    storage.T_SysTimer();
+
+    EXPECT_EQ(ctx.logFolder, QStringLiteral("/usb/VCLog/"));
+    EXPECT_TRUE(disks.folders.contains(QStringLiteral("/usb/VCLog/video")));
+    EXPECT_TRUE(disks.folders.contains(QStringLiteral("/usb/VCLog/frame")));
+    const QVector<FakeHost::Start> expected{{0, QStringLiteral("/usb/VCLog/")},
+                                            {3, QStringLiteral("/usb/VCLog/")}};
+    EXPECT_EQ(host.starts, expected);
+    EXPECT_EQ(count(QStringLiteral("msg_log_found|/usb/")), 1);
+    EXPECT_EQ(count(QStringLiteral("log_folder_setup|/usb/VCLog.")), 1);
+    EXPECT_EQ(count(QStringLiteral("log_logdisk_free|2,000 Mb.")), 1);
+    EXPECT_EQ(indexedFiles().size(), 1);  // nothing deleted while a disk had room
+}
+
+TEST_F(StorageTest, EveryVolumeFullDeletesOldestVolumeEmptyThenMovesThere) {
+    disks.addDisk(QStringLiteral("/d/"), 700);
+    disks.addDisk(QStringLiteral("/e/"), 700);
+    ctx.logFolder = QStringLiteral("/e/VCLog/");
+    addRecording(QStringLiteral("/d/VCLog/video/V0_1.avi"), 10);
+    addRecording(QStringLiteral("/d/VCLog/frame/V0_2.jpg"), 10);
+    addRecording(QStringLiteral("/e/VCLog/video/V0_3.avi"), 10);
+    addRecording(QStringLiteral("/d/VCLog/video/V0_4.avi"), 10);
+    host.record(2, Rec::Manual, QStringLiteral("/e/VCLog/video/V2_060102_090000.avi"));
+    host.record(5, Rec::Motion, QStringLiteral("/e/VCLog/video/V5_060102_090000.avi"));
+
+    storage.T_SysTimer();
+
+    EXPECT_EQ(indexedFiles(), (QStringList{QStringLiteral("/e/VCLog/video/V0_3.avi"),
+                                           QStringLiteral("/d/VCLog/video/V0_4.avi")}));
+    EXPECT_FALSE(disks.fileExists(QStringLiteral("/d/VCLog/video/V0_1.avi")));
+    EXPECT_FALSE(disks.fileExists(QStringLiteral("/d/VCLog/frame/V0_2.jpg")));
+    EXPECT_EQ(countKey("msg_log_del"), 2);
+    EXPECT_EQ(countKey("msg_log_cleancurrent"), 1);
+    EXPECT_EQ(ctx.logFolder, QStringLiteral("/d/VCLog/"));
+    EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{{2, QStringLiteral("/d/VCLog/")}}));
+}
+
+struct CleanCase {
+    int filesPerTick;
+    int ticks;
+    int deleted;
+};
+
+class StorageLogVolumeClean : public StorageTest, public ::testing::WithParamInterface<CleanCase> {};
+
+// Limit 750 MB: one clean-up stops once more than 1250 MB are free (100 + 12 × 100 MB).
+// A batch limit spreads it over ticks, which go on only while the volume is still full.
+TEST_P(StorageLogVolumeClean, DeletesOldestOnLogVolumeUntilLimitPlus500FreeInBatches) {
+    const CleanCase c = GetParam();
+    storage.setDeletionBatch(c.filesPerTick, 60000);
+    disks.addDisk(QStringLiteral("/e/"), 100);
+    ctx.logFolder = QStringLiteral("/e/VCLog/");
+    QStringList files;
+    for (int i = 0; i < 14; ++i) {
+        files.append(QStringLiteral("/e/VCLog/video/V0_%1.avi").arg(i, 2, 10, QLatin1Char('0')));
+        addRecording(files.last(), 100);
+    }
+    host.record(0, Rec::Manual, QStringLiteral("/e/VCLog/video/V0_060102_090000.avi"));
+
+    for (int t = 0; t < c.ticks; ++t) storage.T_SysTimer();
+
+    EXPECT_EQ(indexedFiles(), files.mid(c.deleted));
+    EXPECT_EQ(disks.files.size(), 14 - c.deleted);
+    EXPECT_EQ(countKey("msg_log_del"), c.deleted);
+    EXPECT_EQ(ctx.logFolder, QStringLiteral("/e/VCLog/"));
+    EXPECT_TRUE(host.starts.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StorageLogVolumeClean,
+                         ::testing::Values(CleanCase{100, 1, 12}, CleanCase{5, 1, 5},
+                                           CleanCase{5, 2, 10}, CleanCase{5, 3, 10}));
+
+// ---- user mode ----
+
+TEST_F(StorageTest, UserModeDeletesOldestUntilLimitPlus500Free) {
+    userMode();
+    disks.addDisk(QStringLiteral("/d/"), 5000);
+    disks.addDisk(QStringLiteral("/e/"), 700);
+    ctx.logFolder = QStringLiteral("/e/rec/VCLog/");
+    addRecording(QStringLiteral("/d/VCLog/video/V0_1.avi"), 10);
+    addRecording(QStringLiteral("/e/rec/VCLog/video/V0_2.avi"), 300);
+    addRecording(QStringLiteral("/e/rec/VCLog/video/V0_3.avi"), 300);
+    addRecording(QStringLiteral("/e/rec/VCLog/video/V0_4.avi"), 300);
+    host.record(0, Rec::Manual, QStringLiteral("/e/rec/VCLog/video/V0_060102_090000.avi"));
+
+    storage.T_SysTimer();
+
+    EXPECT_EQ(indexedFiles(), QStringList{QStringLiteral("/e/rec/VCLog/video/V0_4.avi")});
+    EXPECT_EQ(count(QStringLiteral("log_clear|/d/VCLog/video/V0_1.avi")), 1);
+    EXPECT_EQ(countKey("log_clear"), 3);
+    EXPECT_EQ(countKey("msg_log_searching"), 0);
+    EXPECT_EQ(ctx.logFolder, QStringLiteral("/e/rec/VCLog/"));
+    EXPECT_TRUE(host.starts.isEmpty());
+}
+
+TEST_F(StorageTest, UserModeWithItsVolumeGoneDeletesNothing) {
+    userMode();
+    disks.addDisk(QStringLiteral("/d/"), 5000);
+    ctx.logFolder = QStringLiteral("/usb/VCLog/");
+    addRecording(QStringLiteral("/d/VCLog/video/V0_1.avi"), 10);
+
+    storage.T_SysTimer();
+
+    EXPECT_EQ(countKey("msg_log_full"), 1);
+    EXPECT_EQ(indexedFiles().size(), 1);
+}
+
+// ---- a file that refuses deletion ----
+
+TEST_F(StorageTest, UndeletableFileIsPassedOverAndReportedOnce) {
+    userMode();
+    disks.addDisk(QStringLiteral("/e/"), 500);
+    ctx.logFolder = QStringLiteral("/e/VCLog/");
+    const QString stuck = QStringLiteral("/e/VCLog/video/V0_1.avi");
+    addRecording(stuck, 100);
+    addRecording(QStringLiteral("/e/VCLog/video/V0_2.avi"), 100);
+    disks.stuck.insert(stuck);
+
+    storage.T_SysTimer();
+    storage.T_SysTimer();
+
+    EXPECT_EQ(indexedFiles(), QStringList{stuck});
+    EXPECT_EQ(count(QStringLiteral("msg_log_del_fail|") + stuck), 1);
+    EXPECT_EQ(countKey("log_clear"), 2);  // the stuck file once, the other once
+
+    disks.stuck.clear();  // freed by the operator: the next tick deletes it
+    storage.T_SysTimer();
+    EXPECT_TRUE(indexedFiles().isEmpty());
+}
+
+TEST_F(StorageTest, UndeletableOldestDoesNotPinTheAutoRotationToItsVolume) {
+    disks.addDisk(QStringLiteral("/x/"), 700);
+    disks.addDisk(QStringLiteral("/e/"), 700);
+    ctx.logFolder = QStringLiteral("/e/VCLog/");
+    const QString stuck = QStringLiteral("/x/VCLog/video/V0_1.avi");
+    addRecording(stuck, 10);
+    addRecording(QStringLiteral("/e/VCLog/video/V0_2.avi"), 300);
+    addRecording(QStringLiteral("/e/VCLog/video/V0_3.avi"), 300);
+    disks.stuck.insert(stuck);
+
+    storage.T_SysTimer();  // tries the stuck file on /x/, moves the log folder there
+    EXPECT_EQ(ctx.logFolder, QStringLiteral("/x/VCLog/"));
+    storage.T_SysTimer();  // /x/ is full as well: now the oldest deletable recordings go
+
+    EXPECT_EQ(indexedFiles(), QStringList{stuck});
+    EXPECT_EQ(ctx.logFolder, QStringLiteral("/e/VCLog/"));
+    EXPECT_EQ(countKey("msg_log_del_fail"), 1);
+}
+
+// ---- splitting ----
+
+TEST_F(StorageTest, AdvancedModeSplitsAtSizeAndQueuesOnlyBelowOneAndAHalfTimes) {
+    ctx.settings.setValue(QStringLiteral("RB_rec_default"), QStringLiteral("False"));
+    ctx.settings.setValue(QStringLiteral("RB_rec_advanced"), QStringLiteral("True"));
+    ctx.settings.setValue(QStringLiteral("E_split_size"), QStringLiteral("2"));
+    ctx.settings.setValue(QStringLiteral("CB_rec_copy"), QStringLiteral("True"));
+    ctx.settings.setValue(QStringLiteral("CB_rec_ftp"), QStringLiteral("False"));
+    disks.addDisk(QStringLiteral("/e/"), 5000);
+    ctx.logFolder = QStringLiteral("/e/VCLog/");
+    struct SlotCase {
+        Rec how;
+        double mb;
+        bool split;
+        bool queued;
+    };
+    const SlotCase cases[] = {{Rec::Manual, 2.3, true, true},   {Rec::Manual, 3.5, true, false},
+                              {Rec::Manual, 1.99, false, false}, {Rec::Manual, 2.0, true, true},
+                              {Rec::Motion, 5.0, false, false},  {Rec::Manual, 2.999, true, true},
+                              {Rec::Manual, 3.0, true, false}};
+    QStringList queued;
+    QVector<FakeHost::Start> started;
+    for (int slot = 0; slot < int(std::size(cases)); ++slot) {
+        const QString file = QStringLiteral("/e/VCLog/video/V%1_060102_080000.avi").arg(slot);
+        host.record(slot, cases[slot].how, file, qint64(cases[slot].mb * kBytesPerMb));
+        if (cases[slot].split) started.append({slot, ctx.logFolder});
+        if (cases[slot].queued) queued.append(file);
+    }
+
+    storage.T_SysTimer();
+
+    EXPECT_EQ(host.starts, started);
+    EXPECT_EQ(storage.splitQueues().M_copy, queued);
+    EXPECT_TRUE(storage.splitQueues().M_ftp.isEmpty());
+
+    // The new files are small: the next tick splits nothing and queues nothing more.
+    storage.T_SysTimer();
+    EXPECT_EQ(host.starts.size(), started.size());
+}
+
+TEST_F(StorageTest, DefaultModeSplitsAtMidnightAndMovesHoldingFileRecordingsAtOnce) {
+    disks.addDisk(QStringLiteral("/e/"), 5000);
+    ctx.logFolder = QStringLiteral("/e/VCLog/");
+    setClock(QDateTime(QDate(2006, 1, 1), QTime(23, 59, 59)));
+    host.record(0, Rec::Manual, QStringLiteral("/e/VCLog/video/V0_060101_120000.avi"));
+    host.record(1, Rec::Motion, QStringLiteral("/e/VCLog/video/V1_060101_120000.avi"));
+    host.record(2, Rec::Manual, QStringLiteral("/e/VCLog/~V2.avi"));
+
+    storage.T_SysTimer();
+    EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{{2, ctx.logFolder}}));
+    EXPECT_EQ(host.cams[2].file, QStringLiteral("/e/VCLog/video/V2_060101_235959.avi"));
+
+    setClock(QDateTime(QDate(2006, 1, 2), QTime(0, 0, 1)));
+    storage.T_SysTimer();
+    EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{
+                               {2, ctx.logFolder}, {0, ctx.logFolder}, {2, ctx.logFolder}}));
+    EXPECT_EQ(host.cams[0].file, QStringLiteral("/e/VCLog/video/V0_060102_000001.avi"));
+    EXPECT_EQ(host.cams[1].file, QStringLiteral("/e/VCLog/video/V1_060101_120000.avi"));
+
+    storage.T_SysTimer();  // the same day again: nothing more
+    EXPECT_EQ(host.starts.size(), 3);
+}
+
+// ---- start-up ----
+
+struct ChooseCase {
+    const char *name;
+    bool user;
+    const char *userFolder;
+    const char *lastLog;
+    qint64 freeA, freeB;  // MB on /a/ and /b/
+    const char *result;   // "<prog>" stands for the program folder
+    const char *firstLine;
+    bool switchedToAuto;
+};
+
+class StorageChoose : public StorageTest, public ::testing::WithParamInterface<ChooseCase> {};
+
+TEST_P(StorageChoose, ChoosesTheLogFolder) {
+    const ChooseCase c = GetParam();
+    if (c.user) userMode();
+    ctx.settings.setValue(QStringLiteral("E_storage_user"), QLatin1String(c.userFolder));
+    ctx.settings.setValue(QStringLiteral("SYS_last_log"), QLatin1String(c.lastLog));
+    disks.addDisk(QStringLiteral("/a/"), c.freeA);
+    disks.addDisk(QStringLiteral("/b/"), c.freeB);
+    const QString expected =
+        QString::fromLatin1(c.result).replace(QStringLiteral("<prog>"), ctx.folders.program);
+
+    EXPECT_EQ(storage.ChooseLogFolder(), expected);
+
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QString::fromLatin1(c.firstLine).replace(QStringLiteral("<prog>"),
+                                                                      ctx.folders.program));
+    EXPECT_EQ(ctx.flag(QStringLiteral("RB_storage_auto")), !c.user || c.switchedToAuto);
+    if (c.switchedToAuto) {
+        EXPECT_EQ(ctx.setting(QStringLiteral("E_storage_user")), expected);
+    }
+    if (!expected.startsWith(ctx.folders.program)) {
+        EXPECT_TRUE(disks.folders.contains(expected + QStringLiteral("video")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StorageChoose,
+    ::testing::Values(
+        ChooseCase{"UserFolder", true, "/b/rec", "", 10, 100, "/b/rec/",
+                   "log_use_user_folder|/b/rec/", false},
+        ChooseCase{"UserFolderEmpty", true, "", "", 40, 60, "/b/VCLog/",
+                   "log_drive_not_exist|", true},
+        ChooseCase{"UserFolderOnNoVolume", true, "/nowhere/rec/", "", 50, 60, "/a/VCLog/",
+                   "log_drive_not_exist|", true},
+        ChooseCase{"UserFallbackFindsNone", true, "C:\\Rec\\", "", 49, 0, "<prog>VCLog/",
+                   "log_drive_not_exist|", true},
+        ChooseCase{"LastLog", false, "", "/b/VCLog/", 900, 1, "/b/VCLog/",
+                   "log_use_last_log|/b/VCLog/", false},
+        ChooseCase{"LastLogOnNoVolume", false, "", "E:\\VCLog\\", 499, 500, "/b/VCLog/",
+                   "log_folder_setup|/b/VCLog.", false},
+        ChooseCase{"NoVolumeWithRoom", false, "", "", 499, 10, "<prog>VCLog/",
+                   "log_no_space|<prog>VCLog.", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StorageTest, ChoiceLogsTheFreeSpaceWithTwoDecimals) {
+    disks.addDisk(QStringLiteral("/a/"), 12345);
+    EXPECT_EQ(storage.ChooseLogFolder(), QStringLiteral("/a/VCLog/"));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("log_folder_setup|/a/VCLog."),
+                                  QStringLiteral("log_logdisk_free|12,345.00 Mb.")}));
+}
+
+// ---- Storage page and wiring ----
+
+TEST_F(StorageTest, DriveListAndAssignButton) {
+    disks.addDisk(QStringLiteral("/"), 2000, 10000);
+    disks.addDisk(QStringLiteral("/d/"), 1500, 3000);
+    ctx.logFolder = QStringLiteral("/d/VCLog/");
+
+    const QVector<DriveListItem> items = storage.driveList();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].text, QStringLiteral("/: System/Log Drive   2,000 Mb  (10,000 Mb)"));
+    EXPECT_FALSE(items[0].inUse);
+    EXPECT_EQ(items[1].text, QStringLiteral("/d: Log Drive            1,500 Mb  (3,000 Mb)"));
+    EXPECT_TRUE(items[1].inUse);
+
+    storage.SB_AssignLogFolderClick(QStringLiteral("/srv/data"));
+    EXPECT_EQ(ctx.setting(QStringLiteral("E_storage_user")), QStringLiteral("/srv/data/VCLog/"));
+    storage.SB_AssignLogFolderClick(QStringLiteral("/"));
+    EXPECT_EQ(ctx.setting(QStringLiteral("E_storage_user")), QStringLiteral("/VCLog/"));
+}
+
+TEST_F(StorageTest, TickRunsOnTheStationTimerAndLeavesOneSecondToTheNext) {
+    Station station(ctx.folders);
+    StationContext &sctx = station.context();
+    StorageManager attached(sctx, disks, &host);
+    disks.addDisk(QStringLiteral("/e/"), 5000);
+    sctx.logFolder = QStringLiteral("/e/VCLog/");
+    host.record(4, Rec::Manual, QStringLiteral("/e/VCLog/~V4.avi"));
+    attached.attachTo(station);
+
+    QTimer *t = station.timer(QStringLiteral("T_Sys"));
+    t->start(1);
+    for (int i = 0; i < 500 && host.starts.isEmpty(); ++i) QTest::qWait(10);
+    ASSERT_EQ(host.starts.size(), 1);
+    EXPECT_EQ(t->interval(), 1000);
+    t->stop();
+}
+
+}  // namespace
+}  // namespace vc::test
