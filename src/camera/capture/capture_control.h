@@ -19,6 +19,9 @@
 // Colours are 0x00BBGGRR integers, as the settings and profiles keep them.
 #include <QImage>
 #include <QObject>
+#include <QRect>
+#include <array>
+#include <vector>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -31,6 +34,8 @@ namespace vc {
 class LiveStreamServer;
 struct CameraShared;
 class CaptureWorker;
+class CachedScaler;
+class JpegEncoder;
 
 class CaptureControl : public QObject {
     Q_OBJECT
@@ -114,7 +119,7 @@ public:
     QList<VideoFormat> supportedVideoFormats() const;  // of the chosen device
 
     // Capture.
-    QString CapFilename() const;  // the current file (the running one while capturing)
+    QString CapFilename() const;  // the name set last (after ResumeCapture: the file written)
     void setCapFilename(const QString &path);
     bool StartCapture();  // false when not connected or no codec chosen
     void PauseCapture();
@@ -122,6 +127,7 @@ public:
     void StopCapture();
     bool IsCapturing() const { return capturing_; }
     qint64 GetCapFileSize() const;  // bytes written to the current file
+    CaptureStats GetStats() const;
     CaptureEndReason lastEndReason() const { return lastEndReason_; }
     QString lastError() const { return lastError_; }
 
@@ -169,9 +175,8 @@ signals:
     void displayFrameReady();
 
 private:
-    void handleWorkerEvent(int kind, int reason, const QString &message);
-    void sendSettingsToWorker();
     void applyServer();
+    void reapWorkers();
     const CaptureDevice *chosenVideoDevice() const;
     const CaptureDevice *chosenAudioDevice() const;
 
@@ -184,10 +189,15 @@ private:
     int preSeconds_ = 3;
     bool preview_ = false, previewScale_ = false, previewAudio_ = false;
     QSize requestedSize_{640, 480};
-    QString capFilename_;      // the name set last
-    QString runningFilename_;  // the file being written (paused or running)
+    QString capFilename_;  // the name set last
+    QString workerFile_;   // the file the worker writes or will write (paused or running)
     bool capturing_ = false;
     bool running_ = false;
+    int captureId_ = 0;       // tells a late end report of an earlier capture apart
+    int fileGeneration_ = 0;  // which file GetCapFileSize reports
+    int workerSerial_ = 0;    // tells reports of a disconnected worker apart
+    std::array<TextOverlay, 10> overlays_{};
+    std::array<QRect, 10> masks_{};
     CaptureEndReason lastEndReason_ = CaptureEndReason::None;
     QString lastError_;
     bool serverMode_ = false;
@@ -197,7 +207,10 @@ private:
     std::shared_ptr<LiveStreamServer> server_;
 
     std::shared_ptr<CameraShared> shared_;   // what the worker publishes; outlives both
-    std::unique_ptr<CaptureWorker> worker_;  // null while disconnected
+    std::shared_ptr<CaptureWorker> worker_;  // null while disconnected
+    std::vector<std::shared_ptr<CaptureWorker>> retired_;  // disconnected, still closing files
+    std::unique_ptr<CachedScaler> frameScaler_;  // GetFrameAsHBITMAP, main thread
+    std::unique_ptr<JpegEncoder> stillJpeg_;     // SaveFrameJPG, main thread
 };
 
 }  // namespace vc

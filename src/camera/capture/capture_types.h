@@ -54,6 +54,14 @@ struct TextOverlay {
     QColor backColor = Qt::transparent;
 };
 
+// Counters of a connected camera since it was connected (benchmarks, tests, diagnostics).
+struct CaptureStats {
+    qint64 framesDecoded = 0;  // pictures decoded (each once)
+    qint64 framesDropped = 0;  // pictures the camera skipped because the worker was late
+    qint64 framesWritten = 0;  // pictures written to files (copied or encoded)
+    qint64 framesCopied = 0;   // of those, the camera's JPEG copied untouched
+};
+
 // A frame size and rate a device offers (room for the format dialog).
 struct VideoFormat {
     QSize size;

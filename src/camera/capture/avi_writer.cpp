@@ -1,0 +1,195 @@
+#include "camera/capture/avi_writer.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vc {
+
+using namespace std::chrono;
+
+namespace {
+constexpr int kIoBuffer = 64 * 1024;
+constexpr int64_t kReserveChunk = 1 << 20;        // allocate a megabyte ahead at a time
+constexpr int64_t kReserveBase = 256 * 1024;      // headers, OpenDML index chunks, margin
+constexpr int64_t kIndexBytesPerPacket = 32;      // idx1 entry and OpenDML entry
+constexpr milliseconds kFlushInterval{250};
+constexpr milliseconds kSyncInterval{1000};
+}  // namespace
+
+AviWriter::~AviWriter() { close(); }
+
+int AviWriter::writeCallback(void *opaque, uint8_t *buf, int size) {
+    auto *self = static_cast<AviWriter *>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(self->fd_, buf + done, size_t(size - done), self->pos_);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == ENOSPC || errno == EDQUOT) self->diskFull_ = true;
+            else self->failed_ = true;
+            self->error_ = QString::fromLocal8Bit(std::strerror(errno));
+            return AVERROR(errno);
+        }
+        done += int(n);
+        self->pos_ += n;
+    }
+    self->end_ = std::max(self->end_, self->pos_);
+    return size;
+}
+
+int64_t AviWriter::seekCallback(void *opaque, int64_t offset, int whence) {
+    auto *self = static_cast<AviWriter *>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return self->end_;
+    case SEEK_SET: self->pos_ = offset; break;
+    case SEEK_CUR: self->pos_ += offset; break;
+    case SEEK_END: self->pos_ = self->end_ + offset; break;
+    default: return -1;
+    }
+    return self->pos_;
+}
+
+bool AviWriter::open(const QString &path, const AVCodecParameters *video, AVRational videoTimeBase,
+                     const AVCodecParameters *audio, AVRational audioTimeBase, QString *error) {
+    close();
+    path_ = path;
+    error_.clear();
+    diskFull_ = failed_ = false;
+    pos_ = end_ = reservedEnd_ = packets_ = bytes_ = 0;
+    canReserve_ = true;
+    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    auto fail = [&](const QString &text) {
+        if (error) *error = text;
+        close();
+        return false;
+    };
+    if (avformat_alloc_output_context2(&muxer_, av_guess_format("avi", nullptr, nullptr), nullptr, nullptr) < 0)
+        return fail(QStringLiteral("no AVI muxer"));
+    auto *buffer = static_cast<uint8_t *>(av_malloc(kIoBuffer));
+    io_ = avio_alloc_context(buffer, kIoBuffer, 1, this, nullptr, &AviWriter::writeCallback,
+                             &AviWriter::seekCallback);
+    muxer_->pb = io_;
+    muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    AVStream *vs = avformat_new_stream(muxer_, nullptr);
+    avcodec_parameters_copy(vs->codecpar, video);
+    vs->time_base = videoTimeBase;
+    videoTimeBase_ = videoTimeBase;
+    audioTimeBase_ = audioTimeBase;
+    vs->avg_frame_rate = vs->r_frame_rate = AVRational{videoTimeBase.den, videoTimeBase.num};
+    if (audio) {
+        AVStream *as = avformat_new_stream(muxer_, nullptr);
+        avcodec_parameters_copy(as->codecpar, audio);
+        as->time_base = audioTimeBase;
+    }
+    if (!reserveAhead(0)) return fail(QStringLiteral("disk full"));
+    const int err = avformat_write_header(muxer_, nullptr);
+    if (err < 0) return fail(avErrorText(err));
+    avio_flush(io_);
+    lastFlush_ = lastSync_ = steady_clock::now();
+    bytes_ = end_;
+    return !diskFull_ && !failed_ ? true : fail(error_);
+}
+
+bool AviWriter::reserveAhead(int64_t packetBytes) {
+    if (!canReserve_) return true;
+    const int64_t logical = io_ ? avio_tell(io_) : pos_;
+    const int64_t needed = logical + packetBytes + kReserveBase + kIndexBytesPerPacket * (packets_ + 1) + kIoBuffer;
+    if (needed <= reservedEnd_) return true;
+    // A megabyte ahead when there is room; else just what this packet and the index need.
+    for (const int64_t target : {needed + kReserveChunk, needed}) {
+        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, target) == 0) {
+            reservedEnd_ = target;
+            return true;
+        }
+        if (errno == EOPNOTSUPP || errno == ENOSYS) {
+            canReserve_ = false;  // this file system cannot reserve; write errors tell instead
+            return true;
+        }
+    }
+    return false;
+}
+
+void AviWriter::afterWrite() {
+    ++packets_;
+    const auto now = steady_clock::now();
+    if (now - lastFlush_ >= kFlushInterval) {
+        avio_flush(io_);
+        lastFlush_ = now;
+        if (now - lastSync_ >= kSyncInterval) {
+            // Start writeback without waiting for it, so a power cut loses little.
+            ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+            lastSync_ = now;
+        }
+    }
+    bytes_ = std::max(end_, io_ ? avio_tell(io_) : end_);
+}
+
+WriteStatus AviWriter::write(AVPacket *packet, int stream, AVRational timeBase) {
+    if (!muxer_ || diskFull_) return diskFull_ ? WriteStatus::DiskFull : WriteStatus::Failed;
+    if (failed_) return WriteStatus::Failed;
+    if (!reserveAhead(packet->size)) {
+        diskFull_ = true;
+        error_ = QStringLiteral("disk full");
+        return WriteStatus::DiskFull;
+    }
+    packet->stream_index = stream;
+    av_packet_rescale_ts(packet, timeBase, muxer_->streams[stream]->time_base);
+    const int err = av_write_frame(muxer_, packet);
+    if (diskFull_) return WriteStatus::DiskFull;
+    if (err < 0 || failed_) {
+        if (error_.isEmpty()) error_ = avErrorText(err);
+        failed_ = true;
+        return WriteStatus::Failed;
+    }
+    afterWrite();
+    return WriteStatus::Ok;
+}
+
+WriteStatus AviWriter::writeVideo(AVPacket *packet) {
+    return muxer_ ? write(packet, 0, videoTimeBase_) : WriteStatus::Failed;
+}
+
+WriteStatus AviWriter::writeAudio(AVPacket *packet) {
+    if (!muxer_ || muxer_->nb_streams < 2) return WriteStatus::Failed;
+    return write(packet, 1, audioTimeBase_);
+}
+
+void AviWriter::flush() {
+    if (io_) avio_flush(io_);
+}
+
+bool AviWriter::close() {
+    bool complete = false;
+    if (muxer_) {
+        // With the space reserved, the index fits even on a full disk.
+        const bool wasFull = diskFull_;
+        diskFull_ = false;
+        complete = !failed_ && av_write_trailer(muxer_) >= 0;
+        avio_flush(io_);
+        complete = complete && !diskFull_ && !failed_;
+        diskFull_ = wasFull || diskFull_;
+        bytes_ = end_;
+        avformat_free_context(muxer_);
+        muxer_ = nullptr;
+    }
+    if (io_) {
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+    }
+    if (fd_ >= 0) {
+        [[maybe_unused]] const int r = ::ftruncate(fd_, end_);  // frees the space reserved beyond the end
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return complete;
+}
+
+}  // namespace vc

@@ -1,0 +1,299 @@
+#include "camera/capture/capture_worker.h"
+
+#include <chrono>
+
+#include "camera/capture/thread_names.h"
+#include "camera/stream/live_stream_server.h"
+#include "platform/clock.h"
+
+namespace vc {
+
+using namespace std::chrono;
+
+namespace {
+
+int64_t nowUs() { return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count(); }
+
+constexpr int kMaxBackOffSeconds = 30;
+constexpr int64_t kNewFrameIntervalUs = 40000;  // OnNewFrame at most 25 times a second
+
+}  // namespace
+
+CaptureWorker::CaptureWorker(Config config, std::shared_ptr<CameraShared> shared, WorkerEvents events)
+    : config_(std::move(config)),
+      shared_(std::move(shared)),
+      events_(std::move(events)),
+      recorder_([this](AVFrame *picture, int64_t timeUs) {
+          // A replayed picture shows the time it was taken.
+          const QDateTime when = Clock::now().addMSecs((timeUs - nowUs()) / 1000);
+          overlay_.draw(picture, when);
+      }) {}
+
+CaptureWorker::~CaptureWorker() {
+    thread_.request_stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void CaptureWorker::start(std::shared_ptr<CaptureWorker> predecessor) {
+    predecessor_ = std::move(predecessor);
+    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    nameThread(thread_, config_.threadName);
+}
+
+void CaptureWorker::push(CaptureCommand command) {
+    std::lock_guard lock(commandLock_);
+    commands_.push_back(std::move(command));
+    commandsWaiting_.store(true, std::memory_order_release);
+}
+
+void CaptureWorker::run(std::stop_token stop) {
+    // A predecessor of the same camera may still be closing its file.
+    while (predecessor_ && !predecessor_->finished() && !stop.stop_requested())
+        sleepUntil(stop, steady_clock::now() + milliseconds(20));
+    predecessor_.reset();
+
+    source_ = makeVideoSource(config_.video, config_.videoInput, config_.size);
+    if (config_.audio) audio_ = makeAudioSource(*config_.audio, config_.audioThreadName);
+    if (audio_ && !audio_->open(nullptr)) audio_.reset();
+    packet_ = makePacket();
+    frame_ = makeFrame();
+
+    while (source_ && !stop.stop_requested()) {
+        applyCommands();
+        if (!sourceOpen_ && !openSource(stop)) continue;
+        if (!readPicture(stop)) continue;
+        if (!decodePicture()) continue;
+        measureMotion();
+        drawOverlay();
+        record();
+        takeSound();
+        publish();
+    }
+    applyCommands();  // a StopCapture sent with the disconnect still counts as asked
+    recorder_.stop();
+    if (audio_) audio_->close();
+    if (source_) source_->close();
+    finished_.store(true);
+}
+
+void CaptureWorker::applyCommands() {
+    if (!commandsWaiting_.load(std::memory_order_acquire)) return;
+    std::deque<CaptureCommand> commands;
+    {
+        std::lock_guard lock(commandLock_);
+        commands.swap(commands_);
+        commandsWaiting_.store(false, std::memory_order_relaxed);
+    }
+    for (CaptureCommand &c : commands) {
+        switch (c.kind) {
+        case CaptureCommand::Kind::Start:
+            captureId_ = c.captureId;
+            generation_ = c.generation;
+            recorder_.start(c.setup, c.file, c.running);
+            break;
+        case CaptureCommand::Kind::Pause: recorder_.pause(); break;
+        case CaptureCommand::Kind::Resume:
+            generation_ = c.generation;
+            recorder_.resume(c.file);
+            break;
+        case CaptureCommand::Kind::SetFile:
+            generation_ = c.generation;
+            recorder_.setFileName(c.file);
+            break;
+        case CaptureCommand::Kind::Stop: recorder_.stop(); break;
+        case CaptureCommand::Kind::SetOverlay: overlay_.set(c.index, c.overlay); break;
+        case CaptureCommand::Kind::SetMask: motion_.setMask(c.index, c.mask); break;
+        case CaptureCommand::Kind::Reformat:
+            // Devices reopen at the new size.
+            config_.size = c.size;
+            if (source_) source_->close();
+            source_ = makeVideoSource(config_.video, config_.videoInput, config_.size);
+            sourceOpen_ = false;
+            break;
+        }
+    }
+    publishFileSize();
+}
+
+// Step: open the camera, or wait out the back-off after a failure.
+bool CaptureWorker::openSource(std::stop_token stop) {
+    QString error;
+    if (source_->open(stop, &error)) {
+        sourceOpen_ = true;
+        everOpened_ = true;
+        backOffSeconds_ = 1;
+        if (!decoder_.matches(source_->codecParameters())) decoder_.open(source_->codecParameters());
+        motion_.reset();
+        recorder_.sourceChanged();
+        droppedBase_ = shared_->framesDropped.load();
+        if (lostReported_) {
+            lostReported_ = false;
+            shared_->signalLost.store(false);
+            events_.signal(false);
+        }
+        return true;
+    }
+    if (stop.stop_requested()) return false;
+    if (!lostReported_) {
+        lostReported_ = true;
+        shared_->signalLost.store(true);
+        events_.signal(true);
+    }
+    waitBackOff(stop);
+    return false;
+}
+
+void CaptureWorker::waitBackOff(std::stop_token stop) {
+    // 1 s growing to 30 s; commands still apply while waiting.
+    const auto until = steady_clock::now() + seconds(backOffSeconds_);
+    backOffSeconds_ = std::min(kMaxBackOffSeconds, backOffSeconds_ * 2);
+    while (!stop.stop_requested() && steady_clock::now() < until) {
+        applyCommands();
+        sleepUntil(stop, std::min(until, steady_clock::now() + milliseconds(100)));
+    }
+}
+
+void CaptureWorker::loseSignal(ReadStatus why) {
+    source_->close();
+    sourceOpen_ = false;
+    shared_->motionLevel.store(0);
+    if (recorder_.isRunning()) {
+        // A running capture ends with a complete file; a paused one stays set up.
+        recorder_.stop();
+        events_.captureEnded(captureId_, why == ReadStatus::Gone ? CaptureEndReason::DeviceGone : CaptureEndReason::SourceLost,
+                 QStringLiteral("the camera stopped delivering pictures"));
+        publishFileSize();
+    }
+    if (!lostReported_) {
+        lostReported_ = true;
+        shared_->signalLost.store(true);
+        events_.signal(true);
+    }
+}
+
+// Step: the next packet from the camera.
+bool CaptureWorker::readPicture(std::stop_token stop) {
+    const ReadStatus status = source_->read(stop, packet_.get());
+    if (status == ReadStatus::Packet) {
+        timeUs_ = nowUs();
+        shared_->framesDropped.store(droppedBase_ + source_->droppedFrames(), std::memory_order_relaxed);
+        return true;
+    }
+    if (status != ReadStatus::Stopped) loseSignal(status);
+    return false;
+}
+
+// Step: decode it, once.
+bool CaptureWorker::decodePicture() {
+    const AVCodecParameters *par = source_->codecParameters();
+    if (!decoder_.matches(par) && !decoder_.open(par)) return false;
+    if (!decoder_.decode(packet_.get(), frame_.get())) return false;
+    shared_->framesDecoded.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+// Step: motion level on the luma plane, before any overlay is drawn.
+void CaptureWorker::measureMotion() {
+    const int level = motion_.process(frame_->data[0], frame_->width, frame_->height, frame_->linesize[0]);
+    shared_->motionLevel.store(level, std::memory_order_relaxed);
+}
+
+// Step: text overlays into the picture itself (shown and recorded).
+void CaptureWorker::drawOverlay() {
+    overlaid_ = overlay_.active();
+    if (!overlaid_) return;
+    if (av_frame_make_writable(frame_.get()) < 0) {
+        overlaid_ = false;
+        return;
+    }
+    overlay_.draw(frame_.get(), Clock::now());
+}
+
+// Step: into the file (or the pre-event buffer while paused).
+void CaptureWorker::record() {
+    recorder_.onVideo(packet_.get(), source_->codecParameters(), frame_.get(), overlaid_, source_->frameRate(),
+                      timeUs_);
+    QString message;
+    const CaptureEndReason reason = recorder_.takeFailure(&message);
+    if (reason != CaptureEndReason::None) events_.captureEnded(captureId_, reason, message);
+    publishFileSize();
+    shared_->framesWritten.store(recorder_.framesWritten(), std::memory_order_relaxed);
+    shared_->framesCopied.store(recorder_.framesCopied(), std::memory_order_relaxed);
+}
+
+// Step: the sound that arrived with this picture.
+void CaptureWorker::takeSound() {
+    if (!audio_) return;
+    sound_.clear();
+    audio_->take(sound_);
+    recorder_.onAudio(sound_.data(), int(sound_.size()), timeUs_);
+    QString message;
+    const CaptureEndReason reason = recorder_.takeFailure(&message);
+    if (reason != CaptureEndReason::None) events_.captureEnded(captureId_, reason, message);
+}
+
+// Step: hand the picture to whoever looks at it.
+void CaptureWorker::publish() {
+    const bool sourceJpeg = source_->codecParameters()->codec_id == AV_CODEC_ID_MJPEG && !overlaid_;
+    {
+        std::lock_guard lock(shared_->frameLock);
+        av_frame_unref(shared_->latest);
+        av_frame_ref(shared_->latest, frame_.get());
+        av_packet_unref(shared_->latestJpeg);
+        if (sourceJpeg) av_packet_ref(shared_->latestJpeg, packet_.get());
+    }
+    shared_->width.store(frame_->width, std::memory_order_relaxed);
+    shared_->height.store(frame_->height, std::memory_order_relaxed);
+    publishStream();
+    publishDisplay();
+    if (timeUs_ - lastNotifyUs_ >= kNewFrameIntervalUs && !shared_->newFramePending.exchange(true)) {
+        lastNotifyUs_ = timeUs_;
+        events_.newFrame();
+    }
+}
+
+void CaptureWorker::publishStream() {
+    std::shared_ptr<LiveStreamServer> server;
+    {
+        std::lock_guard lock(shared_->serverLock);
+        server = shared_->server;
+    }
+    if (!server || !server->wantsFrames()) return;
+    // The camera's JPEG goes out untouched; otherwise the picture is encoded once for all viewers.
+    if (source_->codecParameters()->codec_id == AV_CODEC_ID_MJPEG && !overlaid_)
+        server->publishJpeg(QByteArray(reinterpret_cast<const char *>(packet_->data), packet_->size));
+    else
+        server->publishJpeg(streamJpeg_.encode(frame_.get(), shared_->serverQuality.load()));
+}
+
+void CaptureWorker::publishDisplay() {
+    if (!shared_->previewOn.load(std::memory_order_relaxed)) return;
+    QSize size;
+    int fps;
+    {
+        std::lock_guard lock(shared_->displayLock);
+        size = shared_->displaySize;
+        fps = std::max(1, shared_->displayFps);
+    }
+    if (size.width() < 2 || size.height() < 2 || timeUs_ - lastDisplayUs_ < 1000000 / fps) return;
+    lastDisplayUs_ = timeUs_;
+    // Scaled and converted here, at the tile's size, so the window only paints.
+    QImage image(size, QImage::Format_RGB32);
+    uint8_t *data[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    if (!displayScaler_.convert(frame_.get(), data, stride, size.width(), size.height(), AV_PIX_FMT_RGB32,
+                                SWS_FAST_BILINEAR))
+        return;
+    {
+        std::lock_guard lock(shared_->displayLock);
+        shared_->displayImage = std::move(image);
+    }
+    if (!shared_->displayPending.exchange(true)) events_.displayFrame();
+}
+
+void CaptureWorker::publishFileSize() {
+    const uint64_t bytes = uint64_t(std::max<int64_t>(0, recorder_.fileBytes())) & ((uint64_t(1) << 48) - 1);
+    shared_->fileSize.store((uint64_t(generation_ & 0xFFFF) << 48) | bytes, std::memory_order_relaxed);
+}
+
+}  // namespace vc

@@ -1,0 +1,123 @@
+#pragma once
+// The thread of one connected camera ("cam03:capture"). Its loop reads as the list of
+// steps each picture goes through:
+//   read -> decode -> measure motion -> overlay -> record (encode or copy, write)
+//   -> sound -> publish (latest picture, live stream, tile picture, OnNewFrame).
+// The control talks to it only through commands (queued here) and CameraShared.
+#include <QDateTime>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "camera/capture/audio_source.h"
+#include "camera/capture/camera_shared.h"
+#include "camera/capture/frame_decoder.h"
+#include "camera/capture/overlay_painter.h"
+#include "camera/capture/recorder.h"
+#include "camera/capture/video_encoder.h"
+#include "camera/capture/video_source.h"
+#include "camera/motion/motion_detector.h"
+
+namespace vc {
+
+struct CaptureCommand {
+    enum class Kind { Start, Pause, Resume, Stop, SetFile, SetOverlay, SetMask, Reformat };
+    explicit CaptureCommand(Kind k) : kind(k) {}
+    Kind kind;
+    QString file;
+    CaptureSetup setup;
+    bool running = false;
+    int captureId = 0;    // Start: the capture this worker reports ends of
+    int generation = 0;   // Start, Resume, SetFile: the file generation GetCapFileSize follows
+    int index = 0;        // SetOverlay, SetMask
+    TextOverlay overlay;
+    MaskRect mask;
+    QSize size;           // Reformat
+};
+
+// How the worker reports to its control; each call runs on the worker thread and must
+// only post to the main thread.
+struct WorkerEvents {
+    std::function<void(int captureId, CaptureEndReason reason, const QString &message)> captureEnded;
+    std::function<void(bool lost)> signal;
+    std::function<void()> newFrame;      // sent with CameraShared::newFramePending set
+    std::function<void()> displayFrame;  // sent with CameraShared::displayPending set
+};
+
+class CaptureWorker {
+public:
+    struct Config {
+        QString threadName;
+        CaptureDevice video;
+        int videoInput = 0;
+        QSize size;
+        std::optional<CaptureDevice> audio;
+        QString audioThreadName;
+    };
+
+    CaptureWorker(Config config, std::shared_ptr<CameraShared> shared, WorkerEvents events);
+    ~CaptureWorker();  // asks the thread to stop and waits (it closes files complete)
+
+    // Starts the thread once `predecessor` (a worker of the same control still closing its
+    // files) has finished.
+    void start(std::shared_ptr<CaptureWorker> predecessor);
+    void requestStop() { thread_.request_stop(); }
+    bool finished() const { return finished_.load(); }
+    void push(CaptureCommand command);
+
+private:
+    void run(std::stop_token stop);
+    // The steps.
+    bool openSource(std::stop_token stop);
+    bool readPicture(std::stop_token stop);
+    bool decodePicture();
+    void measureMotion();
+    void drawOverlay();
+    void record();
+    void takeSound();
+    void publish();
+    // Around them.
+    void applyCommands();
+    void loseSignal(ReadStatus why);
+    void waitBackOff(std::stop_token stop);
+    void publishStream();
+    void publishDisplay();
+    void publishFileSize();
+
+    Config config_;
+    std::shared_ptr<CameraShared> shared_;
+    WorkerEvents events_;
+
+    std::mutex commandLock_;
+    std::deque<CaptureCommand> commands_;  // guarded by commandLock_
+    std::atomic<bool> commandsWaiting_{false};
+
+    // Worker-thread state.
+    std::unique_ptr<VideoSource> source_;
+    std::unique_ptr<AudioSource> audio_;
+    bool sourceOpen_ = false, everOpened_ = false, lostReported_ = false;
+    int backOffSeconds_ = 1;
+    FrameDecoder decoder_;
+    PacketPtr packet_;
+    FramePtr frame_;
+    MotionDetector motion_;
+    OverlayPainter overlay_;
+    bool overlaid_ = false;
+    Recorder recorder_;
+    int captureId_ = 0, generation_ = 0;
+    int64_t timeUs_ = 0;
+    std::vector<int16_t> sound_;
+    JpegEncoder streamJpeg_;
+    CachedScaler displayScaler_;
+    int64_t lastDisplayUs_ = 0, lastNotifyUs_ = 0;
+    int64_t droppedBase_ = 0;
+
+    std::shared_ptr<CaptureWorker> predecessor_;
+    std::atomic<bool> finished_{false};
+    std::jthread thread_;
+};
+
+}  // namespace vc

@@ -1,0 +1,36 @@
+#pragma once
+// The recording codecs a user can choose, by stable name, and the FFmpeg encoder behind
+// each. A codec whose encoder is missing from this FFmpeg is left out of the list.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
+namespace vc {
+
+enum class VideoCodecKind { Xvid, MotionJpeg, H264, Uncompressed };
+enum class AudioCodecKind { Pcm, Mp3 };
+
+struct VideoCodecChoice {
+    QString name;          // "XviD MPEG-4 Codec", ...
+    VideoCodecKind kind;
+    AVCodecID codecId;
+    const char *encoder;   // FFmpeg encoder name
+    unsigned fourcc;       // AVI FourCC
+};
+
+struct AudioCodecChoice {
+    QString name;  // "PCM", "MP3"
+    AudioCodecKind kind;
+    AVCodecID codecId;
+    const char *encoder;
+};
+
+// The lists in their fixed order, without the codecs this FFmpeg cannot encode.
+const std::vector<VideoCodecChoice> &videoCodecChoices();
+const std::vector<AudioCodecChoice> &audioCodecChoices();
+
+}  // namespace vc

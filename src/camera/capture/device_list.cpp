@@ -1,0 +1,161 @@
+#include "camera/capture/device_list.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <algorithm>
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+}
+
+namespace vc {
+
+QList<QPair<QString, QString>> parseSourcesList(const QString &text) {
+    QList<QPair<QString, QString>> entries;
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) continue;
+        const QString name = line.left(eq).trimmed();
+        const QString url = line.mid(eq + 1).trimmed();
+        if (name.isEmpty() || url.isEmpty()) continue;
+        entries.append({name, url});
+    }
+    return entries;
+}
+
+SourceKind sourceKindOfUrl(const QString &url) {
+    if (url.startsWith(QLatin1String("synthetic-audio:"))) return SourceKind::SyntheticAudio;
+    if (url.startsWith(QLatin1String("synthetic:"))) return SourceKind::Synthetic;
+    if (url.startsWith(QLatin1String("/dev/video"))) return SourceKind::V4l2;
+    return SourceKind::Url;
+}
+
+namespace {
+
+int xioctl(int fd, unsigned long request, void *arg) {
+    int r;
+    do {
+        r = ioctl(fd, request, arg);
+    } while (r == -1 && errno == EINTR);
+    return r;
+}
+
+// One node: its card name and inputs when it can capture video, else nothing.
+bool describeV4l2Node(const QString &path, CaptureDevice &device) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    v4l2_capability cap{};
+    bool ok = xioctl(fd, VIDIOC_QUERYCAP, &cap) == 0;
+    if (ok) {
+        const quint32 caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+        ok = (caps & V4L2_CAP_VIDEO_CAPTURE) != 0;
+    }
+    if (ok) {
+        device.name = QString::fromUtf8(reinterpret_cast<const char *>(cap.card));
+        device.url = path;
+        device.kind = SourceKind::V4l2;
+        device.ffmpegFormat = QStringLiteral("video4linux2");
+        for (quint32 i = 0; i < 64; ++i) {
+            v4l2_input input{};
+            input.index = i;
+            if (xioctl(fd, VIDIOC_ENUMINPUT, &input) != 0) break;
+            device.inputs.append(QString::fromUtf8(reinterpret_cast<const char *>(input.name)));
+        }
+        if (device.inputs.isEmpty()) device.inputs.append(QStringLiteral("Camera"));
+    }
+    ::close(fd);
+    return ok;
+}
+
+QList<CaptureDevice> listFfmpegAudioSources() {
+    QList<CaptureDevice> devices;
+    avdevice_register_all();
+    for (const char *formatName : {"alsa", "pulse"}) {
+        const AVInputFormat *format = av_find_input_format(formatName);
+        if (!format) continue;
+        AVDeviceInfoList *list = nullptr;
+        if (avdevice_list_input_sources(format, nullptr, nullptr, &list) >= 0 && list) {
+            for (int i = 0; i < list->nb_devices; ++i) {
+                const AVDeviceInfo *info = list->devices[i];
+                CaptureDevice device;
+                device.url = QString::fromUtf8(info->device_name);
+                const QString description = QString::fromUtf8(info->device_description);
+                device.name = description.isEmpty() ? device.url : description;
+                device.kind = SourceKind::AlsaOrPulse;
+                device.ffmpegFormat = QString::fromLatin1(formatName);
+                device.inputs = {QStringLiteral("Default")};
+                devices.append(device);
+            }
+        }
+        avdevice_free_list_devices(&list);
+    }
+    return devices;
+}
+
+}  // namespace
+
+QList<CaptureDevice> listV4l2Devices(const QString &devFolder) {
+    QDir dir(devFolder);
+    QStringList nodes = dir.entryList({QStringLiteral("video*")}, QDir::System | QDir::Files);
+    // video2 before video10: order by the node number.
+    std::sort(nodes.begin(), nodes.end(), [](const QString &a, const QString &b) {
+        return a.mid(5).toInt() < b.mid(5).toInt();
+    });
+    QList<CaptureDevice> devices;
+    for (const QString &node : nodes) {
+        CaptureDevice device;
+        if (describeV4l2Node(dir.filePath(node), device)) devices.append(device);
+    }
+    return devices;
+}
+
+CaptureDeviceList listCaptureDevices(const QString &profileFolder, const QString &devFolder) {
+    CaptureDeviceList list;
+    list.video = listV4l2Devices(devFolder);
+    list.audio = listFfmpegAudioSources();
+
+    QFile file(QDir(profileFolder).filePath(QStringLiteral("sources.lst")));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const auto entries = parseSourcesList(QString::fromUtf8(file.readAll()));
+        for (const auto &[name, url] : entries) {
+            CaptureDevice device;
+            device.name = name;
+            device.url = url;
+            device.kind = sourceKindOfUrl(url);
+            if (device.kind == SourceKind::SyntheticAudio) {
+                device.inputs = {QStringLiteral("Tone")};
+                list.audio.append(device);
+            } else {
+                if (device.kind == SourceKind::V4l2) device.ffmpegFormat = QStringLiteral("video4linux2");
+                device.inputs = {device.kind == SourceKind::Synthetic ? QStringLiteral("Camera")
+                                                                       : QStringLiteral("Stream")};
+                list.video.append(device);
+            }
+        }
+    }
+    return list;
+}
+
+QString captureEndReasonText(CaptureEndReason reason) {
+    switch (reason) {
+    case CaptureEndReason::None: return QStringLiteral("none");
+    case CaptureEndReason::DiskFull: return QStringLiteral("disk full");
+    case CaptureEndReason::WriteError: return QStringLiteral("write error");
+    case CaptureEndReason::SourceLost: return QStringLiteral("signal lost");
+    case CaptureEndReason::DeviceGone: return QStringLiteral("device removed");
+    case CaptureEndReason::EncoderError: return QStringLiteral("encoder error");
+    }
+    return {};
+}
+
+}  // namespace vc

@@ -1,0 +1,190 @@
+#include "camera/capture/ffmpeg_source.h"
+
+#include <QFileInfo>
+#include <condition_variable>
+#include <mutex>
+
+#include "camera/capture/synthetic_source.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavutil/time.h>
+}
+
+namespace vc {
+
+using namespace std::chrono;
+
+namespace {
+constexpr milliseconds kOpenDeadline{10000};
+constexpr milliseconds kReadDeadline{5000};
+}  // namespace
+
+bool sleepUntil(std::stop_token stop, steady_clock::time_point until) {
+    // One waiting place per thread: no allocation per picture.
+    thread_local std::mutex m;
+    thread_local std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    return !cv.wait_until(lock, stop, until, [] { return false; }) && !stop.stop_requested();
+}
+
+std::unique_ptr<VideoSource> makeVideoSource(const CaptureDevice &device, int inputIndex, QSize size) {
+    switch (device.kind) {
+    case SourceKind::Synthetic: return std::make_unique<SyntheticSource>(device.url, size);
+    case SourceKind::V4l2:
+        return std::make_unique<FfmpegSource>(device.url, FfmpegSource::Kind::V4l2, inputIndex, size);
+    case SourceKind::Url:
+        return std::make_unique<FfmpegSource>(device.url, FfmpegSource::kindOfUrl(device.url), inputIndex, size);
+    default: return nullptr;
+    }
+}
+
+FfmpegSource::Kind FfmpegSource::kindOfUrl(const QString &url) {
+    if (url.startsWith(QLatin1String("/dev/video"))) return Kind::V4l2;
+    if (url.contains(QLatin1String("://")) && !url.startsWith(QLatin1String("file://"))) return Kind::Network;
+    return Kind::File;
+}
+
+FfmpegSource::FfmpegSource(const QString &url, Kind kind, int inputIndex, QSize requested)
+    : url_(url), kind_(kind), inputIndex_(inputIndex), requested_(requested) {}
+
+FfmpegSource::~FfmpegSource() { close(); }
+
+int FfmpegSource::interruptCallback(void *opaque) {
+    auto *self = static_cast<FfmpegSource *>(opaque);
+    return self->stop_.stop_requested() || steady_clock::now() > self->deadline_;
+}
+
+void FfmpegSource::armDeadline(milliseconds ms) { deadline_ = steady_clock::now() + ms; }
+
+const AVCodecParameters *FfmpegSource::codecParameters() const {
+    return input_ && stream_ >= 0 ? input_->streams[stream_]->codecpar : nullptr;
+}
+
+QList<VideoFormat> FfmpegSource::formats() const {
+    const AVCodecParameters *par = codecParameters();
+    if (!par) return {};
+    const AVCodecDescriptor *desc = avcodec_descriptor_get(par->codec_id);
+    return {VideoFormat{QSize(par->width, par->height), fps_,
+                        desc ? QString::fromLatin1(desc->name) : QString()}};
+}
+
+bool FfmpegSource::openWith(const char *inputFormat, AVDictionary **options, QString *error) {
+    AVFormatContext *ctx = avformat_alloc_context();
+    ctx->interrupt_callback = {&FfmpegSource::interruptCallback, this};
+    const AVInputFormat *format = inputFormat ? av_find_input_format(inputFormat) : nullptr;
+    QString path = url_;
+    if (path.startsWith(QLatin1String("file://"))) path = path.mid(7);
+    armDeadline(kOpenDeadline);
+    const int err = avformat_open_input(&ctx, path.toUtf8().constData(), format, options);
+    if (err < 0) {
+        if (error) *error = avErrorText(err);
+        return false;  // avformat_open_input freed ctx
+    }
+    input_.reset(ctx);
+    return true;
+}
+
+bool FfmpegSource::open(std::stop_token stop, QString *error) {
+    close();
+    stop_ = stop;
+    AVDictionary *options = nullptr;
+    const char *format = nullptr;
+    bool opened = false;
+    if (kind_ == Kind::V4l2) {
+        avdevice_register_all();
+        format = "video4linux2";
+        const QByteArray size = QStringLiteral("%1x%2").arg(requested_.width()).arg(requested_.height()).toLatin1();
+        // Most USB cameras deliver JPEG: ask for it first, then take what the device offers.
+        for (const char *pixel : {"mjpeg", ""}) {
+            av_dict_set(&options, "video_size", size.constData(), 0);
+            av_dict_set(&options, "channel", QByteArray::number(std::max(0, inputIndex_)).constData(), 0);
+            if (*pixel) av_dict_set(&options, "input_format", pixel, 0);
+            opened = openWith(format, &options, error);
+            av_dict_free(&options);
+            if (opened || stop.stop_requested()) break;
+        }
+    } else {
+        if (kind_ == Kind::Network) {
+            if (url_.startsWith(QLatin1String("rtsp"))) av_dict_set(&options, "rtsp_transport", "tcp", 0);
+            av_dict_set(&options, "fflags", "nobuffer", 0);
+        }
+        opened = openWith(format, &options, error);
+        av_dict_free(&options);
+    }
+    if (!opened) return false;
+
+    armDeadline(kOpenDeadline);
+    if (avformat_find_stream_info(input_.get(), nullptr) < 0) {
+        if (error) *error = QStringLiteral("no stream information");
+        input_.reset();
+        return false;
+    }
+    stream_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream_ < 0) {
+        if (error) *error = QStringLiteral("no video stream");
+        input_.reset();
+        return false;
+    }
+    AVStream *st = input_->streams[stream_];
+    for (unsigned i = 0; i < input_->nb_streams; ++i)
+        if (int(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
+    AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    fps_ = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+    if (fps_ < 1 || fps_ > 120) fps_ = 25.0;
+    const AVCodecDescriptor *desc = avcodec_descriptor_get(st->codecpar->codec_id);
+    intraOnly_ = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
+    playStart_ = steady_clock::now();
+    firstPts_ = AV_NOPTS_VALUE;
+    loopOffsetUs_ = lastPtsUs_ = 0;
+    return true;
+}
+
+void FfmpegSource::close() {
+    input_.reset();
+    stream_ = -1;
+}
+
+ReadStatus FfmpegSource::read(std::stop_token stop, AVPacket *packet) {
+    if (!input_) return ReadStatus::Lost;
+    stop_ = stop;
+    for (;;) {
+        av_packet_unref(packet);
+        armDeadline(kReadDeadline);
+        const int err = av_read_frame(input_.get(), packet);
+        if (stop.stop_requested()) return ReadStatus::Stopped;
+        if (err == AVERROR_EOF && kind_ == Kind::File) {
+            // Loop the file: the next pass continues the clock after the last picture.
+            loopOffsetUs_ = lastPtsUs_ + int64_t(1e6 / fps_);
+            firstPts_ = AV_NOPTS_VALUE;
+            armDeadline(kReadDeadline);
+            if (av_seek_frame(input_.get(), stream_, 0, AVSEEK_FLAG_BACKWARD) < 0) return ReadStatus::Lost;
+            continue;
+        }
+        if (err < 0) {
+            if (kind_ == Kind::V4l2 && (err == AVERROR(ENODEV) || err == AVERROR(EIO) || err == AVERROR(ENOENT)))
+                return ReadStatus::Gone;
+            return ReadStatus::Lost;
+        }
+        if (packet->stream_index != stream_) continue;
+        if (kind_ != Kind::File) return ReadStatus::Packet;
+
+        // A file plays at its own rate, as a camera would deliver it.
+        const AVRational tb = input_->streams[stream_]->time_base;
+        const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (firstPts_ == AV_NOPTS_VALUE) firstPts_ = pts == AV_NOPTS_VALUE ? 0 : pts;
+        const int64_t rel = pts == AV_NOPTS_VALUE ? lastPtsUs_ - loopOffsetUs_ + int64_t(1e6 / fps_)
+                                                  : av_rescale_q(pts - firstPts_, tb, AVRational{1, 1000000});
+        lastPtsUs_ = loopOffsetUs_ + rel;
+        const auto due = playStart_ + microseconds(lastPtsUs_);
+        const auto now = steady_clock::now();
+        if (intraOnly_ && now > due + microseconds(int64_t(2e6 / fps_))) {
+            ++dropped_;  // late: skip it as a live camera would
+            continue;
+        }
+        if (!sleepUntil(stop, due)) return ReadStatus::Stopped;
+        return ReadStatus::Packet;
+    }
+}
+
+}  // namespace vc

@@ -1,0 +1,50 @@
+#pragma once
+// A camera FFmpeg opens: a network stream (rtsp://, http(s):// MJPEG, ...), a local video
+// file played in a loop at its own rate, or a V4L2 device through FFmpeg's video4linux2
+// input. Every blocking call has a deadline through FFmpeg's interrupt callback.
+#include <QSize>
+#include <QString>
+#include <chrono>
+
+#include "camera/capture/av_handles.h"
+#include "camera/capture/video_source.h"
+
+namespace vc {
+
+class FfmpegSource : public VideoSource {
+public:
+    enum class Kind { Network, File, V4l2 };
+    FfmpegSource(const QString &url, Kind kind, int inputIndex, QSize requested);
+    ~FfmpegSource() override;
+    bool open(std::stop_token stop, QString *error) override;
+    ReadStatus read(std::stop_token stop, AVPacket *packet) override;
+    void close() override;
+    const AVCodecParameters *codecParameters() const override;
+    double frameRate() const override { return fps_; }
+    bool fixedSize() const override { return kind_ != Kind::V4l2; }
+    QList<VideoFormat> formats() const override;
+
+    static Kind kindOfUrl(const QString &url);
+
+private:
+    static int interruptCallback(void *opaque);
+    bool openWith(const char *inputFormat, AVDictionary **options, QString *error);
+    void armDeadline(std::chrono::milliseconds ms);
+
+    QString url_;
+    Kind kind_;
+    int inputIndex_;
+    QSize requested_;
+    InputContextPtr input_;
+    int stream_ = -1;
+    double fps_ = 25;
+    bool intraOnly_ = true;
+    std::stop_token stop_;
+    std::chrono::steady_clock::time_point deadline_;
+    // File playback clock: when pts `firstPts_` is due, and the offset of each new loop.
+    std::chrono::steady_clock::time_point playStart_;
+    int64_t firstPts_ = AV_NOPTS_VALUE;
+    int64_t loopOffsetUs_ = 0, lastPtsUs_ = 0;
+};
+
+}  // namespace vc

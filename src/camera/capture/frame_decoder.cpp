@@ -1,0 +1,65 @@
+#include "camera/capture/frame_decoder.h"
+
+namespace vc {
+
+bool FrameDecoder::isPlanarYuv(int f) {
+    switch (f) {
+    case AV_PIX_FMT_YUV420P: case AV_PIX_FMT_YUVJ420P: case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P: case AV_PIX_FMT_YUV444P: case AV_PIX_FMT_YUVJ444P:
+        return true;
+    default: return false;
+    }
+}
+
+bool FrameDecoder::open(const AVCodecParameters *par) {
+    close();
+    const AVCodec *codec = avcodec_find_decoder(par->codec_id);
+    if (!codec) return false;
+    ctx_.reset(avcodec_alloc_context3(codec));
+    if (avcodec_parameters_to_context(ctx_.get(), par) < 0) return close(), false;
+    ctx_->thread_count = 1;  // sixteen cameras share two cores: no decoder threads
+    if (avcodec_open2(ctx_.get(), codec, nullptr) < 0) return close(), false;
+    codec_ = par->codec_id;
+    width_ = par->width;
+    height_ = par->height;
+    format_ = par->format;
+    packed_ = makeFrame();
+    return true;
+}
+
+bool FrameDecoder::matches(const AVCodecParameters *par) const {
+    return ctx_ && par && par->codec_id == codec_ && par->width == width_ && par->height == height_ &&
+           (codec_ != AV_CODEC_ID_RAWVIDEO || par->format == format_);
+}
+
+void FrameDecoder::close() {
+    ctx_.reset();
+    packed_.reset();
+    codec_ = AV_CODEC_ID_NONE;
+}
+
+bool FrameDecoder::decode(const AVPacket *packet, AVFrame *frame) {
+    if (!ctx_) return false;
+    av_frame_unref(frame);
+    if (avcodec_send_packet(ctx_.get(), packet) < 0) {
+        // A damaged packet: drop it, keep the decoder.
+        avcodec_flush_buffers(ctx_.get());
+        return false;
+    }
+    AVFrame *out = isPlanarYuv(ctx_->pix_fmt) || ctx_->pix_fmt == AV_PIX_FMT_NONE ? frame : packed_.get();
+    if (avcodec_receive_frame(ctx_.get(), out) < 0) return false;
+    if (isPlanarYuv(out->format)) {
+        if (out != frame) av_frame_move_ref(frame, out);
+        return true;
+    }
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = out->width;
+    frame->height = out->height;
+    frame->pts = out->pts;
+    if (av_frame_get_buffer(frame, 0) < 0) return false;
+    const bool ok = toPlanar_.convert(out, frame);
+    av_frame_unref(out);
+    return ok;
+}
+
+}  // namespace vc

@@ -1,0 +1,342 @@
+#include "camera/capture/recorder.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+namespace vc {
+
+namespace {
+
+int64_t steadyNowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool isKeyPacket(const AVPacket *p, const AVCodecParameters *par) {
+    if (p->flags & AV_PKT_FLAG_KEY) return true;
+    const AVCodecDescriptor *d = avcodec_descriptor_get(par->codec_id);
+    return d && (d->props & AV_CODEC_PROP_INTRA_ONLY);
+}
+
+}  // namespace
+
+void Recorder::start(const CaptureSetup &setup, const QString &file, bool running) {
+    stop();
+    setup_ = setup;
+    setUp_ = true;
+    running_ = running;
+    file_ = file;
+    fileWanted_ = true;
+    needKey_ = true;
+    continueAfterPause_ = false;
+    closedBytes_ = 0;
+    failure_ = CaptureEndReason::None;
+    preBuffer_.setLength(setup.preSeconds);
+    if (!packet_) packet_ = makePacket();
+    if (!replayFrame_) replayFrame_ = makeFrame();
+}
+
+void Recorder::pause() {
+    if (!setUp_ || !running_) return;
+    running_ = false;
+    pauseUs_ = steadyNowUs();
+    writer_.flush();
+    preBuffer_.clear();
+}
+
+void Recorder::resume(const QString &file) {
+    if (!setUp_ || running_) return;
+    if (file != file_ || !writer_.isOpen()) {
+        closeFile();
+        file_ = file;
+        fileWanted_ = true;
+    } else {
+        continueAfterPause_ = true;  // the same file goes on where it stopped
+        preBuffer_.clear();
+    }
+    running_ = true;
+    needKey_ = true;
+}
+
+void Recorder::setFileName(const QString &file) {
+    if (!setUp_ || running_ || file == file_) return;
+    closeFile();
+    file_ = file;
+    fileWanted_ = true;
+}
+
+void Recorder::stop() {
+    closeFile();
+    setUp_ = running_ = false;
+    preBuffer_.clear();
+    avcodec_parameters_free(&bufferedPar_);
+    encoder_.close();
+    audioEncoder_.reset();
+    replayDecoder_.close();
+}
+
+CaptureEndReason Recorder::takeFailure(QString *message) {
+    const CaptureEndReason r = failure_;
+    if (message) *message = failureText_;
+    failure_ = CaptureEndReason::None;
+    return r;
+}
+
+void Recorder::fail(CaptureEndReason reason, const QString &message) {
+    if (failure_ == CaptureEndReason::None) {
+        failure_ = reason;
+        failureText_ = message;
+    }
+    stop();
+}
+
+bool Recorder::check(WriteStatus status) {
+    switch (status) {
+    case WriteStatus::Ok: return true;
+    case WriteStatus::DiskFull: fail(CaptureEndReason::DiskFull, QStringLiteral("disk full: ") + file_); return false;
+    case WriteStatus::Failed:
+        fail(CaptureEndReason::WriteError, writer_.lastError() + QStringLiteral(": ") + file_);
+        return false;
+    }
+    return false;
+}
+
+bool Recorder::canCopy(const AVCodecParameters *sourcePar, bool overlaid) const {
+    return !overlaid && sourcePar && setup_.video.kind == VideoCodecKind::MotionJpeg &&
+           sourcePar->codec_id == AV_CODEC_ID_MJPEG;
+}
+
+bool Recorder::ensureEncoder(const AVFrame *picture, double fps) {
+    if (encoder_.isOpen()) return true;
+    QString error;
+    if (!encoder_.open(setup_.video, picture->width, picture->height, fps, setup_.quality, &error)) {
+        fail(CaptureEndReason::EncoderError, error);
+        return false;
+    }
+    encodedPts_ = 0;
+    return true;
+}
+
+bool Recorder::openFile(const AVFrame *picture, double fps, int64_t startUs) {
+    fps_ = fps;
+    if (!ensureEncoder(picture, fps)) return false;
+    AVCodecParameters *video = avcodec_parameters_alloc();
+    avcodec_parameters_from_context(video, encoder_.context());
+    video->codec_tag = setup_.video.fourcc;
+    AVCodecParameters *audio = nullptr;
+    if (setup_.audio) {
+        audio = avcodec_parameters_alloc();
+        if (setup_.audio->kind == AudioCodecKind::Mp3) {
+            if (!audioEncoder_) {
+                const AVCodec *enc = avcodec_find_encoder_by_name(setup_.audio->encoder);
+                audioEncoder_.reset(enc ? avcodec_alloc_context3(enc) : nullptr);
+                if (audioEncoder_) {
+                    audioEncoder_->sample_rate = AudioSource::kSampleRate;
+                    audioEncoder_->sample_fmt = AV_SAMPLE_FMT_S16P;
+                    av_channel_layout_default(&audioEncoder_->ch_layout, 1);
+                    audioEncoder_->bit_rate = 32000;
+                    audioEncoder_->time_base = AVRational{1, AudioSource::kSampleRate};
+                    if (avcodec_open2(audioEncoder_.get(), enc, nullptr) < 0) audioEncoder_.reset();
+                }
+            }
+            if (!audioEncoder_) {
+                avcodec_parameters_free(&video);
+                avcodec_parameters_free(&audio);
+                fail(CaptureEndReason::EncoderError, QStringLiteral("MP3 encoder cannot be opened"));
+                return false;
+            }
+            avcodec_parameters_from_context(audio, audioEncoder_.get());
+            if (!audioFrame_) audioFrame_ = makeFrame();
+        } else {
+            audio->codec_type = AVMEDIA_TYPE_AUDIO;
+            audio->codec_id = AV_CODEC_ID_PCM_S16LE;
+            audio->sample_rate = AudioSource::kSampleRate;
+            av_channel_layout_default(&audio->ch_layout, 1);
+            audio->bits_per_coded_sample = 16;
+            audio->block_align = 2;
+            audio->bit_rate = int64_t(AudioSource::kSampleRate) * 16;
+        }
+    }
+    QString error;
+    const bool ok = writer_.open(file_, video, encoder_.timeBase(), audio, AVRational{1, AudioSource::kSampleRate},
+                                 &error);
+    avcodec_parameters_free(&video);
+    avcodec_parameters_free(&audio);
+    if (!ok) {
+        fail(error.contains(QLatin1String("disk full")) || error.contains(QLatin1String("No space"))
+                 ? CaptureEndReason::DiskFull
+                 : CaptureEndReason::WriteError,
+             error + QStringLiteral(": ") + file_);
+        return false;
+    }
+    fileWanted_ = false;
+    fileStartUs_ = startUs;
+    lastPts_ = -1;
+    audioSamples_ = 0;
+    audioPending_.clear();
+    continueAfterPause_ = false;
+    return true;
+}
+
+void Recorder::closeFile() {
+    if (!writer_.isOpen()) return;
+    writer_.close();
+    closedBytes_ = writer_.bytes();
+}
+
+bool Recorder::writeVideoPacket(AVPacket *packet, int64_t timeUs) {
+    const double usPerFrame = 1e6 / fps_;
+    if (continueAfterPause_) {
+        fileStartUs_ = timeUs - int64_t((lastPts_ + 1) * usPerFrame);
+        continueAfterPause_ = false;
+    }
+    int64_t pts = std::llround(double(timeUs - fileStartUs_) / usPerFrame);
+    if (pts <= lastPts_) pts = lastPts_ + 1;
+    if (lastPts_ >= 0 && pts - lastPts_ > int64_t(fps_ * 5)) {
+        // A long stall: go on without seconds of empty chunks.
+        pts = lastPts_ + 1;
+        fileStartUs_ = timeUs - int64_t(pts * usPerFrame);
+    }
+    packet->pts = packet->dts = pts;
+    packet->duration = 1;
+    lastPts_ = pts;
+    if (!check(writer_.writeVideo(packet))) return false;
+    ++framesWritten_;
+    return true;
+}
+
+bool Recorder::encodeAndWrite(const AVFrame *picture, int64_t timeUs, bool key) {
+    if (!ensureEncoder(picture, fps_)) return false;
+    const bool ok = encoder_.encode(picture, encodedPts_++, key,
+                                    [&](AVPacket *p) { return writeVideoPacket(p, timeUs); });
+    if (!ok && setUp_) fail(CaptureEndReason::EncoderError, QStringLiteral("encoding failed: ") + file_);
+    return ok;
+}
+
+bool Recorder::writeAudioSamples(const int16_t *samples, int count) {
+    if (!setup_.audio || count <= 0) return true;
+    if (setup_.audio->kind == AudioCodecKind::Pcm) {
+        av_packet_unref(packet_.get());
+        if (av_new_packet(packet_.get(), count * 2) < 0) return true;
+        std::memcpy(packet_->data, samples, size_t(count) * 2);
+        packet_->pts = packet_->dts = audioSamples_;
+        packet_->duration = count;
+        audioSamples_ += count;
+        return check(writer_.writeAudio(packet_.get()));
+    }
+    audioPending_.insert(audioPending_.end(), samples, samples + count);
+    const int frameSize = audioEncoder_->frame_size > 0 ? audioEncoder_->frame_size : 1152;
+    size_t used = 0;
+    bool ok = true;
+    while (ok && audioPending_.size() - used >= size_t(frameSize)) {
+        av_frame_unref(audioFrame_.get());
+        audioFrame_->nb_samples = frameSize;
+        audioFrame_->format = AV_SAMPLE_FMT_S16P;
+        audioFrame_->sample_rate = AudioSource::kSampleRate;
+        av_channel_layout_default(&audioFrame_->ch_layout, 1);
+        if (av_frame_get_buffer(audioFrame_.get(), 0) < 0) break;
+        std::memcpy(audioFrame_->data[0], audioPending_.data() + used, size_t(frameSize) * 2);
+        audioFrame_->pts = audioSamples_;
+        audioSamples_ += frameSize;
+        used += size_t(frameSize);
+        if (avcodec_send_frame(audioEncoder_.get(), audioFrame_.get()) < 0) break;
+        while (ok && avcodec_receive_packet(audioEncoder_.get(), packet_.get()) >= 0)
+            ok = check(writer_.writeAudio(packet_.get()));
+    }
+    if (setUp_) audioPending_.erase(audioPending_.begin(), audioPending_.begin() + long(used));
+    return ok;
+}
+
+bool Recorder::flushPreBuffer(const AVCodecParameters *sourcePar, bool overlaid) {
+    std::deque<PreEventBuffer::Entry> entries = preBuffer_.take();
+    bool first = true;
+    for (auto &e : entries) {
+        if (!setUp_) return false;
+        if (!e.video) {
+            if (!writeAudioSamples(reinterpret_cast<const int16_t *>(e.packet->data), e.packet->size / 2))
+                return false;
+            continue;
+        }
+        if (bufferedEncoded_ || canCopy(bufferedPar_, overlaid)) {
+            if (!writeVideoPacket(e.packet.get(), e.timeUs)) return false;
+        } else {
+            // The camera's packets are decoded again only now, for the recording.
+            if (!replayDecoder_.matches(bufferedPar_) && !replayDecoder_.open(bufferedPar_)) continue;
+            if (!replayDecoder_.decode(e.packet.get(), replayFrame_.get())) continue;
+            if (overlaid && av_frame_make_writable(replayFrame_.get()) >= 0) overlay_(replayFrame_.get(), e.timeUs);
+            if (!encodeAndWrite(replayFrame_.get(), e.timeUs, first)) return false;
+        }
+        first = false;
+    }
+    (void)sourcePar;
+    return true;
+}
+
+void Recorder::onVideo(const AVPacket *source, const AVCodecParameters *sourcePar, const AVFrame *picture,
+                       bool overlaid, double fps, int64_t timeUs) {
+    if (!setUp_) return;
+    fps_ = fps;
+    const bool rawSource = sourcePar->codec_id == AV_CODEC_ID_RAWVIDEO;
+    if (!running_) {
+        if (preBuffer_.lengthUs() <= 0) return;
+        if (rawSource) {
+            // A raw camera has nothing compressed to keep: the recording encoder runs
+            // while paused and its pictures are kept instead.
+            if (!bufferedEncoded_) {
+                preBuffer_.clear();
+                bufferedEncoded_ = true;
+            }
+            if (!ensureEncoder(picture, fps)) return;
+            encoder_.encode(picture, encodedPts_++, false, [&](AVPacket *p) {
+                preBuffer_.pushVideo(p, timeUs, p->flags & AV_PKT_FLAG_KEY);
+                return true;
+            });
+        } else {
+            if (bufferedEncoded_ || !bufferedPar_ || bufferedPar_->codec_id != sourcePar->codec_id ||
+                bufferedPar_->width != sourcePar->width || bufferedPar_->height != sourcePar->height) {
+                preBuffer_.clear();
+                bufferedEncoded_ = false;
+                if (!bufferedPar_) bufferedPar_ = avcodec_parameters_alloc();
+                avcodec_parameters_copy(bufferedPar_, sourcePar);
+            }
+            preBuffer_.pushVideo(source, timeUs, isKeyPacket(source, sourcePar));
+        }
+        return;
+    }
+
+    if (!writer_.isOpen()) {
+        if (!fileWanted_) return;
+        const bool fromBuffer = preBuffer_.size() > 0;
+        // A new file from a fresh encoder, unless the buffer holds that encoder's pictures.
+        if (!(fromBuffer && bufferedEncoded_)) encoder_.close();
+        const int64_t startUs = fromBuffer ? preBufferStartUs() : timeUs;
+        if (!openFile(picture, fps, startUs)) return;
+        if (fromBuffer && !flushPreBuffer(sourcePar, overlaid)) return;
+        bufferedEncoded_ = false;
+    }
+    if (canCopy(sourcePar, overlaid)) {
+        av_packet_unref(packet_.get());
+        if (av_packet_ref(packet_.get(), source) < 0) return;
+        packet_->flags |= AV_PKT_FLAG_KEY;
+        if (writeVideoPacket(packet_.get(), timeUs)) ++framesCopied_;
+    } else {
+        encodeAndWrite(picture, timeUs, needKey_);
+    }
+    needKey_ = false;
+}
+
+void Recorder::onAudio(const int16_t *samples, int count, int64_t timeUs) {
+    if (!setUp_ || !setup_.audio || count <= 0) return;
+    if (running_) {
+        if (writer_.isOpen()) writeAudioSamples(samples, count);
+    } else if (preBuffer_.lengthUs() > 0 && preBuffer_.size() > 0) {
+        preBuffer_.pushAudio(samples, count, timeUs);
+    }
+}
+
+}  // namespace vc

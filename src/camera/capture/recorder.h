@@ -1,0 +1,105 @@
+#pragma once
+// The capture of one camera as the worker runs it: set up with a file, running (writing)
+// or paused (set up, not writing), switching files on resume, copying the camera's JPEG
+// into a Motion JPEG file when no overlay changed the picture, encoding otherwise, and
+// keeping the pre-event buffer while paused.
+//
+// File timing: a picture's pts is its arrival time since the file began, in frames; a
+// gap (a dropped picture) becomes an empty AVI chunk, so files play at real speed.
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "camera/capture/audio_source.h"
+#include "camera/capture/avi_writer.h"
+#include "camera/capture/capture_types.h"
+#include "camera/capture/codec_list.h"
+#include "camera/capture/frame_decoder.h"
+#include "camera/capture/pre_event_buffer.h"
+#include "camera/capture/video_encoder.h"
+
+namespace vc {
+
+struct CaptureSetup {
+    VideoCodecChoice video;
+    std::optional<AudioCodecChoice> audio;  // none: no sound track
+    int quality = 75;
+    int preSeconds = 3;
+};
+
+class Recorder {
+public:
+    // Draws the overlays into a picture of the given arrival time (replayed pictures).
+    using OverlayFn = std::function<void(AVFrame *, int64_t timeUs)>;
+
+    explicit Recorder(OverlayFn overlay) : overlay_(std::move(overlay)) {}
+    ~Recorder() { stop(); }
+
+    void start(const CaptureSetup &setup, const QString &file, bool running);
+    void pause();
+    // Resumes writing into `file`: the same file continues, another one closes the current
+    // file complete and begins with the pre-event buffer.
+    void resume(const QString &file);
+    // A new name while paused closes the current file at once (no more writes go into it).
+    void setFileName(const QString &file);
+    void stop();
+    bool isSetUp() const { return setUp_; }
+    bool isRunning() const { return running_; }
+
+    // One picture: the packet the source delivered and its parameters, the decoded picture
+    // (overlays drawn when `overlaid`), the source's frame rate, its arrival time.
+    void onVideo(const AVPacket *source, const AVCodecParameters *sourcePar, const AVFrame *picture, bool overlaid,
+                 double fps, int64_t timeUs);
+    void onAudio(const int16_t *samples, int count, int64_t timeUs);
+    // The source changed (reconnect): buffered pictures no longer match it.
+    void sourceChanged() { preBuffer_.clear(); }
+
+    // Set when the capture ended by itself (the file is closed); read once.
+    CaptureEndReason takeFailure(QString *message);
+    int64_t fileBytes() const { return writer_.isOpen() ? writer_.bytes() : closedBytes_; }
+    QString currentFile() const { return file_; }
+    const PreEventBuffer &preBuffer() const { return preBuffer_; }
+    int64_t framesWritten() const { return framesWritten_; }
+    int64_t framesCopied() const { return framesCopied_; }
+
+private:
+    bool openFile(const AVFrame *picture, double fps, int64_t startUs);
+    void closeFile();
+    void fail(CaptureEndReason reason, const QString &message);
+    bool ensureEncoder(const AVFrame *picture, double fps);
+    bool writeVideoPacket(AVPacket *packet, int64_t timeUs);
+    bool encodeAndWrite(const AVFrame *picture, int64_t timeUs, bool key);
+    bool writeAudioSamples(const int16_t *samples, int count);
+    bool flushPreBuffer(const AVCodecParameters *sourcePar, bool overlaid);
+    int64_t preBufferStartUs() const { return preBuffer_.frontTimeUs(); }
+    bool canCopy(const AVCodecParameters *sourcePar, bool overlaid) const;
+    bool check(WriteStatus status);
+
+    OverlayFn overlay_;
+    CaptureSetup setup_;
+    bool setUp_ = false, running_ = false;
+    QString file_;              // the file written (or to be opened)
+    bool fileWanted_ = false;   // open file_ at the next picture
+    bool needKey_ = true;
+    AviWriter writer_;
+    int64_t closedBytes_ = 0;
+    VideoEncoder encoder_;
+    FrameDecoder replayDecoder_;
+    FramePtr replayFrame_;
+    PreEventBuffer preBuffer_;
+    AVCodecParameters *bufferedPar_ = nullptr;  // the source the buffered packets came from
+    bool bufferedEncoded_ = false;              // buffered packets are the encoder's own
+    double fps_ = 25;
+    int64_t fileStartUs_ = 0, pauseUs_ = 0, lastPts_ = -1, encodedPts_ = 0;
+    bool continueAfterPause_ = false;
+    int64_t audioSamples_ = 0;
+    std::vector<int16_t> audioPending_;  // samples not yet a whole MP3 frame
+    CodecContextPtr audioEncoder_;
+    FramePtr audioFrame_;
+    PacketPtr packet_;
+    int64_t framesWritten_ = 0, framesCopied_ = 0;
+    CaptureEndReason failure_ = CaptureEndReason::None;
+    QString failureText_;
+};
+
+}  // namespace vc

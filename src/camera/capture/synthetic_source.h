@@ -1,0 +1,71 @@
+#pragma once
+// The "synthetic:" camera: a static, textured, deterministic scene with a little sensor
+// noise. While the file named by "motion=" exists, a dark person-sized block (80 x 200 at
+// 640 x 480, scaled with the size) crosses the picture at a third of its width a second.
+// Options after the colon, key=value joined by "&": size=WxH (640x480), fps (25),
+// noise (amplitude, 2), motion (file path), jpeg=1 (deliver JPEG packets).
+#include <QString>
+#include <vector>
+
+#include "camera/capture/av_handles.h"
+#include "camera/capture/video_source.h"
+
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
+namespace vc {
+
+struct SyntheticOptions {
+    QSize size{640, 480};
+    double fps = 25;
+    int noise = 2;
+    QString motionFile;
+    bool jpeg = false;
+    static SyntheticOptions parse(const QString &url);  // "synthetic:size=320x240&fps=10"
+};
+
+// The scene of a synthetic camera. draw() is deterministic: the same frame index and
+// block switch give the same picture.
+class SyntheticScene {
+public:
+    explicit SyntheticScene(const SyntheticOptions &options);
+    // Draws picture `frameIndex` (time = frameIndex / fps) into yuv420p planes.
+    void draw(int64_t frameIndex, bool withBlock, uint8_t *y, int yStride, uint8_t *u, uint8_t *v,
+              int uvStride) const;
+    // Left edge of the block in picture `frameIndex` (may be negative while it enters).
+    int blockLeft(int64_t frameIndex) const;
+    QSize blockSize() const { return {blockW_, blockH_}; }
+    int blockTop() const { return blockTop_; }
+
+private:
+    SyntheticOptions options_;
+    int w_, h_, blockW_, blockH_, blockTop_;
+    std::vector<uint8_t> baseY_;
+    std::vector<int8_t> noise_;  // 64 Ki values in [-noise, noise]
+};
+
+class SyntheticSource : public VideoSource {
+public:
+    SyntheticSource(const QString &url, QSize requested);
+    ~SyntheticSource() override;
+    bool open(std::stop_token stop, QString *error) override;
+    ReadStatus read(std::stop_token stop, AVPacket *packet) override;
+    void close() override;
+    const AVCodecParameters *codecParameters() const override { return par_; }
+    double frameRate() const override { return options_.fps; }
+    bool fixedSize() const override { return false; }
+    QList<VideoFormat> formats() const override;
+
+private:
+    SyntheticOptions options_;
+    AVCodecParameters *par_ = nullptr;
+    AVBufferPool *pool_ = nullptr;
+    std::unique_ptr<SyntheticScene> scene_;
+    CodecContextPtr jpegEncoder_;
+    FramePtr jpegFrame_;
+    int64_t frameIndex_ = 0;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace vc

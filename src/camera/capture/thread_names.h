@@ -1,0 +1,16 @@
+#pragma once
+// Names of the capture threads, as `top -H` and debuggers show them. Every thread the
+// capture engine starts is listed here:
+//   "camNN:capture"  one per connected camera: read, decode, motion, overlay, record, publish
+//   "camNN:audio"    one per camera capturing sound from ALSA or PulseAudio: blocking reads
+// ("Preview" controls use "preview:capture" and "preview:audio").
+#include <QString>
+#include <thread>
+
+namespace vc {
+
+// "cam03:capture" for the control "V3", "preview:capture" for "Preview".
+QString captureThreadName(const QString &controlName, const char *role);
+void nameThread(std::jthread &thread, const QString &name);  // at most 15 characters are kept
+
+}  // namespace vc

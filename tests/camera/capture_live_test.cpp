@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+
+#include "camera/capture/overlay_painter.h"
+#include "capture_test_support.h"
+
+namespace vc {
+
+using test::waitFor;
+
+namespace {
+
+struct LiveFixture {
+    explicit LiveFixture(const QString &url)
+        : profile({QStringLiteral("Cam=") + url}), control(QStringLiteral("V3"), profile.path()) {
+        control.setVideoDeviceIndex(0);
+    }
+    test::ProfileFolder profile;
+    CaptureControl control;
+};
+
+}  // namespace
+
+TEST(CaptureLive, ConnectDeliversFramesAndDisconnectReleases) {
+    LiveFixture f(QStringLiteral("synthetic:size=320x240&fps=25"));
+    EXPECT_FALSE(f.control.Connected());
+    f.control.setCapFilename(f.profile.file(QStringLiteral("x.avi")));
+    EXPECT_FALSE(f.control.StartCapture());  // not connected
+
+    QSignalSpy frames(&f.control, &CaptureControl::OnNewFrame);
+    f.control.setConnected(true);
+    EXPECT_TRUE(f.control.Connected());
+    ASSERT_TRUE(waitFor([&] { return frames.count() >= 10; }, 5000));
+    EXPECT_EQ(f.control.GetVideoFormat(), QSize(320, 240));
+    const QImage frame = f.control.GetFrameAsHBITMAP();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.size(), QSize(320, 240));
+    EXPECT_GT(f.control.GetStats().framesDecoded, 5);
+    EXPECT_FALSE(f.control.isSignalLost());
+
+    f.control.setConnected(false);
+    EXPECT_FALSE(f.control.Connected());
+    EXPECT_EQ(f.control.DetectMotion(), 0);
+    EXPECT_FALSE(f.control.StartCapture());
+    // Reconnecting at once works: the new worker waits for the old one.
+    f.control.setConnected(true);
+    const qint64 before = frames.count();
+    EXPECT_TRUE(waitFor([&] { return frames.count() > before + 3; }, 5000));
+}
+
+TEST(CaptureLive, NewFrameSignalsNeverFloodTheMainThread) {
+    LiveFixture f(QStringLiteral("synthetic:size=160x120&fps=100"));
+    QSignalSpy frames(&f.control, &CaptureControl::OnNewFrame);
+    f.control.setConnected(true);
+    QTest::qWait(1000);
+    // 100 pictures a second arrive; at most 25 notifications a second reach the main thread.
+    EXPECT_GT(f.control.GetStats().framesDecoded, 60);
+    EXPECT_GE(frames.count(), 10);
+    EXPECT_LE(frames.count(), 27);
+}
+
+TEST(CaptureLive, SetVideoFormatReopensADeviceAtTheNewSize) {
+    LiveFixture f(QStringLiteral("synthetic:fps=25"));
+    EXPECT_TRUE(f.control.SetVideoFormat(320, 240));
+    EXPECT_FALSE(f.control.SetVideoFormat(0, 240));
+    f.control.setConnected(true);
+    ASSERT_TRUE(waitFor([&] { return f.control.GetFrameAsHBITMAP().size() == QSize(320, 240); }, 5000));
+    EXPECT_TRUE(f.control.SetVideoFormat(640, 480));
+    EXPECT_TRUE(waitFor([&] { return f.control.GetFrameAsHBITMAP().size() == QSize(640, 480); }, 5000));
+    EXPECT_EQ(f.control.GetVideoFormat(), QSize(640, 480));
+}
+
+TEST(CaptureLive, TimeOverlayIsDrawnIntoThePictureAndFollowsTheClock) {
+    LiveFixture f(QStringLiteral("synthetic:size=320x240&fps=25&noise=0"));
+    f.control.setConnected(true);
+    ASSERT_TRUE(waitFor([&] { return !f.control.GetFrameAsHBITMAP().isNull(); }, 5000));
+    const QImage plain = f.control.GetFrameAsHBITMAP();
+    // White text on blue (colours as 0x00BBGGRR).
+    f.control.SetTextOverlay(0, QStringLiteral("TIME"), 0, 0, QStringLiteral("Arial"), 9, 0xFFFFFF, 0xFF0000);
+    ASSERT_TRUE(waitFor([&] { return qBlue(f.control.GetFrameAsHBITMAP().pixel(1, 1)) > 180; }, 3000));
+    const QImage first = f.control.GetFrameAsHBITMAP();
+    const QRgb corner = first.pixel(1, 1);
+    EXPECT_LT(qRed(corner), 80);
+    EXPECT_NE(first.copy(0, 0, 100, 12), plain.copy(0, 0, 100, 12));
+    // A second later the time shown has changed.
+    QTest::qWait(1100);
+    EXPECT_NE(f.control.GetFrameAsHBITMAP().copy(0, 0, 140, 14), first.copy(0, 0, 140, 14));
+    // Far from the text the picture is unchanged.
+    EXPECT_EQ(f.control.GetFrameAsHBITMAP().copy(200, 150, 50, 50), plain.copy(200, 150, 50, 50));
+    f.control.SetTextOverlay(0, QString(), 0, 0, QStringLiteral("Arial"), 9, 0, 0);
+    EXPECT_TRUE(waitFor([&] { return f.control.GetFrameAsHBITMAP().copy(0, 0, 100, 12) == plain.copy(0, 0, 100, 12); },
+                        3000));
+}
+
+TEST(OverlayText, TimeIsTheLocalTimeOtherTextsAsGiven) {
+    const QDateTime t(QDate(2024, 3, 5), QTime(7, 8, 9));
+    EXPECT_EQ(OverlayPainter::shownText(QStringLiteral("TIME"), t), "2024-03-05 07:08:09");
+    EXPECT_EQ(OverlayPainter::shownText(QStringLiteral("Gate"), t), "Gate");
+    EXPECT_EQ(OverlayPainter::shownText(QStringLiteral("time"), t), "time");
+}
+
+TEST(CaptureLive, MotionLevelFollowsTheMovingBlockAndMasksHideIt) {
+    test::ProfileFolder profile({});
+    const QString trigger = profile.file(QStringLiteral("motion-on"));
+    LiveFixture f(QStringLiteral("synthetic:size=640x480&fps=25&motion=") + trigger);
+    f.control.setConnected(true);
+    // A still scene with noise: no motion at the default threshold (2 x level > 12).
+    int stillMax = 0;
+    for (int i = 0; i < 30; ++i) {
+        QTest::qWait(50);
+        stillMax = std::max(stillMax, f.control.DetectMotion());
+    }
+    EXPECT_EQ(stillMax, 0);
+
+    QFile(trigger).open(QIODevice::WriteOnly);
+    int movingMax = 0;
+    for (int i = 0; i < 40; ++i) {
+        QTest::qWait(50);
+        movingMax = std::max(movingMax, f.control.DetectMotion());
+    }
+    EXPECT_GT(2 * movingMax, 12) << "a person-sized block must fire at the default threshold";
+    EXPECT_LT(2 * movingMax, 50) << "it covers far less than a sixth of the picture";
+
+    // The block walks the bottom of the picture: masking that band leaves nothing.
+    f.control.SetMotionMask(0, 0, 260, 640, 220);
+    QTest::qWait(600);
+    int maskedMax = 0;
+    for (int i = 0; i < 30; ++i) {
+        QTest::qWait(50);
+        maskedMax = std::max(maskedMax, f.control.DetectMotion());
+    }
+    EXPECT_EQ(maskedMax, 0);
+    QFile::remove(trigger);
+}
+
+TEST(CaptureLive, SaveFrameJpgCopiesTheCameraJpegOrEncodesThePicture) {
+    for (const bool jpegCamera : {true, false}) {
+        SCOPED_TRACE(jpegCamera ? "JPEG camera" : "raw camera");
+        LiveFixture f(QStringLiteral("synthetic:size=320x240&fps=25") +
+                      (jpegCamera ? QStringLiteral("&jpeg=1") : QString()));
+        const QString a = f.profile.file(QStringLiteral("a.jpg")), b = f.profile.file(QStringLiteral("b.jpg"));
+        EXPECT_FALSE(f.control.SaveFrameJPG(a, 80));  // no picture yet
+        f.control.setConnected(true);
+        ASSERT_TRUE(waitFor([&] { return f.control.GetStats().framesDecoded > 3; }, 5000));
+        // Not recording, and paused: stills work either way.
+        ASSERT_TRUE(f.control.SaveFrameJPG(a, 100));
+        QImage still(a);
+        ASSERT_FALSE(still.isNull());
+        EXPECT_EQ(still.size(), QSize(320, 240));
+        ASSERT_TRUE(f.control.SaveFrameJPG(b, 10));
+        QFile fa(a), fb(b);
+        fa.open(QIODevice::ReadOnly);
+        fb.open(QIODevice::ReadOnly);
+        if (jpegCamera)  // the camera's own JPEG, whatever the quality asked
+            EXPECT_GT(fb.size(), 1000);
+        else  // encoded at the quality asked
+            EXPECT_LT(fb.size() * 2, fa.size());
+        EXPECT_FALSE(f.control.SaveFrameJPG(QStringLiteral("/nonexistent/dir/x.jpg"), 80));
+    }
+}
+
+TEST(CaptureLive, TileViewPictureIsMadeAtTheRequestedSizeAndRate) {
+    LiveFixture f(QStringLiteral("synthetic:size=640x480&fps=25"));
+    QSignalSpy ready(&f.control, &CaptureControl::displayFrameReady);
+    f.control.setDisplaySize(QSize(200, 150), 10);
+    f.control.setConnected(true);
+    QTest::qWait(300);
+    EXPECT_EQ(ready.count(), 0) << "no picture while Preview is off";
+    f.control.setPreview(true);
+    QTest::qWait(1500);
+    EXPECT_GE(ready.count(), 8);
+    EXPECT_LE(ready.count(), 17);
+    EXPECT_EQ(f.control.displayFrame().size(), QSize(200, 150));
+}
+
+}  // namespace vc

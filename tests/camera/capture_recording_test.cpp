@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+
+#include "capture_test_support.h"
+
+namespace vc {
+
+using test::probe;
+using test::waitFor;
+
+namespace {
+
+// A connected control on one synthetic camera (and a tone when `audio`).
+struct Camera {
+    explicit Camera(const QString &url, bool audio = false)
+        : profile({QStringLiteral("Cam=") + url, QStringLiteral("Beep=synthetic-audio:freq=500")}),
+          control(QStringLiteral("V1"), profile.path()) {
+        control.setVideoDeviceIndex(0);
+        if (audio) {
+            control.setCaptureAudio(true);
+            control.setAudioDeviceIndex(control.GetAudioDeviceCount() - 1);
+            control.setAudioCodecIndex(0);
+        }
+        control.setConnected(true);
+        waitFor([&] { return control.GetStats().framesDecoded > 0; }, 5000);
+    }
+    QString file(const QString &name) const { return profile.file(name); }
+    // Files are complete once the worker has closed them: a disconnect ends it.
+    void finish() {
+        control.setConnected(false);
+        QTest::qWait(300);
+    }
+    test::ProfileFolder profile;
+    CaptureControl control;
+};
+
+// Frames at 25 a second over `ms`, allowing for start-up and scheduling.
+void expectAbout(int frames, int ms) {
+    const int expected = ms * 25 / 1000;
+    EXPECT_GE(frames, expected * 7 / 10) << "expected about " << expected;
+    EXPECT_LE(frames, expected * 13 / 10 + 3) << "expected about " << expected;
+}
+
+}  // namespace
+
+struct CodecCase {
+    const char *codecName;
+    const char *probedCodec;
+    const char *fourcc;
+};
+
+class CaptureCodecs : public ::testing::TestWithParam<CodecCase> {};
+
+TEST_P(CaptureCodecs, RecordingIsAnAviOfThatCodecSizeAndLength) {
+    const CodecCase c = GetParam();
+    const int codec = test::codecIndex(QString::fromLatin1(c.codecName));
+    if (codec < 0) GTEST_SKIP() << c.codecName << " has no encoder here";
+    Camera cam(QStringLiteral("synthetic:size=320x240&fps=25"));
+    cam.control.setVideoCodecIndex(codec);
+    const QString file = cam.file(QStringLiteral("rec.avi"));
+    cam.control.setCapFilename(file);
+    ASSERT_TRUE(cam.control.StartCapture());
+    EXPECT_TRUE(cam.control.IsCapturing());
+    QTest::qWait(2000);
+    EXPECT_GT(cam.control.GetCapFileSize(), 1000);
+    cam.control.StopCapture();
+    EXPECT_FALSE(cam.control.IsCapturing());
+    const qint64 written = [&] { QTest::qWait(200); return cam.control.GetStats().framesWritten; }();
+    cam.finish();
+
+    const test::Probe p = probe(file);
+    ASSERT_TRUE(p.ok) << p.errors.toStdString();
+    EXPECT_EQ(p.videoCodec, c.probedCodec);
+    EXPECT_EQ(p.videoTag, c.fourcc);
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 240);
+    EXPECT_EQ(p.framesRead, written);
+    EXPECT_EQ(p.framesHeader, p.framesRead) << "the index is complete";
+    expectAbout(p.framesRead, 2000);
+    EXPECT_TRUE(p.audioCodec.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, CaptureCodecs,
+                         ::testing::Values(CodecCase{"XviD MPEG-4 Codec", "mpeg4", "XVID"},
+                                           CodecCase{"Motion JPEG", "mjpeg", "MJPG"},
+                                           CodecCase{"H.264", "h264", "H264"},
+                                           CodecCase{"Uncompressed", "rawvideo", "I420"}));
+
+TEST(CaptureRecording, SoundIsInterleavedAsPcmOrMp3) {
+    for (const QString &audioCodec : CaptureControl::audioCodecNames()) {
+        SCOPED_TRACE(audioCodec.toStdString());
+        Camera cam(QStringLiteral("synthetic:size=320x240&fps=25"), true);
+        cam.control.setAudioCodecIndex(CaptureControl::audioCodecNames().indexOf(audioCodec));
+        cam.control.setVideoCodecIndex(test::codecIndex(QStringLiteral("XviD MPEG-4 Codec")));
+        const QString file = cam.file(QStringLiteral("sound.avi"));
+        cam.control.setCapFilename(file);
+        ASSERT_TRUE(cam.control.StartCapture());
+        QTest::qWait(2000);
+        cam.control.StopCapture();
+        cam.finish();
+        const test::Probe p = probe(file);
+        ASSERT_TRUE(p.ok) << p.errors.toStdString();
+        EXPECT_EQ(p.audioCodec, audioCodec == QLatin1String("PCM") ? "pcm_s16le" : "mp3");
+        EXPECT_EQ(p.sampleRate, 16000);
+        EXPECT_NEAR(p.audioSeconds, p.framesRead / 25.0, 0.5);
+    }
+}
+
+TEST(CaptureRecording, PauseResumeAndSwitchingFiles) {
+    Camera cam(QStringLiteral("synthetic:size=320x240&fps=25"));
+    cam.control.setVideoCodecIndex(test::codecIndex(QStringLiteral("XviD MPEG-4 Codec")));
+    cam.control.setPreSeconds(0);
+    const QString holding = cam.file(QStringLiteral("~V1.avi")), a = cam.file(QStringLiteral("a.avi")),
+                  b = cam.file(QStringLiteral("b.avi"));
+    // The camera's usual set-up: a capture paused on its holding file.
+    cam.control.setCapFilename(holding);
+    ASSERT_TRUE(cam.control.StartCapture());
+    cam.control.PauseCapture();
+    EXPECT_TRUE(cam.control.IsCapturing());  // a paused capture stays set up
+    QTest::qWait(500);
+
+    // A recording: new name, resume; the name reads back.
+    cam.control.setCapFilename(a);
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(a)) << "a name takes effect at the next resume";
+    cam.control.ResumeCapture();
+    EXPECT_EQ(cam.control.CapFilename(), a);
+    QTest::qWait(1200);
+    EXPECT_GT(cam.control.GetCapFileSize(), 0);
+
+    // A name set while running: the file goes on until the resume after the pause.
+    cam.control.setCapFilename(b);
+    QTest::qWait(400);
+    cam.control.PauseCapture();
+    EXPECT_EQ(cam.control.GetCapFileSize(), 0) << "b has nothing yet";
+    // Paused on a new name: a is complete at once.
+    ASSERT_TRUE(waitFor([&] { return probe(a).framesHeader > 0; }, 3000));
+    const test::Probe pa = probe(a);
+    expectAbout(pa.framesRead, 1600);
+    EXPECT_EQ(pa.framesHeader, pa.framesRead);
+
+    QTest::qWait(1000);  // paused: nothing is written
+    cam.control.ResumeCapture();
+    QTest::qWait(800);
+    cam.control.PauseCapture();
+    QTest::qWait(1000);
+    cam.control.ResumeCapture();  // the same file goes on, without the paused second
+    QTest::qWait(800);
+    cam.control.StopCapture();
+    cam.finish();
+    const test::Probe pb = probe(b);
+    ASSERT_TRUE(pb.ok);
+    expectAbout(pb.framesRead, 1600);
+    EXPECT_EQ(pb.framesHeader, pb.framesRead);
+}
+
+TEST(CaptureRecording, CameraJpegIsCopiedUntilAnOverlayChangesThePicture) {
+    Camera cam(QStringLiteral("synthetic:size=320x240&fps=25&jpeg=1"));
+    cam.control.setVideoCodecIndex(test::codecIndex(QStringLiteral("Motion JPEG")));
+    const QString copied = cam.file(QStringLiteral("copy.avi")), drawn = cam.file(QStringLiteral("drawn.avi"));
+    cam.control.setCapFilename(copied);
+    ASSERT_TRUE(cam.control.StartCapture());
+    QTest::qWait(1500);
+    cam.control.StopCapture();
+    QTest::qWait(300);
+    const CaptureStats afterCopy = cam.control.GetStats();
+    EXPECT_GT(afterCopy.framesWritten, 20);
+    EXPECT_EQ(afterCopy.framesCopied, afterCopy.framesWritten) << "every picture copied, none encoded";
+
+    cam.control.SetTextOverlay(0, QStringLiteral("Gate"), 0, 0, QStringLiteral("Arial"), 9, 0xFFFFFF, 0x0000FF);
+    cam.control.setCapFilename(drawn);
+    ASSERT_TRUE(cam.control.StartCapture());
+    QTest::qWait(1500);
+    cam.control.StopCapture();
+    QTest::qWait(300);
+    const CaptureStats afterDrawn = cam.control.GetStats();
+    EXPECT_GT(afterDrawn.framesWritten, afterCopy.framesWritten + 20);
+    EXPECT_EQ(afterDrawn.framesCopied, afterCopy.framesCopied) << "an overlay needs encoding";
+    cam.finish();
+
+    for (const QString &file : {copied, drawn}) {
+        const test::Probe p = probe(file);
+        ASSERT_TRUE(p.ok) << p.errors.toStdString();
+        EXPECT_EQ(p.videoCodec, "mjpeg");
+        EXPECT_EQ(p.framesHeader, p.framesRead);
+    }
+    // The overlay is in the recorded picture: red box (0x0000FF) in the corner.
+    const QString png = cam.file(QStringLiteral("first.png"));
+    QProcess::execute(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                 QStringLiteral("-i"), drawn, QStringLiteral("-frames:v"),
+                                                 QStringLiteral("1"), png});
+    const QImage first(png);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_GT(qRed(first.pixel(1, 1)), 180);
+    EXPECT_LT(qGreen(first.pixel(1, 1)), 90);
+}
+
+TEST(CaptureRecording, ResumeIntoANewFileBeginsWithThePreEventSeconds) {
+    for (const bool jpegCamera : {true, false}) {
+        SCOPED_TRACE(jpegCamera ? "JPEG camera" : "raw camera");
+        Camera cam(QStringLiteral("synthetic:size=320x240&fps=25") + (jpegCamera ? QStringLiteral("&jpeg=1") : QString()));
+        cam.control.setVideoCodecIndex(test::codecIndex(QStringLiteral("XviD MPEG-4 Codec")));
+        cam.control.setPreSeconds(2);
+        cam.control.setCapFilename(cam.file(QStringLiteral("~V1.avi")));
+        ASSERT_TRUE(cam.control.StartCapture());
+        cam.control.PauseCapture();
+        QTest::qWait(3500);  // longer than the buffer
+        const QString event = cam.file(QStringLiteral("event.avi"));
+        cam.control.setCapFilename(event);
+        cam.control.ResumeCapture();
+        QTest::qWait(1000);
+        cam.control.StopCapture();
+        cam.finish();
+        const test::Probe p = probe(event);
+        ASSERT_TRUE(p.ok) << p.errors.toStdString();
+        // Two seconds before the resume (up to one key-frame interval more) and one after.
+        EXPECT_GE(p.framesRead, 25 * 25 / 10);
+        EXPECT_LE(p.framesRead, 25 * 55 / 10);
+        EXPECT_EQ(p.framesHeader, p.framesRead);
+    }
+}
+
+}  // namespace vc

@@ -1,0 +1,83 @@
+#pragma once
+// Helpers of the capture tests: a profile folder with a sources.lst, ffprobe results and
+// waiting on the event loop.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "camera/capture/capture_control.h"
+
+namespace vc::test {
+
+struct Probe {
+    bool ok = false;
+    QString videoCodec, videoTag, audioCodec;
+    int width = 0, height = 0, sampleRate = 0;
+    int framesRead = 0;    // decoded by ffprobe (-count_frames)
+    int framesHeader = 0;  // as the file's header says (0 for a cut-off file)
+    double audioSeconds = 0;
+    QString errors;
+};
+
+inline Probe probe(const QString &file) {
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+             QStringLiteral("-show_entries"),
+             QStringLiteral("stream=codec_type,codec_name,codec_tag_string,width,height,nb_read_frames,"
+                            "nb_frames,sample_rate,duration"),
+             QStringLiteral("-of"), QStringLiteral("json"), file});
+    Probe r;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return r;
+    r.errors = QString::fromUtf8(p.readAllStandardError());
+    const QJsonArray streams = QJsonDocument::fromJson(p.readAllStandardOutput()).object()[QStringLiteral("streams")].toArray();
+    for (const auto &v : streams) {
+        const QJsonObject s = v.toObject();
+        if (s[QStringLiteral("codec_type")] == QLatin1String("video")) {
+            r.videoCodec = s[QStringLiteral("codec_name")].toString();
+            r.videoTag = s[QStringLiteral("codec_tag_string")].toString();
+            r.width = s[QStringLiteral("width")].toInt();
+            r.height = s[QStringLiteral("height")].toInt();
+            r.framesRead = s[QStringLiteral("nb_read_frames")].toString().toInt();
+            r.framesHeader = s[QStringLiteral("nb_frames")].toString().toInt();
+        } else if (s[QStringLiteral("codec_type")] == QLatin1String("audio")) {
+            r.audioCodec = s[QStringLiteral("codec_name")].toString();
+            r.sampleRate = s[QStringLiteral("sample_rate")].toString().toInt();
+            r.audioSeconds = s[QStringLiteral("duration")].toString().toDouble();
+        }
+    }
+    r.ok = !r.videoCodec.isEmpty();
+    return r;
+}
+
+// A profile folder whose sources.lst holds the given lines.
+class ProfileFolder {
+public:
+    explicit ProfileFolder(const QStringList &lines) {
+        QFile f(dir.filePath(QStringLiteral("sources.lst")));
+        f.open(QIODevice::WriteOnly);
+        f.write(lines.join(QLatin1Char('\n')).toUtf8());
+    }
+    QString path() const { return dir.path(); }
+    QString file(const QString &name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// The index of the video device named `name`.
+inline int videoIndex(const CaptureControl &c, const QString &name) {
+    for (int i = 0; i < c.GetVideoDeviceCount(); ++i)
+        if (c.GetVideoDeviceName(i) == name) return i;
+    return -1;
+}
+
+inline int codecIndex(const QString &name) { return CaptureControl::videoCodecNames().indexOf(name); }
+
+}  // namespace vc::test
