@@ -152,7 +152,9 @@ void StorageManager::checkSpace() {
     ctx_.Log(ctx_.msg(QStringLiteral("msg_log_full")) + QStringLiteral(" [") +
                  QString::number(freeMb) + u']',
              grade::Alarm);
-    if (ctx_.flag(kAuto)) moveToNextVolume(logVolume, threshold);
+    // Auto mode is the initial choice: settings that name neither mode (never saved) run it.
+    const bool neither = ctx_.setting(kAuto).isEmpty() && ctx_.setting(kUser).isEmpty();
+    if (ctx_.flag(kAuto) || neither) moveToNextVolume(logVolume, threshold);
     if (ctx_.flag(kUser)) cleanUserFolder(logVolume, threshold);
 }
 

@@ -111,6 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StorageThreshold,
 TEST_F(StorageTest, LogFolderOnNoVolumeCountsAsFullAndMoves) {
     disks.addDisk(QStringLiteral("/usb/"), 3000);
     ctx.logFolder = QStringLiteral("/gone/VCLog/");
+    // Settings never saved name no storage mode: auto mode, the initial choice, runs.
+    ctx.settings.setValue(QStringLiteral("RB_storage_auto"), QString());
+    ctx.settings.setValue(QStringLiteral("RB_storage_user"), QString());
 
     storage.T_SysTimer();
 
