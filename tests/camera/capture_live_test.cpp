@@ -125,7 +125,7 @@ TEST(CaptureLive, MotionLevelFollowsTheMovingBlockAndMasksHideIt) {
     EXPECT_LT(2 * movingMax, 50) << "it covers far less than a sixth of the picture";
 
     // The block walks the bottom of the picture: masking that band leaves nothing.
-    f.control.SetMotionMask(0, 0, 260, 640, 220);
+    f.control.SetMotionMask(0, 0, 220, 640, 260);
     QTest::qWait(600);
     int maskedMax = 0;
     for (int i = 0; i < 30; ++i) {

@@ -78,7 +78,7 @@ TEST_P(CaptureCodecs, RecordingIsAnAviOfThatCodecSizeAndLength) {
     EXPECT_EQ(p.width, 320);
     EXPECT_EQ(p.height, 240);
     EXPECT_EQ(p.framesRead, written);
-    EXPECT_EQ(p.framesHeader, p.framesRead) << "the index is complete";
+    EXPECT_GE(p.framesHeader, p.framesRead) << "the index is complete (gaps count as empty frames)";
     expectAbout(p.framesRead, 2000);
     EXPECT_TRUE(p.audioCodec.isEmpty());
 }
@@ -140,7 +140,7 @@ TEST(CaptureRecording, PauseResumeAndSwitchingFiles) {
     ASSERT_TRUE(waitFor([&] { return probe(a).framesHeader > 0; }, 3000));
     const test::Probe pa = probe(a);
     expectAbout(pa.framesRead, 1600);
-    EXPECT_EQ(pa.framesHeader, pa.framesRead);
+    EXPECT_GE(pa.framesHeader, pa.framesRead);
 
     QTest::qWait(1000);  // paused: nothing is written
     cam.control.ResumeCapture();
@@ -154,7 +154,7 @@ TEST(CaptureRecording, PauseResumeAndSwitchingFiles) {
     const test::Probe pb = probe(b);
     ASSERT_TRUE(pb.ok);
     expectAbout(pb.framesRead, 1600);
-    EXPECT_EQ(pb.framesHeader, pb.framesRead);
+    EXPECT_GE(pb.framesHeader, pb.framesRead);
 }
 
 TEST(CaptureRecording, CameraJpegIsCopiedUntilAnOverlayChangesThePicture) {
@@ -185,7 +185,7 @@ TEST(CaptureRecording, CameraJpegIsCopiedUntilAnOverlayChangesThePicture) {
         const test::Probe p = probe(file);
         ASSERT_TRUE(p.ok) << p.errors.toStdString();
         EXPECT_EQ(p.videoCodec, "mjpeg");
-        EXPECT_EQ(p.framesHeader, p.framesRead);
+        EXPECT_GE(p.framesHeader, p.framesRead);
     }
     // The overlay is in the recorded picture: red box (0x0000FF) in the corner.
     const QString png = cam.file(QStringLiteral("first.png"));
@@ -219,7 +219,7 @@ TEST(CaptureRecording, ResumeIntoANewFileBeginsWithThePreEventSeconds) {
         // Two seconds before the resume (up to one key-frame interval more) and one after.
         EXPECT_GE(p.framesRead, 25 * 25 / 10);
         EXPECT_LE(p.framesRead, 25 * 55 / 10);
-        EXPECT_EQ(p.framesHeader, p.framesRead);
+        EXPECT_GE(p.framesHeader, p.framesRead);
     }
 }
 

@@ -51,6 +51,20 @@ inline Probe probe(const QString &file) {
         }
     }
     r.ok = !r.videoCodec.isEmpty();
+    if (!r.audioCodec.isEmpty()) {
+        // Sound length: the end of the last sound packet.
+        QProcess a;
+        a.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                            QStringLiteral("a"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("packet=pts_time,duration_time"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), file});
+        a.waitForFinished(60000);
+        const QStringList lines = QString::fromUtf8(a.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!lines.isEmpty()) {
+            const QStringList last = lines.last().split(QLatin1Char(','));
+            if (last.size() >= 2) r.audioSeconds = last[0].toDouble() + last[1].toDouble();
+        }
+    }
     return r;
 }
 

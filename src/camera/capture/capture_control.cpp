@@ -1,6 +1,7 @@
 #include "camera/capture/capture_control.h"
 
 #include <QSaveFile>
+#include <mutex>
 
 #include "camera/capture/camera_shared.h"
 #include "camera/capture/capture_worker.h"
@@ -26,6 +27,11 @@ CaptureControl::CaptureControl(const QString &name, const QString &profileFolder
       frameScaler_(std::make_unique<CachedScaler>()),
       stillJpeg_(std::make_unique<JpegEncoder>()) {
     setObjectName(name);
+    // FFmpeg's own messages (a refused connection per retry, encoder banners) would flood
+    // stderr with sixteen cameras; failures reach the station through OnCaptureEnd and
+    // the signal-lost state instead.
+    static std::once_flag quietFfmpeg;
+    std::call_once(quietFfmpeg, [] { av_log_set_level(AV_LOG_FATAL); });
     shared_->target = this;
     devices_ = loadDeviceList(profileFolder);
 }

@@ -178,6 +178,7 @@ bool Recorder::openFile(const AVFrame *picture, double fps, int64_t startUs) {
     fileStartUs_ = startUs;
     lastPts_ = -1;
     audioSamples_ = 0;
+    mp3Written_ = 0;
     audioPending_.clear();
     continueAfterPause_ = false;
     return true;
@@ -245,8 +246,13 @@ bool Recorder::writeAudioSamples(const int16_t *samples, int count) {
         audioSamples_ += frameSize;
         used += size_t(frameSize);
         if (avcodec_send_frame(audioEncoder_.get(), audioFrame_.get()) < 0) break;
-        while (ok && avcodec_receive_packet(audioEncoder_.get(), packet_.get()) >= 0)
+        while (ok && avcodec_receive_packet(audioEncoder_.get(), packet_.get()) >= 0) {
+            // The encoder's own stamps start before zero (its delay); the file counts on.
+            const int64_t duration = packet_->duration > 0 ? packet_->duration : frameSize;
+            packet_->pts = packet_->dts = mp3Written_;
+            mp3Written_ += duration;
             ok = check(writer_.writeAudio(packet_.get()));
+        }
     }
     if (setUp_) audioPending_.erase(audioPending_.begin(), audioPending_.begin() + long(used));
     return ok;

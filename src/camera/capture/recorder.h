@@ -92,7 +92,7 @@ private:
     double fps_ = 25;
     int64_t fileStartUs_ = 0, pauseUs_ = 0, lastPts_ = -1, encodedPts_ = 0;
     bool continueAfterPause_ = false;
-    int64_t audioSamples_ = 0;
+    int64_t audioSamples_ = 0, mp3Written_ = 0;
     std::vector<int16_t> audioPending_;  // samples not yet a whole MP3 frame
     CodecContextPtr audioEncoder_;
     FramePtr audioFrame_;

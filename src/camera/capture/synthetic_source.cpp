@@ -184,6 +184,7 @@ ReadStatus SyntheticSource::read(std::stop_token stop, AVPacket *packet) {
         scene_->draw(frameIndex_, block, jpegFrame_->data[0], jpegFrame_->linesize[0], jpegFrame_->data[1],
                      jpegFrame_->data[2], jpegFrame_->linesize[1]);
         jpegFrame_->pts = frameIndex_;
+        jpegFrame_->quality = jpegEncoder_->global_quality;
         if (avcodec_send_frame(jpegEncoder_.get(), jpegFrame_.get()) < 0 ||
             avcodec_receive_packet(jpegEncoder_.get(), packet) < 0)
             return ReadStatus::Lost;

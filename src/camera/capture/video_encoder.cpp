@@ -120,6 +120,7 @@ bool VideoEncoder::encode(const AVFrame *picture, int64_t pts, bool keyFrame, co
         in->color_range = ctx_->color_range;
     }
     in->pts = pts;
+    in->quality = ctx_->global_quality;  // a fixed quantiser is taken from each picture
     in->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     in->key_frame = keyFrame;
     const int err = avcodec_send_frame(ctx_.get(), in);
@@ -161,8 +162,11 @@ QByteArray JpegEncoder::encode(const AVFrame *picture, int quality) {
         packet_ = makePacket();
         work_ = makeFrame();
     }
-    const AVFrame *in = picture;
-    if (!direct) {
+    AVFrame *in = work_.get();
+    if (direct) {
+        av_frame_unref(work_.get());
+        if (av_frame_ref(work_.get(), picture) < 0) return {};
+    } else {
         if (!work_->buf[0] || work_->width != picture->width || work_->height != picture->height) {
             av_frame_unref(work_.get());
             work_->width = picture->width;
@@ -171,9 +175,11 @@ QByteArray JpegEncoder::encode(const AVFrame *picture, int quality) {
             if (av_frame_get_buffer(work_.get(), 0) < 0) return {};
         }
         if (av_frame_make_writable(work_.get()) < 0 || !scaler_.convert(picture, work_.get())) return {};
-        in = work_.get();
     }
-    if (avcodec_send_frame(ctx_.get(), in) < 0 || avcodec_receive_packet(ctx_.get(), packet_.get()) < 0) return {};
+    in->quality = ctx_->global_quality;
+    const bool sent = avcodec_send_frame(ctx_.get(), in) >= 0;
+    if (direct) av_frame_unref(work_.get());
+    if (!sent || avcodec_receive_packet(ctx_.get(), packet_.get()) < 0) return {};
     QByteArray jpeg(reinterpret_cast<const char *>(packet_->data), packet_->size);
     av_packet_unref(packet_.get());
     return jpeg;

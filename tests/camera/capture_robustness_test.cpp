@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "capture_test_support.h"
+
+namespace vc {
+
+using test::probe;
+using test::waitFor;
+
+namespace {
+
+quint16 freePort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+// A network camera: FFmpeg serving an MJPEG stream over HTTP to one client.
+class MjpegServer {
+public:
+    explicit MjpegServer(quint16 port) : port_(port) {}
+    ~MjpegServer() { stop(); }
+    void start() {
+        process_.start(QStringLiteral("ffmpeg"),
+                       {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-re"), QStringLiteral("-f"),
+                        QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25"),
+                        QStringLiteral("-c:v"), QStringLiteral("mjpeg"), QStringLiteral("-f"), QStringLiteral("mpjpeg"),
+                        QStringLiteral("-listen"), QStringLiteral("1"), url()});
+        process_.waitForStarted();
+    }
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
+
+private:
+    quint16 port_;
+    QProcess process_;
+};
+
+}  // namespace
+
+TEST(CaptureRobustness, ANetworkSourceThatDropsEndsTheCaptureAndComesBack) {
+    MjpegServer server(freePort());
+    server.start();
+    test::ProfileFolder profile({QStringLiteral("Net=") + server.url()});
+    CaptureControl control(QStringLiteral("V2"), profile.path());
+    control.setVideoDeviceIndex(0);
+    control.setVideoCodecIndex(test::codecIndex(QStringLiteral("Motion JPEG")));
+    QSignalSpy lost(&control, &CaptureControl::signalLost), restored(&control, &CaptureControl::signalRestored),
+        ended(&control, &CaptureControl::OnCaptureEnd);
+    // The server may need a moment to listen: the first attempts fail and are retried.
+    control.setConnected(true);
+    ASSERT_TRUE(waitFor([&] { return control.GetStats().framesDecoded > 5; }, 15000));
+    EXPECT_EQ(control.GetVideoFormat(), QSize(320, 240));
+    const QString file = profile.file(QStringLiteral("net.avi"));
+    control.setCapFilename(file);
+    ASSERT_TRUE(control.StartCapture());
+    QTest::qWait(1000);
+    const int lostBefore = lost.count(), restoredBefore = restored.count();
+
+    server.stop();
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }, 10000));
+    EXPECT_EQ(ended.first().at(0).value<CaptureEndReason>(), CaptureEndReason::SourceLost);
+    EXPECT_FALSE(control.IsCapturing());
+    EXPECT_TRUE(control.Connected()) << "the control stays connected while retrying";
+    EXPECT_TRUE(control.isSignalLost());
+    EXPECT_EQ(lost.count(), lostBefore + 1);
+    const test::Probe p = probe(file);
+    ASSERT_TRUE(p.ok) << p.errors.toStdString();
+    EXPECT_GT(p.framesRead, 10);
+    EXPECT_GE(p.framesHeader, p.framesRead) << "closed with its index";
+
+    server.start();
+    ASSERT_TRUE(waitFor([&] { return restored.count() > restoredBefore; }, 20000));
+    EXPECT_FALSE(control.isSignalLost());
+    const qint64 decoded = control.GetStats().framesDecoded;
+    EXPECT_TRUE(waitFor([&] { return control.GetStats().framesDecoded > decoded + 5; }, 5000));
+    control.setConnected(false);
+}
+
+TEST(CaptureRobustness, ASourceThatCannotBeOpenedShowsSignalLost) {
+    test::ProfileFolder profile({QStringLiteral("Gone=http://127.0.0.1:%1/").arg(freePort())});
+    CaptureControl control(QStringLiteral("V4"), profile.path());
+    control.setVideoDeviceIndex(0);
+    QSignalSpy lost(&control, &CaptureControl::signalLost);
+    control.setConnected(true);
+    ASSERT_TRUE(waitFor([&] { return lost.count() == 1; }, 5000));
+    EXPECT_TRUE(control.Connected());
+    EXPECT_TRUE(control.isSignalLost());
+    QTest::qWait(3500);  // retries at 1 s and 2 s report nothing new
+    EXPECT_EQ(lost.count(), 1);
+    control.setConnected(false);  // a disconnect during the back-off does not wait for it
+    EXPECT_FALSE(control.isSignalLost());
+}
+
+TEST(CaptureRobustness, AFullDiskEndsTheCaptureWithACompleteFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath(QStringLiteral("small"));
+    QDir().mkpath(mountPoint);
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=2m"), QStringLiteral("tmpfs"), mountPoint}) != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{mountPoint};
+
+    test::ProfileFolder profile({QStringLiteral("Cam=synthetic:size=640x480&fps=25&jpeg=1&noise=8")});
+    CaptureControl control(QStringLiteral("V5"), profile.path());
+    control.setVideoDeviceIndex(0);
+    control.setVideoCodecIndex(test::codecIndex(QStringLiteral("Motion JPEG")));
+    QSignalSpy ended(&control, &CaptureControl::OnCaptureEnd);
+    control.setConnected(true);
+    const QString file = mountPoint + QStringLiteral("/full.avi");
+    control.setCapFilename(file);
+    ASSERT_TRUE(control.StartCapture());
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }, 20000));
+    EXPECT_EQ(ended.first().at(0).value<CaptureEndReason>(), CaptureEndReason::DiskFull);
+    EXPECT_EQ(control.lastEndReason(), CaptureEndReason::DiskFull);
+    EXPECT_FALSE(control.IsCapturing());
+    EXPECT_GT(control.GetCapFileSize(), 500000);
+    const test::Probe p = probe(file);
+    ASSERT_TRUE(p.ok) << p.errors.toStdString();
+    EXPECT_GT(p.framesRead, 5);
+    EXPECT_GE(p.framesHeader, p.framesRead) << "the index was written";
+    EXPECT_EQ(QFileInfo(file).size(), control.GetCapFileSize());
+    control.setConnected(false);
+    QTest::qWait(200);
+}
+
+// Runs only as the child of the SIGKILL test: records until killed, telling the parent how
+// many pictures are in the file.
+TEST(CaptureKillChild, RecordsUntilKilled) {
+    const QString file = qEnvironmentVariable("VC_KILL_CHILD_FILE");
+    if (file.isEmpty()) GTEST_SKIP() << "child of CaptureRobustness.SigkillLeavesAReadableFile";
+    test::ProfileFolder profile({qEnvironmentVariable("VC_KILL_CHILD_SOURCE")});
+    CaptureControl control(QStringLiteral("V6"), profile.path());
+    control.setVideoDeviceIndex(0);
+    control.setVideoCodecIndex(test::codecIndex(qEnvironmentVariable("VC_KILL_CHILD_CODEC")));
+    control.setConnected(true);
+    control.setCapFilename(file);
+    ASSERT_TRUE(control.StartCapture());
+    for (int i = 0; i < 600; ++i) {
+        QTest::qWait(50);
+        std::printf("written %lld\n", static_cast<long long>(control.GetStats().framesWritten));
+        std::fflush(stdout);
+    }
+}
+
+TEST(CaptureRobustness, SigkillLeavesAReadableFile) {
+    for (const char *codec : {"XviD MPEG-4 Codec", "Motion JPEG"}) {
+        SCOPED_TRACE(codec);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("killed.avi"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VC_KILL_CHILD_FILE"), file);
+        env.insert(QStringLiteral("VC_KILL_CHILD_SOURCE"), QStringLiteral("Cam=synthetic:size=320x240&fps=25&jpeg=1"));
+        env.insert(QStringLiteral("VC_KILL_CHILD_CODEC"), QString::fromLatin1(codec));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=CaptureKillChild.RecordsUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted());
+
+        // (time, pictures written) as the child reports them.
+        std::vector<std::pair<qint64, long long>> reports;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            child.waitForReadyRead(100);
+            while (child.canReadLine()) {
+                const QByteArray line = child.readLine().trimmed();
+                if (line.startsWith("written ")) reports.emplace_back(clock.elapsed(), line.mid(8).toLongLong());
+            }
+            if (!reports.empty() && reports.back().second > 0 &&
+                clock.elapsed() - std::find_if(reports.begin(), reports.end(), [](auto &r) { return r.second > 0; })->first >
+                    4000)
+                break;
+        }
+        ASSERT_FALSE(reports.empty());
+        ::kill(pid_t(child.processId()), SIGKILL);
+        const qint64 killedAt = clock.elapsed();
+        child.waitForFinished();
+        long long beforeLastSecond = 0;
+        for (const auto &[t, n] : reports)
+            if (t <= killedAt - 1000) beforeLastSecond = n;
+        ASSERT_GT(beforeLastSecond, 50);
+
+        const test::Probe p = probe(file);
+        ASSERT_TRUE(p.ok) << p.errors.toStdString();
+        EXPECT_GE(p.framesRead, beforeLastSecond * 9 / 10)
+            << "written until a second before the kill: " << beforeLastSecond;
+    }
+}
+
+TEST(CaptureRobustness, LiveStreamNeedsThePassword) {
+    test::ProfileFolder profile({QStringLiteral("Cam=synthetic:size=320x240&fps=25&jpeg=1")});
+    CaptureControl control(QStringLiteral("V7"), profile.path());
+    control.setVideoDeviceIndex(0);
+    control.setConnected(true);
+    const quint16 port = freePort();
+    control.setServerPort(port);
+    control.setServerPassword(QStringLiteral("s3cret"));
+    control.setServerQuality(100);
+    control.setServerMode(true);
+    ASSERT_TRUE(control.isServing());
+
+    QNetworkAccessManager net;
+    auto get = [&](const QByteArray &authorization) {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/snapshot.jpg").arg(port)));
+        if (!authorization.isEmpty()) request.setRawHeader("Authorization", authorization);
+        QNetworkReply *reply = net.get(request);
+        waitFor([&] { return reply->isFinished(); }, 10000);
+        reply->deleteLater();
+        return std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
+    };
+    const auto [refused, refusedBody] = get({});
+    EXPECT_EQ(refused, 401);
+    EXPECT_FALSE(refusedBody.startsWith("\xFF\xD8"));
+    const auto [wrong, wrongBody] = get("Basic " + QByteArray("viewer:nope").toBase64());
+    EXPECT_EQ(wrong, 401);
+    const auto [ok, jpeg] = get("Basic " + QByteArray("anyone:s3cret").toBase64());
+    EXPECT_EQ(ok, 200);
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(jpeg, "JPEG"));
+    EXPECT_EQ(picture.size(), QSize(320, 240));
+
+    control.setServerMode(false);
+    EXPECT_FALSE(control.isServing());
+    control.setConnected(false);
+}
+
+}  // namespace vc
