@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -72,16 +73,42 @@ struct FitSums {
     }
 };
 
-int countChanged(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &excluded,
-                 Model m, float threshold) {
-    // Raw pointers in locals: byte data may alias anything, so the compiler would otherwise
-    // reload every vector's pointer on each cell.
-    const float *g = frame.cells.data(), *r = ref.cells.data();
-    const uint8_t *ex = excluded.data();
-    const size_t n = frame.cells.size();
+// Marks the cells whose difference under model m exceeds the threshold: out[i] = 1 or 0,
+// always 0 where excluded. Returns how many were marked. This runs on every cell several
+// times a frame, so it works four cells at a time.
+int markChanged(const float *g, const float *r, const uint8_t *ex, size_t n, Model m, float threshold,
+                uint8_t *out) {
+    size_t i = 0;
     int count = 0;
-    for (size_t i = 0; i < n; ++i) count += !ex[i] & (std::fabs(g[i] - (m.gain * r[i] + m.offset)) > threshold);
+#if defined(__SSE2__)
+    // Byte i of kLanes[mask] is 1 where bit i of a 4-lane compare mask is set.
+    static constexpr uint32_t kLanes[16] = {
+        0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001, 0x00010100, 0x00010101,
+        0x01000000, 0x01000001, 0x01000100, 0x01000101, 0x01010000, 0x01010001, 0x01010100, 0x01010101};
+    const __m128 gain = _mm_set1_ps(m.gain), offset = _mm_set1_ps(m.offset), limit = _mm_set1_ps(threshold);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    for (; i + 4 <= n; i += 4) {
+        const __m128 expected = _mm_add_ps(_mm_mul_ps(gain, _mm_loadu_ps(r + i)), offset);
+        const __m128 d = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(g + i), expected), absMask);
+        uint32_t excluded;
+        std::memcpy(&excluded, ex + i, 4);
+        const uint32_t marks = kLanes[_mm_movemask_ps(_mm_cmpgt_ps(d, limit))] & ~excluded & 0x01010101u;
+        std::memcpy(out + i, &marks, 4);
+        count += int((marks * 0x01010101u) >> 24);  // sum of the four 0/1 bytes
+    }
+#endif
+    for (; i < n; ++i) {
+        out[i] = !ex[i] & (std::fabs(g[i] - (m.gain * r[i] + m.offset)) > threshold);
+        count += out[i];
+    }
     return count;
+}
+
+int countChanged(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &excluded,
+                 Model m, float threshold, std::vector<uint8_t> &scratch) {
+    scratch.resize(frame.cells.size());
+    return markChanged(frame.cells.data(), ref.cells.data(), excluded.data(), frame.cells.size(), m, threshold,
+                       scratch.data());
 }
 
 // Chooses between "same light" and a fitted light change: whichever leaves fewer cells
@@ -89,9 +116,9 @@ int countChanged(const MotionGrid &frame, const MotionGrid &ref, const std::vect
 // is not, so it is not mistaken for one. `meanRef` receives the mean of the measured
 // reference cells.
 Model chooseBrightness(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &excluded,
-                       float threshold, double &meanRef) {
+                       float threshold, double &meanRef, std::vector<uint8_t> &scratch) {
     const Model same;
-    const int sameCount = countChanged(frame, ref, excluded, same, threshold);
+    const int sameCount = countChanged(frame, ref, excluded, same, threshold, scratch);
     const size_t n = excluded.size();
     // The fit looks at every fourth cell: two numbers need far fewer than thousands of cells.
     FitSums all;
@@ -109,7 +136,7 @@ Model chooseBrightness(const MotionGrid &frame, const MotionGrid &ref, const std
     }
     const Model fit = inliers.model();
     if (!(fit.gain >= kMinGain && fit.gain <= kMaxGain)) return same;
-    return countChanged(frame, ref, excluded, fit, threshold) < sameCount ? fit : same;
+    return countChanged(frame, ref, excluded, fit, threshold, scratch) < sameCount ? fit : same;
 }
 
 // Lower-quartile noise estimate from a histogram of |difference|.
@@ -210,26 +237,19 @@ MotionMeasure measureMotion(const MotionGrid &frame, const MotionGrid &reference
     const float threshold = std::max(kMinCellDelta, kNoiseFactor * noise);
 
     double meanRef = 0;
-    const Model model = chooseBrightness(frame, reference, excluded, threshold, meanRef);
+    m.changed.resize(n);
+    const Model model = chooseBrightness(frame, reference, excluded, threshold, meanRef, m.changed);
     m.gain = model.gain;
     m.offset = model.offset;
     const float shift = (model.gain - 1.0f) * float(meanRef) + model.offset;
     m.lightChange = std::fabs(shift) > kLightStep || std::fabs(model.gain - 1.0f) > kLightGainStep;
 
-    // Every fourth cell feeds the noise histogram: plenty for a quartile, and cheap.
-    std::array<int, kNoiseBins + 1> hist{};
-    m.changed.assign(n, 0);
     const float *g = frame.cells.data(), *r = reference.cells.data();
     const uint8_t *ex = excluded.data();
-    uint8_t *changed = m.changed.data();
     const float gain = model.gain, offset = model.offset;
-    int anyChanged = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const float d = std::fabs(g[i] - (gain * r[i] + offset));
-        const uint8_t c = !ex[i] & (d > threshold);
-        changed[i] = c;
-        anyChanged |= c;
-    }
+    const int anyChanged = markChanged(g, r, ex, n, model, threshold, m.changed.data());
+    // Every fourth cell feeds the noise histogram: plenty for a quartile, and cheap.
+    std::array<int, kNoiseBins + 1> hist{};
     for (size_t i = 0; i < n; i += 4) {
         if (ex[i]) continue;
         const float d = std::fabs(g[i] - (gain * r[i] + offset));
@@ -240,19 +260,21 @@ MotionMeasure measureMotion(const MotionGrid &frame, const MotionGrid &reference
 
     // A changed cell with no changed neighbour is a speckle, not movement.
     const int cols = frame.cols, rows = frame.rows;
+    const uint8_t *ch = m.changed.data();
+    int counted = 0;
     for (int y = 0; y < rows; ++y) {
+        const uint8_t *row = ch + size_t(y) * cols;
+        const uint8_t *above = y > 0 ? row - cols : nullptr;
+        const uint8_t *below = y + 1 < rows ? row + cols : nullptr;
         for (int x = 0; x < cols; ++x) {
-            if (!m.changed[size_t(y) * cols + x]) continue;
-            bool neighbour = false;
-            for (int dy = -1; dy <= 1 && !neighbour; ++dy)
-                for (int dx = -1; dx <= 1 && !neighbour; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if ((dx || dy) && nx >= 0 && ny >= 0 && nx < cols && ny < rows)
-                        neighbour = m.changed[size_t(ny) * cols + nx];
-                }
-            m.changedCells += neighbour;
+            if (!row[x]) continue;
+            const int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, cols - 1);
+            int around = -1;  // the cell itself
+            for (int nx = x0; nx <= x1; ++nx) around += row[nx] + (above ? above[nx] : 0) + (below ? below[nx] : 0);
+            counted += around > 0;
         }
     }
+    m.changedCells = counted;
     m.level = levelForChangedShare(double(m.changedCells) / double(n));
     return m;
 }
