@@ -10,7 +10,13 @@
 #include <QStorageInfo>
 #include <cstdio>
 
+#include "alarm/arming_control.h"
+#include "alarm/motion_alarm.h"
+#include "alarm/voice_alert.h"
 #include "camera/camera_slots.h"
+#include "notify/sms/gsm_modem.h"
+#include "platform/volumes.h"
+#include "recording/storage_manager.h"
 #include "platform/clock.h"
 #include "recording/recording_control.h"
 
@@ -47,6 +53,14 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
     createTimers();
     cameras_ = std::make_unique<CameraSlots>(ctx_);
     recording_ = std::make_unique<RecordingControl>(ctx_, *cameras_);
+    volumes_ = makeSystemVolumes();
+    storage_ = std::make_unique<StorageManager>(ctx_, *volumes_, recording_.get());
+    storage_->attachTo(*this);
+    voice_ = std::make_unique<VoiceAlert>(ctx_.folders.profile());
+    modem_ = std::make_unique<GsmModem>(ctx_);
+    arming_ = std::make_unique<ArmingControl>(ctx_, *cameras_);
+    alarms_ = std::make_unique<MotionAlarmActions>(ctx_, *cameras_, *recording_, *voice_, *modem_);
+    arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
 }
 
 Station::~Station() = default;
@@ -98,6 +112,7 @@ void Station::startUp() {
     QDir().mkpath(f.ftpCache());
     QDir().mkpath(f.profile());
     seedFloorMap(f.profile());
+    VoiceAlert::seedDefaultAlerts(f.profile());
 
     ctx_.log.open(f.database());
 
@@ -112,13 +127,14 @@ void Station::startUp() {
 
     view_.geometry = initialGeometry();
 
+    modem_->openAtStartUp();
+
     const qint64 freeMb = QStorageInfo(QDir::currentPath()).bytesAvailable() / 1024 / 1024;
     ctx_.Log(ctx_.msg(QStringLiteral("log_sys_up")) + freeSpaceText(freeMb) +
                  ctx_.msg(QStringLiteral("log_free_space")),
              grade::Plain);
 
-    // Until the storage manager picks a managed volume, recordings go below the program folder.
-    ctx_.logFolder = f.program + QStringLiteral("VCLog/");
+    ctx_.logFolder = storage_->ChooseLogFolder();
 
     const QString lastView = normalisedLastView(ctx_.settings.value(QStringLiteral("SYS_last_view")));
     ctx_.settings.setValue(QStringLiteral("SYS_last_view"), lastView);

@@ -12,8 +12,14 @@
 
 namespace vc {
 
+class ArmingControl;
 class CameraSlots;
+class GsmModem;
+class MotionAlarmActions;
 class RecordingControl;
+class StorageManager;
+class VoiceAlert;
+class VolumeLayer;
 
 class Station : public QObject {
     Q_OBJECT
@@ -32,6 +38,11 @@ public:
     StationContext &context() { return ctx_; }
     CameraSlots &cameras() { return *cameras_; }
     RecordingControl &recording() { return *recording_; }
+    StorageManager &storage() { return *storage_; }
+    ArmingControl &arming() { return *arming_; }
+    MotionAlarmActions &alarms() { return *alarms_; }
+    GsmModem &modem() { return *modem_; }
+    VoiceAlert &voice() { return *voice_; }
     ViewState &view() { return view_; }
 
     // Asked before an exit; the window sets a question box, headless runs have none.
@@ -64,6 +75,12 @@ private:
     ViewState view_;
     std::unique_ptr<CameraSlots> cameras_;
     std::unique_ptr<RecordingControl> recording_;
+    std::unique_ptr<VolumeLayer> volumes_;
+    std::unique_ptr<StorageManager> storage_;
+    std::unique_ptr<VoiceAlert> voice_;
+    std::unique_ptr<GsmModem> modem_;
+    std::unique_ptr<ArmingControl> arming_;
+    std::unique_ptr<MotionAlarmActions> alarms_;
     std::unique_ptr<QTimer> startTimer_;
     bool exited_ = false;
 };

@@ -72,6 +72,19 @@ void RecordingControl::SB_recordClick() {
     }
 }
 
+RecordingHost::Recording RecordingControl::recordingOf(int n) const {
+    const CameraSlot &s = slots_.slot(n);
+    if (!s.recording()) return Recording::None;
+    return s.T_R.isActive() ? Recording::Motion : Recording::Manual;
+}
+
+QString RecordingControl::CapFilename(int n) const { return slots_.slot(n).V.CapFilename(); }
+
+qint64 RecordingControl::GetCapFileSize(int n) const { return slots_.slot(n).V.GetCapFileSize(); }
+
+// The storage manager moves recordings only into the station's current log folder.
+void RecordingControl::StartRecording(int n, const QString &) { StartRecording(n); }
+
 void RecordingControl::V0CaptureEnd(int n) { slots_.slot(n).setRecording(false); }
 
 }  // namespace vc

@@ -5,12 +5,14 @@
 #include <QObject>
 #include <QString>
 
+#include "recording/recording_host.h"
+
 namespace vc {
 
 class CameraSlots;
 struct StationContext;
 
-class RecordingControl : public QObject {
+class RecordingControl : public QObject, public RecordingHost {
     Q_OBJECT
 public:
     RecordingControl(StationContext &ctx, CameraSlots &cameras, QObject *parent = nullptr);
@@ -28,6 +30,12 @@ public:
     int recordAllDirection() const { return recordAllTag_; }
     // A capture ended by itself (disk full, write error, lost source).
     void V0CaptureEnd(int n);
+
+    // What the storage manager asks of the recordings.
+    Recording recordingOf(int n) const override;
+    QString CapFilename(int n) const override;
+    qint64 GetCapFileSize(int n) const override;
+    void StartRecording(int n, const QString &logFolder) override;
 
     // "video/V<n>_YYMMDD_HHMMSS.avi" under the log folder, for a start at `when`.
     QString recordingFile(int n, const QDateTime &when) const;

@@ -20,6 +20,7 @@
 #include "app/station.h"
 #include "ui/caption_pass.h"
 #include "ui/glyphs.h"
+#include "alarm/arming_control.h"
 #include "camera/camera_slots.h"
 #include "recording/recording_control.h"
 #include "ui/log_view.h"
@@ -79,6 +80,7 @@ TFormMain::TFormMain(Station &station) : QWidget(nullptr, Qt::FramelessWindowHin
     for (int n = 0; n < kSlots; ++n) {
         connect(&cameras.slot(n), &CameraSlot::changed, this, &TFormMain::paintSlot);
         connect(tiles_[n].rec, &Panel::clicked, this, [this, n] { station_.recording().P_rec0Click(n); });
+        connect(tiles_[n].arm, &Panel::clicked, this, [this, n] { station_.arming().P_arm0Click(n); });
         paintSlot(n);
     }
 
@@ -204,7 +206,10 @@ void TFormMain::buildSidePanel() {
     auto *arm = new Panel(QStringLiteral("P_arm"), sensors, QStringLiteral("ARM"));
     arm->setGeometry(8, 12, 49, 22);
     arm->setFrameStyle(QFrame::Box | QFrame::Plain);
-    arm->setColor(QColor(0, 0x80, 0));
+    // The whole system's arm switch: navy while armed, red while every poll is paused.
+    auto paintSystemArm = [arm](bool armed) { arm->setColor(armed ? QColor(0, 0, 0x80) : colours::red); };
+    paintSystemArm(station_.arming().systemArmed());
+    connect(&station_.arming(), &ArmingControl::systemArmChanged, arm, paintSystemArm);
     for (int s = 0; s < 8; ++s) {
         auto *light = new Panel(QStringLiteral("P_sen") + QString::number(s), sensors, QString::number(s + 1));
         light->setGeometry(8 + (s % 2) * 26, 48 + (s / 2) * 30, 23, 23);

@@ -19,6 +19,7 @@ struct HeadlessStation {
     explicit HeadlessStation(const QString &home) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VIGILCORE_HOME", home);
+        env.insert("VIGILCORE_VOLUMES", home);
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(VIGILCORE_BINARY), {QStringLiteral("--headless")});
     }

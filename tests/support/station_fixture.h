@@ -22,6 +22,8 @@ public:
     // `sources`: one synthetic camera per entry, its value the options after "synthetic:".
     explicit StationFixture(const QStringList &sources = {}) {
         QDir().mkpath(dir.filePath("Profile"));
+        // Recordings stay inside the test's folder, whatever disks the machine has.
+        qputenv("VIGILCORE_VOLUMES", dir.path().toUtf8());
         writeSources(sources);
         station = std::make_unique<Station>(ProgramFolders::at(dir.path()));
         QObject::connect(&station->context().log, &EventLog::lineLogged,

@@ -1,0 +1,75 @@
+#include "alarm/arming_control.h"
+
+#include "app/station_context.h"
+#include "camera/camera_slots.h"
+
+namespace vc {
+
+ArmingControl::ArmingControl(StationContext &ctx, CameraSlots &cameras, QObject *parent)
+    : QObject(parent), ctx_(ctx), cameras_(cameras) {
+    for (int n = 0; n < CameraSlots::kCount; ++n)
+        connect(&cameras_.slot(n).T_arm, &QTimer::timeout, this, [this, n] { T_arm0Timer(n); });
+}
+
+void ArmingControl::P_arm0Click(int n) {
+    CameraSlot &s = cameras_.slot(n);
+    if (!s.V.Connected()) {
+        s.T_arm.stop();
+        s.setLight(LightState::Idle);
+        s.setArmed(false);
+        return;
+    }
+    const QString number = QString::number(n);
+    if (s.armed()) {
+        s.T_arm.stop();
+        s.setLight(LightState::Live);
+        s.setArmed(false);
+        ctx_.Log(ctx_.msg(QStringLiteral("log_arm_1")) + number + ctx_.msg(QStringLiteral("log_arm_3")), -1);
+    } else {
+        s.T_arm.start();  // keeps its interval: a camera that polled before resumes at once
+        s.setArmed(true);
+        ctx_.Log(ctx_.msg(QStringLiteral("log_arm_1")) + number + ctx_.msg(QStringLiteral("log_arm_2")), -1);
+    }
+}
+
+void ArmingControl::SB_armClick() {
+    const bool arm = !cameras_.slot(0).armed();
+    for (int n = 0; n < CameraSlots::kCount; ++n)
+        if (cameras_.slot(n).armed() != arm) P_arm0Click(n);
+}
+
+void ArmingControl::setSystemArmed(bool on) {
+    if (systemArmed_ == on) return;
+    systemArmed_ = on;
+    emit systemArmChanged(on);
+}
+
+bool ArmingControl::groupAllowsFiring(int n) const {
+    if (ctx_.setting(QStringLiteral("RBm_group")) != QLatin1String("True")) return true;
+    const QString group = ctx_.setting(QStringLiteral("CB_Gcam%1").arg(n));
+    if (group == QLatin1String("8")) return true;
+    // Only a quiet (lime) member blocks; dark or red members never do.
+    for (int k = 0; k < CameraSlots::kCount; ++k) {
+        if (ctx_.setting(QStringLiteral("CB_Gcam%1").arg(k)) == group &&
+            cameras_.slot(k).light() == LightState::Live)
+            return false;
+    }
+    return true;
+}
+
+void ArmingControl::T_arm0Timer(int n) {
+    if (!systemArmed_) return;
+    CameraSlot &s = cameras_.slot(n);
+    s.T_arm.setInterval(100);
+    if (!s.V.Connected() || !s.armed()) return;
+    if (s.isManualRecording()) return;  // a camera recording by hand is not polled
+    const int level = s.V.DetectMotion();
+    if (2 * level <= s.motionThreshold) {
+        s.setLight(LightState::Live);
+        return;
+    }
+    s.setLight(LightState::Motion);
+    if (groupAllowsFiring(n) && MotionAlarm) MotionAlarm(n);
+}
+
+}  // namespace vc

@@ -1,0 +1,44 @@
+#pragma once
+// Arming cameras and polling the armed ones for motion. Every armed camera is polled each
+// 100 ms; motion is seen when twice its motion level exceeds the camera's threshold. In
+// multi-angle mode a grouped camera fires only while no member of its group shows a quiet
+// light. While the system arm switch is off, no camera is polled.
+#include <QObject>
+#include <functional>
+
+namespace vc {
+
+class CameraSlots;
+struct StationContext;
+
+class ArmingControl : public QObject {
+    Q_OBJECT
+public:
+    ArmingControl(StationContext &ctx, CameraSlots &cameras, QObject *parent = nullptr);
+
+    // The ARM toggle of slot n: the operator, arm-all, the scheduler and remote commands.
+    void P_arm0Click(int n);
+    // Arm-all: slot 0 decides the direction.
+    void SB_armClick();
+    // One poll of slot n (the tick of `T_arm<n>`).
+    void T_arm0Timer(int n);
+
+    // The system arm switch `P_arm`: off pauses every poll.
+    bool systemArmed() const { return systemArmed_; }
+    void setSystemArmed(bool on);
+
+    // Called when a poll fires for slot n; the alarm actions connect here.
+    std::function<void(int n)> MotionAlarm;
+
+signals:
+    void systemArmChanged(bool armed);
+
+private:
+    bool groupAllowsFiring(int n) const;
+
+    StationContext &ctx_;
+    CameraSlots &cameras_;
+    bool systemArmed_ = true;
+};
+
+}  // namespace vc
