@@ -1,0 +1,84 @@
+#include "ui/capture_view.h"
+
+#include <QPainter>
+
+#include "camera/capture/capture_control.h"
+
+namespace vc {
+
+CaptureView::CaptureView(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+}
+
+CaptureView::~CaptureView() {
+    if (control_) control_->setDisplaySize(QSize());
+}
+
+void CaptureView::setControl(CaptureControl *control) {
+    if (control_ == control) return;
+    if (control_) {
+        disconnect(control_, nullptr, this, nullptr);
+        control_->setDisplaySize(QSize());
+    }
+    control_ = control;
+    if (control_) {
+        connect(control_, &CaptureControl::displayFrameReady, this, qOverload<>(&QWidget::update));
+        connect(control_, &CaptureControl::signalLost, this, qOverload<>(&QWidget::update));
+        connect(control_, &CaptureControl::signalRestored, this, qOverload<>(&QWidget::update));
+    }
+    requestPictures();
+    update();
+}
+
+void CaptureView::setMaxFps(int fps) {
+    maxFps_ = std::clamp(fps, 1, 30);
+    requestPictures();
+}
+
+void CaptureView::requestPictures() {
+    if (!control_) return;
+    // Pictures in device pixels, so that painting does not scale again.
+    const QSize size = isVisible() ? (QSizeF(this->size()) * devicePixelRatioF()).toSize() : QSize();
+    control_->setDisplaySize(size, maxFps_);
+}
+
+void CaptureView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    requestPictures();
+}
+
+void CaptureView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    requestPictures();
+}
+
+void CaptureView::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    if (control_) control_->setDisplaySize(QSize());
+}
+
+void CaptureView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    const bool live = control_ && control_->Connected();
+    QImage picture = live && control_->Preview() ? control_->displayFrame() : QImage();
+    if (picture.isNull()) {
+        painter.fillRect(rect(), QColor(0x44, 0x44, 0x44));
+    } else {
+        picture.setDevicePixelRatio(devicePixelRatioF());
+        painter.drawImage(QPoint(0, 0), picture);
+        const QSize shown = picture.deviceIndependentSize().toSize();
+        if (shown.width() < width()) painter.fillRect(shown.width(), 0, width() - shown.width(), height(), Qt::black);
+        if (shown.height() < height())
+            painter.fillRect(0, shown.height(), width(), height() - shown.height(), Qt::black);
+    }
+    if (live && control_->isSignalLost()) {
+        painter.setPen(Qt::yellow);
+        QFont font = painter.font();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(rect(), Qt::AlignCenter, tr("signal lost"));
+    }
+}
+
+}  // namespace vc
