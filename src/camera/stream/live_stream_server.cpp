@@ -96,6 +96,7 @@ void LiveStreamServer::stop() {
 bool LiveStreamServer::isRunning() const { return thread_ != nullptr; }
 
 void LiveStreamServer::publishJpeg(const QByteArray &jpeg) {
+    if (jpeg.isEmpty()) return;  // a failed encode is no picture
     FrameSlot &slot = *slot_;
     QMutexLocker locker(&slot.lock);
     slot.jpeg = jpeg;
