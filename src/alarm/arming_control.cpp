@@ -63,7 +63,7 @@ void ArmingControl::T_arm0Timer(int n) {
     s.T_arm.setInterval(100);
     if (!s.V.Connected() || !s.armed()) return;
     if (s.isManualRecording()) return;  // a camera recording by hand is not polled
-    const int level = s.V.DetectMotion();
+    const int level = motionLevel ? motionLevel(n) : s.V.DetectMotion();
     if (2 * level <= s.motionThreshold) {
         s.setLight(LightState::Live);
         return;

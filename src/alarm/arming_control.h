@@ -29,6 +29,8 @@ public:
 
     // Called when a poll fires for slot n; the alarm actions connect here.
     std::function<void(int n)> MotionAlarm;
+    // The motion level a poll reads: the camera's `DetectMotion` unless a test replaces it.
+    std::function<int(int n)> motionLevel;
 
 signals:
     void systemArmChanged(bool armed);

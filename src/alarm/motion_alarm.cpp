@@ -80,6 +80,10 @@ void MotionAlarmActions::T_R0Timer(int n) {
     const QString file = s.V.CapFilename();
     recording_.StopRecording(n);
     s.setRecording(false);
+    handOverRecording(file);
+}
+
+void MotionAlarmActions::handOverRecording(const QString &file) {
     queueRecording(file, "CB_motion_mail", "E_email_size", "log_mail_oversize", ctx_.folders.emailCache(),
                    "Cache Error (email)!");
     queueRecording(file, "CB_motion_ftp", "E_ftp_size", "log_ftp_oversize", ctx_.folders.ftpCache(),

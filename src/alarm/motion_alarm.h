@@ -23,6 +23,8 @@ public:
     void MotionAlarm(int n);
     // The end of a motion episode of slot n: stop the recording and queue it for mail and FTP.
     void T_R0Timer(int n);
+    // Queues a finished recording for mail and FTP within their size limits.
+    void handOverRecording(const QString &file);
     // The voice-alert test button of camera n: the error text to show, empty when it plays.
     QString B0Click(int n);
 

@@ -10,6 +10,7 @@ CameraSlot::CameraSlot(int number, const QString &profileFolder, QObject *parent
     T_arm.setInterval(5000);
     T_R.setObjectName(QStringLiteral("T_R%1").arg(number));
     T_R.setInterval(10000);
+    T_R.setTimerType(Qt::PreciseTimer);  // the end of a recording is promised to the second
 }
 
 void CameraSlot::setLight(LightState s) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -84,6 +86,6 @@ TEST(Station, CameraStartComesTwoSecondsAfterStartUpAndSaysReady) {
     station.startUp();
     EXPECT_EQ(begins.count(), 0);
     EXPECT_TRUE(begins.wait(4000));
-    QTRY_VERIFY(texts.contains(station.context().msg("log_sys_ready")));
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return texts.contains(station.context().msg("log_sys_ready")); }));
     EXPECT_FALSE(station.context().msg("log_sys_ready").isEmpty());
 }

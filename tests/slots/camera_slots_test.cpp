@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -92,7 +94,7 @@ TEST(CameraSlots, ProfileKeysSetTheSlotStates) {
 
     EXPECT_TRUE(cams.slot(2).recording());
     EXPECT_TRUE(cams.slot(2).V.IsCapturing());
-    QTRY_VERIFY_WITH_TIMEOUT(cams.slot(2).V.GetCapFileSize() > 0, 10000);  // running into ~V2.avi
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return cams.slot(2).V.GetCapFileSize() > 0; }, 10000));  // running into ~V2.avi
     EXPECT_EQ(cams.slot(2).V.CapFilename(), f.ctx().logFolder + "~V2.avi");
 
     EXPECT_EQ(cams.slot(3).V.GetVideoFormat(), QSize(320, 240)) << "unusable width falls back";

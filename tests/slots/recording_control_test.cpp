@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support/wait.h"
 #include <sqlite3.h>
 
 #include <QFileInfo>
@@ -57,14 +59,14 @@ TEST_F(RecordingControlTest, RecPressedTwiceRecordsADatedFileAndLogsIt) {
     EXPECT_EQ(cam.V.CapFilename(), file);
     EXPECT_EQ(f.texts().last(), f.msg("log_rec_start") + "0");
     EXPECT_EQ(cameraRows(f.ctx().folders.database()), (QList<QStringList>{{"0", "M", file}}));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0 && cam.V.GetCapFileSize() > 20000, 15000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(file).size() > 0 && cam.V.GetCapFileSize() > 20000; }, 15000));
 
     rec().P_rec0Click(0);
     EXPECT_FALSE(cam.recording());
     EXPECT_EQ(cam.V.CapFilename(), f.ctx().logFolder + "~V0.avi");
     EXPECT_TRUE(cam.V.IsCapturing()) << "paused, still set up";
     EXPECT_EQ(f.texts().last(), f.msg("log_rec_stop") + "0");
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 5000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(file).size() > 0; }, 5000));
 }
 
 TEST_F(RecordingControlTest, RecOnADisabledCameraStaysQuietAndStopsItsPolling) {

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "support/wait.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <map>
+
+#include "alarm/arming_control.h"
+#include "alarm/motion_alarm.h"
+#include "platform/clock.h"
+#include "recording/recording_control.h"
+#include "support/station_fixture.h"
+
+using vc::LightState;
+using vc::testing::quickCamera;
+using vc::testing::StationFixture;
+
+namespace {
+
+const char *kProfile =
+    "TITLE=%2\r\nV_DEV=%1\r\nV_PRT=0\r\nA_DEV=0\r\nA_PRT=0\r\nACTIVE=True\r\nM_SEN=12\r\n"
+    "VCODEC=Motion JPEG\r\nACODEC=PCM\r\n";
+
+// Four live cameras; the polls read levels the test sets, and fired alarms are counted.
+class AlarmTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vc::Clock::setForTesting([] { return QDateTime(QDate(2005, 7, 12), QTime(14, 30, 15)); });
+        for (int n = 0; n < 4; ++n) f.writeProfile(n, QString::fromLatin1(kProfile).arg(n).arg("Door"));
+        f.startCameras();
+        // Alarms come from pictures: wait until every camera delivers them.
+        for (int n = 0; n < 4; ++n)
+            ASSERT_TRUE(vc::testing::waitUntil([&] { return !cam(n).V.GetFrameAsHBITMAP().isNull(); }, 10000));
+        arming().motionLevel = [this](int n) { return levels[n]; };
+        arming().MotionAlarm = [this](int n) { fired.push_back(n); };
+    }
+    void TearDown() override { vc::Clock::setForTesting({}); }
+    vc::ArmingControl &arming() { return f.station->arming(); }
+    vc::MotionAlarmActions &alarms() { return f.station->alarms(); }
+    vc::CameraSlot &cam(int n) { return f.cameras().slot(n); }
+    void set(const char *key, const QString &value) { f.ctx().settings.setValue(key, value); }
+
+    StationFixture f{{quickCamera(), quickCamera(), quickCamera(), quickCamera()}};
+    std::map<int, int> levels;
+    std::vector<int> fired;
+};
+
+}  // namespace
+
+TEST_F(AlarmTest, ArmingAndDisarmingLogOnlyForConnectedCameras) {
+    arming().P_arm0Click(3);
+    EXPECT_TRUE(cam(3).armed());
+    EXPECT_EQ(f.texts().last(), f.msg("log_arm_1") + "3" + f.msg("log_arm_2"));
+    EXPECT_EQ(cam(3).T_arm.interval(), 5000) << "the first poll waits for the arm delay";
+    arming().P_arm0Click(3);
+    EXPECT_FALSE(cam(3).armed());
+    EXPECT_EQ(f.texts().last(), f.msg("log_arm_1") + "3" + f.msg("log_arm_3"));
+
+    const int before = int(f.lines.size());
+    arming().P_arm0Click(9);  // no device behind slot 9
+    EXPECT_FALSE(cam(9).armed());
+    EXPECT_EQ(cam(9).light(), LightState::Idle);
+    EXPECT_EQ(f.lines.size(), before);
+}
+
+TEST_F(AlarmTest, TwiceTheLevelMustExceedTheThreshold) {
+    arming().P_arm0Click(0);
+    levels[0] = 6;
+    arming().T_arm0Timer(0);
+    EXPECT_EQ(cam(0).light(), LightState::Live);
+    EXPECT_EQ(cam(0).T_arm.interval(), 100);
+    EXPECT_TRUE(fired.empty());
+    levels[0] = 7;
+    arming().T_arm0Timer(0);
+    EXPECT_EQ(cam(0).light(), LightState::Motion);
+    EXPECT_EQ(fired, std::vector<int>{0});
+}
+
+TEST_F(AlarmTest, GroupsFireOnlyWhenNoMemberIsQuiet) {
+    set("RBm_group", "True");
+    set("CB_Gcam0", "0");
+    set("CB_Gcam1", "0");
+    set("CB_Gcam2", "8");
+    set("CB_Gcam3", "1");
+    for (int n = 0; n < 3; ++n) arming().P_arm0Click(n);
+    levels = {{0, 20}, {1, 0}, {2, 20}, {3, 0}};
+    arming().T_arm0Timer(1);  // slot 1 quiet: lime
+    arming().T_arm0Timer(0);
+    EXPECT_TRUE(fired.empty()) << "a quiet member blocks";
+    arming().T_arm0Timer(2);
+    EXPECT_EQ(fired, std::vector<int>{2}) << "an ungrouped camera fires at once";
+    levels[1] = 20;
+    arming().T_arm0Timer(1);  // slot 1 sees motion too; slot 0 is red already
+    EXPECT_EQ(fired, (std::vector<int>{2, 1}));
+    arming().T_arm0Timer(0);
+    EXPECT_EQ(fired, (std::vector<int>{2, 1, 0}));
+
+    // A member that is connected but disarmed shows lime for good: its group never fires.
+    fired.clear();
+    arming().P_arm0Click(1);
+    EXPECT_EQ(cam(1).light(), LightState::Live);
+    for (int i = 0; i < 3; ++i) arming().T_arm0Timer(0);
+    EXPECT_TRUE(fired.empty()) << "a disarmed member blocks forever";
+}
+
+TEST_F(AlarmTest, ManualRecordingsAndTheSystemSwitchPausePolls) {
+    arming().P_arm0Click(0);
+    levels[0] = 50;
+    f.station->recording().P_rec0Click(0);  // recording by hand
+    arming().T_arm0Timer(0);
+    EXPECT_EQ(cam(0).light(), LightState::Live);
+    EXPECT_TRUE(fired.empty());
+    f.station->recording().P_rec0Click(0);
+
+    arming().setSystemArmed(false);
+    arming().T_arm0Timer(0);
+    EXPECT_EQ(cam(0).light(), LightState::Live);
+    EXPECT_TRUE(fired.empty());
+    arming().setSystemArmed(true);
+    arming().T_arm0Timer(0);
+    EXPECT_EQ(fired, std::vector<int>{0});
+}
+
+TEST_F(AlarmTest, ArmAllFollowsSlotZero) {
+    arming().P_arm0Click(2);
+    arming().SB_armClick();
+    for (int n = 0; n < 4; ++n) EXPECT_TRUE(cam(n).armed()) << n;
+    arming().SB_armClick();
+    for (int n = 0; n < 4; ++n) EXPECT_FALSE(cam(n).armed()) << n;
+}
+
+TEST_F(AlarmTest, AnEpisodeIsOneEventAndEndsAfterTheRecordLength) {
+    set("CB_motion_capture", "True");
+    set("CB_motion_rec", "True");
+    set("E_motion_rec_length", "15");
+    alarms().MotionAlarm(3);
+    EXPECT_TRUE(cam(3).isMotionRecording());
+    EXPECT_EQ(cam(3).T_R.interval(), 15000);
+    QTest::qWait(300);
+    alarms().MotionAlarm(3);  // fires again within the episode: only the countdown restarts
+    EXPECT_GT(cam(3).T_R.remainingTime(), 14900) << "the countdown starts again in full";
+    EXPECT_EQ(alarms().motionCounters()[3], 1);
+    EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected")).size(), 1);
+    const QString frame = f.ctx().logFolder + "frame/V3_050712_143015.jpg";
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(frame).size() > 0; }, 5000));
+    EXPECT_EQ(cam(3).V.CapFilename(), f.ctx().logFolder + "video/V3_050712_143015.avi");
+
+    alarms().T_R0Timer(3);
+    EXPECT_FALSE(cam(3).recording());
+    EXPECT_EQ(cam(3).V.CapFilename(), f.ctx().logFolder + "~V3.avi");
+}
+
+TEST_F(AlarmTest, WithoutRecordingEveryFiringPollIsANewEvent) {
+    set("CB_motion_rec", "False");
+    for (int i = 0; i < 5; ++i) alarms().MotionAlarm(1);
+    EXPECT_EQ(alarms().motionCounters()[1], 5);
+    EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected") + "1 (Door)").size(), 5);
+    EXPECT_FALSE(cam(1).T_R.isActive());
+}
+
+TEST_F(AlarmTest, RecordingsReachTheQueuesWithinTheirSizeLimits) {
+    set("CB_motion_mail", "True");
+    set("CB_motion_ftp", "True");
+    set("E_email_size", "5000");
+    set("E_ftp_size", "4000");
+    auto makeFile = [this](const char *name, qint64 size) {
+        QFile file(f.dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.resize(size);
+        return file.fileName();
+    };
+    const QString fits = makeFile("V0_050712_143015.avi", 5000000);
+    const QString tooBig = makeFile("V1_050712_143015.avi", 5000001);
+    alarms().handOverRecording(fits);
+    alarms().handOverRecording(tooBig);
+    EXPECT_TRUE(QFile::exists(f.ctx().folders.emailCache() + "V0_050712_143015.avi"));
+    EXPECT_FALSE(QFile::exists(f.ctx().folders.emailCache() + "V1_050712_143015.avi"));
+    EXPECT_TRUE(f.texts().contains(f.msg("log_mail_oversize") + tooBig));
+    EXPECT_TRUE(f.texts().contains(f.msg("log_ftp_oversize") + fits)) << "the FTP limit is smaller";
+
+    alarms().handOverRecording(fits);  // the same name waits already: never overwritten
+    EXPECT_TRUE(f.texts().contains("Cache Error (email)!"));
+}
+
+TEST_F(AlarmTest, ExternalProgramGetsCameraAndFrameAsArguments) {
+    const QString out = f.dir.filePath("argv.txt");
+    const QString script = f.dir.filePath("on alarm.sh");
+    QFile s(script);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("#!/bin/sh\nprintf '%s|' \"$@\" > \"$OUT\"\n");
+    s.close();
+    s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("OUT", out.toUtf8());
+    set("CB_motion_launch", "True");
+    set("E_motion_launch", "'" + script + "' --cam");
+    set("CB_motion_launch_id", "True");
+    set("CB_motion_launch_file", "True");
+    alarms().MotionAlarm(3);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(out).size() > 0; }, 5000));
+    QFile result(out);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.readAll(), QByteArray("--cam|3|V3_050712_143015.jpg|"));
+}
+
+TEST_F(AlarmTest, FrameCopiesNeedASavedFrame) {
+    set("CB_motion_capture", "False");
+    set("CB_motion_mail", "True");
+    const int before = int(f.lines.size());
+    alarms().MotionAlarm(2);
+    EXPECT_EQ(f.lines.size(), before + 1) << "only the alarm line, the skipped copy is silent";
+    EXPECT_TRUE(QDir(f.ctx().folders.emailCache()).isEmpty());
+}
