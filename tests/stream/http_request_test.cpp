@@ -18,7 +18,7 @@ TEST(HttpRequest, HeadParsingTable) {
         {"GET / HTTP/1.1\r\nHost: x\r\n", HeadStatus::Incomplete, ""},
         {"", HeadStatus::Incomplete, ""},
         {"\r\n\r\n", HeadStatus::Invalid, ""},
-        {QByteArray("\x16\x03\x01\x02\x00 \xff\xfe\r\n\r\n", 14), HeadStatus::Invalid, ""},
+        {QByteArray("\x16\x03\x01\x02\x00 \xff\xfe\r\n\r\n", 12), HeadStatus::Invalid, ""},
         {"GET /\r\n\r\n", HeadStatus::Invalid, ""},
         {"GET snapshot.jpg HTTP/1.1\r\n\r\n", HeadStatus::Invalid, ""},
         {"GET / HTTP/1.1\r\nno colon here\r\n\r\n", HeadStatus::Invalid, ""},
