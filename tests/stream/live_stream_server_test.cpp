@@ -2,6 +2,8 @@
 // the viewer cap, slow viewers and hostile requests.
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -154,13 +156,13 @@ TEST_F(LiveStream, SnapshotWaitsForTheNextFrameOverQNetworkAccessManager) {
     QNetworkRequest request(QUrl(QString("http://127.0.0.1:%1/snapshot.jpg").arg(port)));
     request.setRawHeader("Authorization", "Basic " + ("viewer:" + kPassword).toBase64());
     std::unique_ptr<QNetworkReply> reply(nam.get(request));
-    QTRY_VERIFY_WITH_TIMEOUT(server.wantsFrames(), 3000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return server.wantsFrames(); }, 3000));
     server.publishJpeg(jpegOf(2));
-    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return reply->isFinished(); }, 5000));
     EXPECT_EQ(reply->error(), QNetworkReply::NoError);
     EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toString(), "image/jpeg");
     EXPECT_EQ(reply->readAll(), jpegOf(2));
-    QTRY_VERIFY_WITH_TIMEOUT(!server.wantsFrames(), 3000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return !server.wantsFrames(); }, 3000));
 }
 
 TEST_F(LiveStream, StreamDeliversSuccessiveFramesInOrder) {
@@ -168,7 +170,7 @@ TEST_F(LiveStream, StreamDeliversSuccessiveFramesInOrder) {
     viewer.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(viewer.waitForConnected(2000));
     viewer.write(get("/"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 1, 3000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return server.viewerCount() == 1; }, 3000)) << "server.viewerCount() reaches 1";
     EXPECT_TRUE(server.wantsFrames());
     QByteArray got;
     for (int n = 1; n <= 6; ++n) {
@@ -188,7 +190,7 @@ TEST_F(LiveStream, StreamDeliversSuccessiveFramesInOrder) {
     for (const QByteArray &f : *frames) numbers.push_back(frameNumber(f));
     EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     viewer.disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 0, 3000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return server.viewerCount() == 0; }, 3000)) << "server.viewerCount() reaches 0";
     EXPECT_FALSE(server.wantsFrames());
 }
 
@@ -200,16 +202,16 @@ TEST_F(LiveStream, NinthViewerIsTurnedAway) {
         ASSERT_TRUE(viewers.back()->waitForConnected(2000));
         viewers.back()->write(get("/"));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 8, 3000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return server.viewerCount() == 8; }, 3000)) << "server.viewerCount() reaches 8";
     EXPECT_TRUE(exchange(port, get("/"), &server).startsWith("HTTP/1.1 503"));
     EXPECT_TRUE(exchange(port, get("/snapshot.jpg"), &server).startsWith("HTTP/1.1 200"));  // not a viewer
     viewers.front()->abort();
-    QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 7, 3000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return server.viewerCount() == 7; }, 3000)) << "server.viewerCount() reaches 7";
     QTcpSocket late;
     late.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(late.waitForConnected(2000));
     late.write(get("/"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 8, 3000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return server.viewerCount() == 8; }, 3000)) << "server.viewerCount() reaches 8";
 }
 
 // A viewer that stops reading: the camera publishes on, another viewer keeps up, and the
@@ -230,7 +232,7 @@ TEST_F(LiveStream, ViewerThatNeverReadsHoldsBackNobody) {
     fast.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(fast.waitForConnected(2000));
     fast.write(get("/"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 2, 3000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return server.viewerCount() == 2; }, 3000)) << "server.viewerCount() reaches 2";
 
     constexpr int kFrames = 150, kSize = 300 * 1000;
     QByteArray fastGot;
@@ -317,13 +319,13 @@ QStringList threadNames() {
 
 TEST_F(LiveStream, OwnNamedThreadAndPortThatCannotBeBound) {
     EXPECT_TRUE(server.isRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(threadNames().contains("cam03:stream"), 2000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return threadNames().contains("cam03:stream"); }, 2000));
     LiveStreamServer second("cam05");
     EXPECT_FALSE(second.start(port, "x")) << "the port is taken";
     EXPECT_FALSE(second.isRunning());
     server.stop();
     EXPECT_FALSE(server.isRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(!threadNames().contains("cam03:stream"), 2000);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return !threadNames().contains("cam03:stream"); }, 2000));
     EXPECT_TRUE(second.start(port, "x")) << "stop() frees the port";
     server.publishJpeg(jpegOf(1));  // publishing to a stopped server is harmless
 }
