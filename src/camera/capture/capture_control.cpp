@@ -392,11 +392,14 @@ QImage CaptureControl::GetFrameAsHBITMAP() const {
         if (!shared_->latest->buf[0]) return {};
         av_frame_ref(frame.get(), shared_->latest);
     }
-    QImage image(frame->width, frame->height, QImage::Format_RGB32);
+    // Always the camera's size, also when the worker decoded at half size.
+    QSize size(shared_->width.load(), shared_->height.load());
+    if (size.width() < frame->width || size.height() < frame->height) size = QSize(frame->width, frame->height);
+    QImage image(size, QImage::Format_RGB32);
     uint8_t *data[4] = {image.bits(), nullptr, nullptr, nullptr};
     int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (!frameScaler_->convert(frame.get(), data, stride, frame->width, frame->height, AV_PIX_FMT_RGB32,
-                               SWS_POINT))
+    if (!frameScaler_->convert(frame.get(), data, stride, size.width(), size.height(), AV_PIX_FMT_RGB32,
+                               size == QSize(frame->width, frame->height) ? SWS_POINT : SWS_FAST_BILINEAR))
         return {};
     return image;
 }

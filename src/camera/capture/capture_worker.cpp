@@ -89,6 +89,7 @@ void CaptureWorker::applyCommands() {
         case CaptureCommand::Kind::Start:
             captureId_ = c.captureId;
             generation_ = c.generation;
+            setup_ = c.setup;
             recorder_.start(c.setup, c.file, c.running);
             break;
         case CaptureCommand::Kind::Pause: recorder_.pause(); break;
@@ -102,7 +103,10 @@ void CaptureWorker::applyCommands() {
             break;
         case CaptureCommand::Kind::Stop: recorder_.stop(); break;
         case CaptureCommand::Kind::SetOverlay: overlay_.set(c.index, c.overlay); break;
-        case CaptureCommand::Kind::SetMask: motion_.setMask(c.index, c.mask); break;
+        case CaptureCommand::Kind::SetMask:
+            if (c.index >= 0 && c.index < int(masks_.size())) masks_[size_t(c.index)] = c.mask;
+            applyMasks();
+            break;
         case CaptureCommand::Kind::Reformat:
             // Devices reopen at the new size.
             config_.size = c.size;
@@ -122,7 +126,8 @@ bool CaptureWorker::openSource(std::stop_token stop) {
         sourceOpen_ = true;
         everOpened_ = true;
         backOffSeconds_ = 1;
-        if (!decoder_.matches(source_->codecParameters())) decoder_.open(source_->codecParameters());
+        if (!decoder_.matches(source_->codecParameters(), wantedLowres()))
+            decoder_.open(source_->codecParameters(), wantedLowres());
         motion_.reset();
         recorder_.sourceChanged();
         droppedBase_ = shared_->framesDropped.load();
@@ -183,10 +188,33 @@ bool CaptureWorker::readPicture(std::stop_token stop) {
     return false;
 }
 
+int CaptureWorker::wantedLowres() const {
+    // A JPEG camera of 640 x 480 or more is decoded at half size while nobody needs its
+    // full picture: motion works on a reduced picture anyway, tiles are smaller, and stills,
+    // stream and Motion JPEG recording copy the camera's own JPEG.
+    const AVCodecParameters *par = source_ ? source_->codecParameters() : nullptr;
+    if (!par || par->codec_id != AV_CODEC_ID_MJPEG || par->width < 640) return 0;
+    if (overlay_.active()) return 0;
+    if (recorder_.isSetUp() && setup_.video.kind != VideoCodecKind::MotionJpeg) return 0;
+    return 1;
+}
+
+void CaptureWorker::applyMasks() {
+    const int s = decoder_.lowres();
+    maskScaleShift_ = s;
+    for (size_t i = 0; i < masks_.size(); ++i) {
+        const MaskRect &m = masks_[i];
+        motion_.setMask(int(i), MaskRect{m.left >> s, m.top >> s, (m.width + (1 << s) - 1) >> s,
+                                         (m.height + (1 << s) - 1) >> s});
+    }
+}
+
 // Step: decode it, once.
 bool CaptureWorker::decodePicture() {
     const AVCodecParameters *par = source_->codecParameters();
-    if (!decoder_.matches(par) && !decoder_.open(par)) return false;
+    const int lowres = wantedLowres();
+    if (!decoder_.matches(par, lowres) && !decoder_.open(par, lowres)) return false;
+    if (decoder_.lowres() != maskScaleShift_) applyMasks();
     if (!decoder_.decode(packet_.get(), frame_.get())) return false;
     shared_->framesDecoded.fetch_add(1, std::memory_order_relaxed);
     return true;
@@ -242,8 +270,9 @@ void CaptureWorker::publish() {
         av_packet_unref(shared_->latestJpeg);
         if (sourceJpeg) av_packet_ref(shared_->latestJpeg, packet_.get());
     }
-    shared_->width.store(frame_->width, std::memory_order_relaxed);
-    shared_->height.store(frame_->height, std::memory_order_relaxed);
+    // The camera's size, also while it is decoded at half size.
+    shared_->width.store(source_->codecParameters()->width, std::memory_order_relaxed);
+    shared_->height.store(source_->codecParameters()->height, std::memory_order_relaxed);
     publishStream();
     publishDisplay();
     if (timeUs_ - lastNotifyUs_ >= kNewFrameIntervalUs && !shared_->newFramePending.exchange(true)) {

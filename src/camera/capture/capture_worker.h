@@ -6,6 +6,7 @@
 // The control talks to it only through commands (queued here) and CameraShared.
 #include <QDateTime>
 #include <QString>
+#include <array>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -86,6 +87,8 @@ private:
     void publishStream();
     void publishDisplay();
     void publishFileSize();
+    int wantedLowres() const;
+    void applyMasks();
 
     Config config_;
     std::shared_ptr<CameraShared> shared_;
@@ -104,9 +107,12 @@ private:
     PacketPtr packet_;
     FramePtr frame_;
     MotionDetector motion_;
+    std::array<MaskRect, 10> masks_{};  // in video pixels; scaled for a reduced decode
+    int maskScaleShift_ = 0;
     OverlayPainter overlay_;
     bool overlaid_ = false;
     Recorder recorder_;
+    CaptureSetup setup_;  // of the capture set up, when recorder_.isSetUp()
     int captureId_ = 0, generation_ = 0;
     int64_t timeUs_ = 0;
     std::vector<int16_t> sound_;

@@ -1,5 +1,7 @@
 #include "camera/capture/frame_decoder.h"
 
+#include <algorithm>
+
 namespace vc {
 
 bool FrameDecoder::isPlanarYuv(int f) {
@@ -11,13 +13,15 @@ bool FrameDecoder::isPlanarYuv(int f) {
     }
 }
 
-bool FrameDecoder::open(const AVCodecParameters *par) {
+bool FrameDecoder::open(const AVCodecParameters *par, int lowres) {
     close();
     const AVCodec *codec = avcodec_find_decoder(par->codec_id);
     if (!codec) return false;
     ctx_.reset(avcodec_alloc_context3(codec));
     if (avcodec_parameters_to_context(ctx_.get(), par) < 0) return close(), false;
     ctx_->thread_count = 1;  // sixteen cameras share two cores: no decoder threads
+    ctx_->lowres = par->codec_id == AV_CODEC_ID_MJPEG ? std::min(lowres, int(codec->max_lowres)) : 0;
+    lowres_ = ctx_->lowres;
     if (avcodec_open2(ctx_.get(), codec, nullptr) < 0) return close(), false;
     codec_ = par->codec_id;
     width_ = par->width;
@@ -27,8 +31,10 @@ bool FrameDecoder::open(const AVCodecParameters *par) {
     return true;
 }
 
-bool FrameDecoder::matches(const AVCodecParameters *par) const {
+bool FrameDecoder::matches(const AVCodecParameters *par, int lowres) const {
+    if (par && par->codec_id != AV_CODEC_ID_MJPEG) lowres = 0;
     return ctx_ && par && par->codec_id == codec_ && par->width == width_ && par->height == height_ &&
+           lowres == lowres_ &&
            (codec_ != AV_CODEC_ID_RAWVIDEO || par->format == format_);
 }
 

@@ -8,10 +8,13 @@ namespace vc {
 
 class FrameDecoder {
 public:
-    bool open(const AVCodecParameters *par);
+    // lowres 1 decodes JPEG at half the width and height (a quarter of the work), for
+    // cameras whose full picture nobody needs: no overlay and no re-encoding recording.
+    bool open(const AVCodecParameters *par, int lowres = 0);
     bool isOpen() const { return ctx_ != nullptr; }
-    // Same codec and size as the decoder was opened for.
-    bool matches(const AVCodecParameters *par) const;
+    // Same codec, size and reduction as the decoder was opened for.
+    bool matches(const AVCodecParameters *par, int lowres = 0) const;
+    int lowres() const { return lowres_; }
     // One packet in, at most one picture out (these codecs have no delay); true with a
     // planar YUV picture in `frame`.
     bool decode(const AVPacket *packet, AVFrame *frame);
@@ -22,7 +25,7 @@ public:
 private:
     CodecContextPtr ctx_;
     AVCodecID codec_ = AV_CODEC_ID_NONE;
-    int width_ = 0, height_ = 0, format_ = -1;
+    int width_ = 0, height_ = 0, format_ = -1, lowres_ = 0;
     FramePtr packed_;
     CachedScaler toPlanar_;
 };
