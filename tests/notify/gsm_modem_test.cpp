@@ -204,23 +204,32 @@ TEST_F(GsmModemTest, AlarmOnAClosedPortLogsOnceAndSendsNothing) {
     EXPECT_TRUE(modem->received().isEmpty());
 }
 
-TEST_F(GsmModemTest, WriteFailureNamesThePortAtTopGrade) {
+TEST_F(GsmModemTest, LineLostInTheMiddleNamesThePortAtTopGrade) {
     makePorts({QStringLiteral("a")});
+    auto modem = modemOn(0, ModemSimulator::Mode::EchoOn);
     set("CB_motion_sms", QStringLiteral("True"));
     set("E_motion_comport", port(0));
     set("E_mobile_no", QStringLiteral("123"));
     GsmModem gsm(ctx_);
     gsm.openAtStartUp();
     ASSERT_TRUE(gsm.isOpen());
-    pairs_[0]->cut();  // the modem's side of the line is gone
     QSignalSpy finished(&gsm, &GsmModem::smsFinished);
     gsm.SendSms(QStringLiteral("Cam 0(Gate)"));
+    ASSERT_TRUE(waitUntil([&] { return modem->received() == "AT+CMGF=1\r"; }));
+    pairs_[0]->cut();  // the line goes away during the pause after the first command
     ASSERT_TRUE(finished.wait(3000));
     EXPECT_FALSE(finished.first().first().toBool());
     const auto fails = linesStartingWith(QStringLiteral("SMS failed"));
     ASSERT_EQ(fails.size(), 1u);
     EXPECT_EQ(fails[0].text, QStringLiteral("SMS failed ") + port(0));
     EXPECT_EQ(fails[0].marker, gradeStyle(5).marker);
+    // The dead port is closed rather than left failing on every read; the next alarm finds
+    // it closed.
+    EXPECT_TRUE(waitUntil([&] { return !gsm.isOpen(); }, 2000));
+    gsm.SendSms(QStringLiteral("Cam 1(Hall)"));
+    ASSERT_TRUE(finished.wait(2000));
+    ASSERT_EQ(linesStartingWith(QStringLiteral("SMS failed")).size(), 2u);
+    EXPECT_EQ(linesStartingWith(QStringLiteral("SMS failed"))[1].marker, gradeStyle(4).marker);
 }
 
 TEST_F(GsmModemTest, StartUpOpensOnlyAListedPortAndLogsAFailure) {

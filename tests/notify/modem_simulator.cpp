@@ -3,7 +3,9 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTest>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace vc::test {
@@ -11,7 +13,10 @@ namespace vc::test {
 PtyPair::PtyPair(const QTemporaryDir &dir, const QString &name)
     : station_(dir.filePath(name + QStringLiteral("-station"))),
       modem_(dir.filePath(name + QStringLiteral("-modem"))) {
-    socat_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // socat ends with the test program even when that crashes, and holds none of its output.
+    socat_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    socat_.setStandardOutputFile(QProcess::nullDevice());
+    socat_.setStandardErrorFile(QProcess::nullDevice());
     socat_.start(QStringLiteral("socat"),
                  {QStringLiteral("pty,raw,echo=0,link=") + station_,
                   QStringLiteral("pty,raw,echo=0,link=") + modem_});

@@ -40,7 +40,8 @@ public:
         QByteArray bytes;
     };
 
-    ModemSimulator(const QString &path, Mode mode, const QString &manufacturer = QStringLiteral("SIMCOM_Ltd"));
+    ModemSimulator(const QString &path, Mode mode,
+                   const QString &manufacturer = QStringLiteral("SIMCOM_Ltd"));
     ~ModemSimulator() override;
     bool isOpen() const { return fd_ >= 0; }
 

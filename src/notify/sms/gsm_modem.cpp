@@ -23,6 +23,13 @@ GsmModem::GsmModem(StationContext &ctx, QObject *parent)
     connect(&ComPort1, &QSerialPort::readyRead, this, [this] {
         if (!probing_) ComPort1RxChar(ComPort1.bytesAvailable());
     });
+    // A device that went away (unplugged, its other end closed) makes every further read
+    // fail at once, for ever; closing the port stops that. Later messages then find the port
+    // closed and say so in the log.
+    connect(&ComPort1, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if ((e == QSerialPort::ReadError || e == QSerialPort::ResourceError) && ComPort1.isOpen())
+            ComPort1.close();
+    });
     connect(&dialogue_, &TimedDialogue::idle, this, &GsmModem::idle);
     ports_ = listSerialPorts();
     selected_ = ports_.indexOf(ctx_.setting(key("E_motion_comport")));
@@ -120,9 +127,13 @@ int GsmModem::scanEntry(int index) {
     return kProbeReplyMs;
 }
 
-int GsmModem::scanVerdict(int index) {
-    const QByteArray reply = ComPort1.readAll();
+QByteArray GsmModem::probeReply() {
     probing_ = false;
+    return ComPort1.isOpen() ? ComPort1.readAll() : QByteArray();
+}
+
+int GsmModem::scanVerdict(int index) {
+    const QByteArray reply = probeReply();
     const at::ProbeReply r = at::readProbeReply(reply);
     if (r.present) {
         setStatus(ctx_.msg(key("msg_gsm_detected")) + r.manufacturer);
@@ -158,8 +169,7 @@ void GsmModem::CBox_comportChange(const QString &portText) {
             return TimedDialogue::End;
         },
         [this] {
-            const QByteArray reply = ComPort1.readAll();
-            probing_ = false;
+            const QByteArray reply = probeReply();
             const at::ProbeReply r = at::readProbeReply(reply);
             if (r.present) {
                 setStatus(ctx_.msg(key("msg_gsm_detected")) + r.manufacturer);

@@ -82,6 +82,7 @@ private:
     void select(int index);
     int scanEntry(int index);
     int scanVerdict(int index);
+    QByteArray probeReply();
     int alarmSmsFailed();
 
     StationContext &ctx_;
