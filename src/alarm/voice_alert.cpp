@@ -25,7 +25,8 @@ VoiceAlert::VoiceAlert(const QString &profileFolder, AudioSink sink, QObject *pa
 }
 
 QString VoiceAlert::alertFile(const QString &profileFolder, int index, AlertKind kind) {
-    const QString prefix = kind == AlertKind::CAMERA ? QStringLiteral("cam") : QStringLiteral("Sen");
+    const QString prefix =
+        kind == AlertKind::CAMERA ? QStringLiteral("cam") : QStringLiteral("Sen");
     return profileFolder + prefix + QString::number(index) + QStringLiteral(".wav");
 }
 

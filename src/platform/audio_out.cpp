@@ -62,7 +62,9 @@ std::optional<bool> playPulse(const Pcm &pcm, std::stop_token stop, QString *err
                               uint8_t(pcm.info.channels)};
     // A short server buffer: an alarm should be heard at once, not after seconds of latency.
     const uint32_t latencyBytes = uint32_t(pa_usec_to_bytes(2 * kSliceMs * 1000, &spec));
-    const pa_buffer_attr buffer{uint32_t(-1), latencyBytes, uint32_t(-1), uint32_t(-1), uint32_t(-1)};
+    const uint32_t serverDefault = uint32_t(-1);
+    const pa_buffer_attr buffer{serverDefault, latencyBytes, serverDefault, serverDefault,
+                                serverDefault};
     int err = 0;
     pa_simple *s = pa_simple_new(nullptr, "Vigilcore", PA_STREAM_PLAYBACK, nullptr, "voice alert",
                                  &spec, nullptr, &buffer, &err);

@@ -23,6 +23,10 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
+    qint64 framesOf(const QString &name) const {
+        const auto info = probeSoundFile(profile_ + name);
+        return info ? info->frames : -1;
+    }
     QTemporaryDir dir_;
     QString profile_;
 };
@@ -52,10 +56,10 @@ TEST_F(VoiceAlertTest, PlayDecodesTheAlertOfTheGivenKindAndNumber) {
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(played[0][0].toInt(), 3);
     EXPECT_EQ(played[0][1].value<AlertKind>(), AlertKind::CAMERA);
-    EXPECT_EQ(played[0][2].toLongLong(), probeSoundFile(profile_ + QStringLiteral("cam3.wav"))->frames);
+    EXPECT_EQ(played[0][2].toLongLong(), framesOf(QStringLiteral("cam3.wav")));
     EXPECT_EQ(played[1][0].toInt(), 5);
     EXPECT_EQ(played[1][1].value<AlertKind>(), AlertKind::SENSOR);
-    EXPECT_EQ(played[1][2].toLongLong(), probeSoundFile(profile_ + QStringLiteral("Sen5.wav"))->frames);
+    EXPECT_EQ(played[1][2].toLongLong(), framesOf(QStringLiteral("Sen5.wav")));
     EXPECT_GT(played[1][2].toLongLong(), 4000) << "a spoken alert lasts about a second";
 }
 
@@ -72,8 +76,9 @@ TEST_F(VoiceAlertTest, PlayRefusesMissingOrUndecodableFiles) {
 }
 
 TEST(VoiceAlertFile, NamesFollowTheKind) {
-    EXPECT_EQ(VoiceAlert::alertFile(QStringLiteral("/p/"), 12, AlertKind::CAMERA), QStringLiteral("/p/cam12.wav"));
-    EXPECT_EQ(VoiceAlert::alertFile(QStringLiteral("/p/"), 0, AlertKind::SENSOR), QStringLiteral("/p/Sen0.wav"));
+    const QString p = QStringLiteral("/p/");
+    EXPECT_EQ(VoiceAlert::alertFile(p, 12, AlertKind::CAMERA), QStringLiteral("/p/cam12.wav"));
+    EXPECT_EQ(VoiceAlert::alertFile(p, 0, AlertKind::SENSOR), QStringLiteral("/p/Sen0.wav"));
 }
 
 }  // namespace
