@@ -73,8 +73,8 @@ LaunchResult launchDetached(const QString &commandLine, const QStringList &appen
     process.setStandardInputFile(QProcess::nullDevice());
     r.started = process.startDetached(&r.pid);
     if (!r.started)
-        r.error = QStringLiteral("cannot start ") + words->first() +
-                  (process.errorString().isEmpty() ? QString() : QStringLiteral(": ") + process.errorString());
+        r.error = QStringLiteral("cannot start ") + words->first() + QStringLiteral(": ") +
+                  process.errorString();
     return r;
 }
 

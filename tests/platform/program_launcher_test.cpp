@@ -60,14 +60,16 @@ TEST(ProgramLauncher, RunsDetachedWithEveryArgumentIntact) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         // Written elsewhere first and then renamed, so the test never reads half a file.
         f.write("#!/bin/sh\nout=\"$(dirname \"$0\")/argv.txt\"\n"
-                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
+                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\"\n"
+                "mv \"$out.part\" \"$out\"\n");
     }
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const QString pwned = dir + QStringLiteral("/pwned");
     const QString line = QStringLiteral("\"%1\" \"; touch %2\" '$(touch %2)' `id` a\\ b")
                              .arg(script, pwned);
 
-    const LaunchResult r = launchDetached(line, {QStringLiteral("3"), QStringLiteral("V3_051116_142530.jpg")});
+    const LaunchResult r =
+        launchDetached(line, {QStringLiteral("3"), QStringLiteral("V3_051116_142530.jpg")});
     ASSERT_TRUE(r.started) << r.error.toStdString();
     EXPECT_GT(r.pid, 0);
 
@@ -83,8 +85,9 @@ TEST(ProgramLauncher, RunsDetachedWithEveryArgumentIntact) {
 
 TEST(ProgramLauncher, ReportsWhatCannotStart) {
     QTemporaryDir tmp;
-    for (const QString &line : {QString(), QStringLiteral("\"\" arg"), QStringLiteral("prog \"open"),
-                               tmp.filePath(QStringLiteral("no-such-program")) + QStringLiteral(" a")}) {
+    const QString missing = tmp.filePath(QStringLiteral("no-such-program")) + QStringLiteral(" a");
+    for (const QString &line :
+         {QString(), QStringLiteral("\"\" arg"), QStringLiteral("prog \"open"), missing}) {
         const LaunchResult r = launchDetached(line);
         EXPECT_FALSE(r.started) << line.toStdString();
         EXPECT_FALSE(r.error.isEmpty()) << line.toStdString();
