@@ -61,6 +61,14 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
     arming_ = std::make_unique<ArmingControl>(ctx_, *cameras_);
     alarms_ = std::make_unique<MotionAlarmActions>(ctx_, *cameras_, *recording_, *voice_, *modem_);
     arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
+    // An alert that started but could not be played says so like one that could not start.
+    connect(voice_.get(), &VoiceAlert::playFailed, this, [this](int index, AlertKind kind) {
+        const bool camera = kind == AlertKind::CAMERA;
+        ctx_.Log(ctx_.msg(camera ? QStringLiteral("msg_snd_err1") : QStringLiteral("msg_sensor_snd_err1")) +
+                     QString::number(index) +
+                     ctx_.msg(camera ? QStringLiteral("msg_snd_err2") : QStringLiteral("msg_sensor_snd_err2")),
+                 3);
+    });
 }
 
 Station::~Station() = default;
