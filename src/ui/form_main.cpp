@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "app/station.h"
+#include "ui/capture_view.h"
 #include "ui/caption_pass.h"
 #include "ui/glyphs.h"
 #include "alarm/arming_control.h"
@@ -112,7 +113,9 @@ void TFormMain::buildVideoArea() {
         const QString num = QString::number(n);
         t.tile = new Panel(QStringLiteral("P") + num, P_Video);
         t.tile->setColor(kTileColour);
-        t.video = new QWidget(t.tile);
+        auto *view = new CaptureView(t.tile);
+        view->setControl(&station_.cameras().slot(n).V);
+        t.video = view;
         t.titleBar = new QWidget(t.tile);
         t.titleBar->setAutoFillBackground(true);
         QPalette tp = t.titleBar->palette();
