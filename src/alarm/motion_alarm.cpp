@@ -18,8 +18,15 @@ namespace vc {
 MotionAlarmActions::MotionAlarmActions(StationContext &ctx, CameraSlots &cameras, RecordingControl &recording,
                                        VoiceAlert &voice, GsmModem &modem, QObject *parent)
     : QObject(parent), ctx_(ctx), cameras_(cameras), recording_(recording), voice_(voice), modem_(modem) {
-    for (int n = 0; n < CameraSlots::kCount; ++n)
+    for (int n = 0; n < CameraSlots::kCount; ++n) {
         connect(&cameras_.slot(n).T_R, &QTimer::timeout, this, [this, n] { T_R0Timer(n); });
+        // The recording is handed over once its capture has closed it complete.
+        connect(&cameras_.slot(n).V, &CaptureControl::fileCompleted, this, [this, n](const QString &file) {
+            if (pendingHandOver_[n] != file) return;
+            pendingHandOver_[n].clear();
+            handOverRecording(file);
+        });
+    }
 }
 
 bool MotionAlarmActions::copyIntoCache(const QString &file, const QString &cacheFolder) {
@@ -78,9 +85,10 @@ void MotionAlarmActions::T_R0Timer(int n) {
     CameraSlot &s = cameras_.slot(n);
     s.T_R.stop();
     const QString file = s.V.CapFilename();
+    if (ctx_.flag(QStringLiteral("CB_motion_mail")) || ctx_.flag(QStringLiteral("CB_motion_ftp")))
+        pendingHandOver_[n] = file;
     recording_.StopRecording(n);
     s.setRecording(false);
-    handOverRecording(file);
 }
 
 void MotionAlarmActions::handOverRecording(const QString &file) {

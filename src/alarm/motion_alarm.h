@@ -4,6 +4,7 @@
 // the mail and FTP queues, an SMS and an external program, each switched by its setting.
 // A firing camera whose motion recording still runs only extends that recording.
 #include <QObject>
+#include <QString>
 #include <array>
 
 namespace vc {
@@ -43,6 +44,8 @@ private:
     VoiceAlert &voice_;
     GsmModem &modem_;
     std::array<int, 16> counters_{};
+    // The motion recording of each slot waiting for its capture to finish the file.
+    std::array<QString, 16> pendingHandOver_;
 };
 
 }  // namespace vc

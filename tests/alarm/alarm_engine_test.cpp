@@ -136,6 +136,8 @@ TEST_F(AlarmTest, AnEpisodeIsOneEventAndEndsAfterTheRecordLength) {
     set("CB_motion_capture", "True");
     set("CB_motion_rec", "True");
     set("E_motion_rec_length", "15");
+    set("CB_motion_mail", "True");
+    set("E_email_size", "5000");
     alarms().MotionAlarm(3);
     EXPECT_TRUE(cam(3).isMotionRecording());
     EXPECT_EQ(cam(3).T_R.interval(), 15000);
@@ -148,9 +150,16 @@ TEST_F(AlarmTest, AnEpisodeIsOneEventAndEndsAfterTheRecordLength) {
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(frame).size() > 0; }, 5000));
     EXPECT_EQ(cam(3).V.CapFilename(), f.ctx().logFolder + "video/V3_050712_143015.avi");
 
+    const QString video = f.ctx().logFolder + "video/V3_050712_143015.avi";
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(video).size() > 10000; }, 10000));
     alarms().T_R0Timer(3);
     EXPECT_FALSE(cam(3).recording());
     EXPECT_EQ(cam(3).V.CapFilename(), f.ctx().logFolder + "~V3.avi");
+    // The copy for the mail queue is made once the capture has closed the file: it is whole.
+    const QString queued = f.ctx().folders.emailCache() + "V3_050712_143015.avi";
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(queued); }, 5000));
+    EXPECT_EQ(QFileInfo(queued).size(), QFileInfo(video).size());
+    EXPECT_TRUE(QFile::exists(f.ctx().folders.emailCache() + "V3_050712_143015.jpg"));
 }
 
 TEST_F(AlarmTest, WithoutRecordingEveryFiringPollIsANewEvent) {

@@ -163,6 +163,9 @@ void CaptureControl::setConnected(bool on) {
             else emit signalRestored();
         });
     };
+    events.fileClosed = [this, shared](const QString &file) {
+        shared->post([this, file] { emit fileCompleted(file); });
+    };
     events.newFrame = [this, shared] {
         shared->post([this] {
             shared_->newFramePending.store(false);

@@ -171,6 +171,9 @@ signals:
     void OnCaptureEnd(vc::CaptureEndReason reason, const QString &message);
     void signalLost();
     void signalRestored();
+    // A recording file was closed complete (stopped, switched, split or ended by a failure):
+    // from now on it may be copied or sent.
+    void fileCompleted(const QString &file);
     // A new display picture (setDisplaySize) is ready.
     void displayFrameReady();
 

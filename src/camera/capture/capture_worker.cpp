@@ -27,7 +27,11 @@ CaptureWorker::CaptureWorker(Config config, std::shared_ptr<CameraShared> shared
           // A replayed picture shows the time it was taken.
           const QDateTime when = Clock::now().addMSecs((timeUs - nowUs()) / 1000);
           overlay_.draw(picture, when);
-      }) {}
+      }) {
+    recorder_.onFileClosed = [this](const QString &file) {
+        if (events_.fileClosed) events_.fileClosed(file);
+    };
+}
 
 CaptureWorker::~CaptureWorker() {
     thread_.request_stop();

@@ -188,6 +188,7 @@ void Recorder::closeFile() {
     if (!writer_.isOpen()) return;
     writer_.close();
     closedBytes_ = writer_.bytes();
+    if (onFileClosed) onFileClosed(file_);
 }
 
 bool Recorder::writeVideoPacket(AVPacket *packet, int64_t timeUs) {

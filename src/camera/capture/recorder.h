@@ -58,6 +58,8 @@ public:
     CaptureEndReason takeFailure(QString *message);
     int64_t fileBytes() const { return writer_.isOpen() ? writer_.bytes() : closedBytes_; }
     QString currentFile() const { return file_; }
+    // Told each time a file is closed complete (stop, switch, split, failure), with its path.
+    std::function<void(const QString &file)> onFileClosed;
     const PreEventBuffer &preBuffer() const { return preBuffer_; }
     int64_t framesWritten() const { return framesWritten_; }
     int64_t framesCopied() const { return framesCopied_; }
