@@ -161,6 +161,12 @@ void Station::startUp() {
     startTimer_->start();
 }
 
+void Station::startCamerasNow() {
+    if (!startTimer_ || !startTimer_->isActive()) return;
+    startTimer_->stop();
+    TimerTimer();
+}
+
 void Station::TimerTimer() {
     emit cameraStartBegins();
     cameras_->TimerTimer();

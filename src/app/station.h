@@ -29,6 +29,8 @@ public:
 
     // The start-up sequence, in its fixed order. Ends with the one-shot camera-start timer on.
     void startUp();
+    // Runs the camera start at once instead of two seconds after start-up (tests, tools).
+    void startCamerasNow();
 
     enum class ExitMode { Ask, NoQuestion };
     // The exit routine: asks (unless told not to), saves the view, window and log-folder

@@ -10,7 +10,7 @@
 
 #include "app/station_context.h"
 #include "eventlog/log_grade.h"
-#include "notify/modem_simulator.h"
+#include "support/modem_simulator.h"
 #include "notify/print_qt.h"
 #include "notify/sms/gsm_modem.h"
 

@@ -31,6 +31,7 @@ TEST(CameraSlots, FirstRunCreatesDefaultProfilesAndStartsTheCameras) {
         f.msg("log_create_profile") + "1.",
         f.msg("log_cam_ini") + "0",
         f.msg("log_cam_ini") + "1",
+        f.msg("log_sys_ready"),
     };
     const QStringList texts = f.texts();
     const int first = int(texts.indexOf(expected.first()));

@@ -41,7 +41,7 @@ public:
     // Start-up, then the camera pass at once (no two-second wait).
     void startCameras() {
         station->startUp();
-        station->cameras().TimerTimer();
+        station->startCamerasNow();
     }
 
     StationContext &ctx() { return station->context(); }

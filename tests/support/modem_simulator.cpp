@@ -1,4 +1,4 @@
-#include "notify/modem_simulator.h"
+#include "support/modem_simulator.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
