@@ -125,3 +125,23 @@ TEST_F(RecordingControlTest, ACaptureEndTurnsTheToggleGrey) {
     rec().V0CaptureEnd(0);
     EXPECT_FALSE(f.cameras().slot(0).recording());
 }
+
+TEST_F(RecordingControlTest, RestartingARunningRecordingMovesOnToANewFile) {
+    auto &cam = f.cameras().slot(0);
+    QStringList completed;
+    QObject::connect(&cam.V, &vc::CaptureControl::fileCompleted, [&](const QString &file) { completed << file; });
+    rec().P_rec0Click(0);
+    const QString first = cam.V.CapFilename();
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(first).size() > 0; }, 10000));
+
+    vc::Clock::setForTesting([] { return QDateTime(QDate(2006, 1, 2), QTime(9, 5, 9)); });
+    rec().StartRecording(0);  // as the storage manager does at a split
+    const QString second = f.ctx().logFolder + "video/V0_060102_090509.avi";
+    EXPECT_EQ(cam.V.CapFilename(), second);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return completed.contains(first); }, 5000));
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(second).size() > 0; }, 10000));
+    const qint64 firstSize = QFileInfo(first).size();
+    QTest::qWait(300);
+    EXPECT_EQ(QFileInfo(first).size(), firstSize) << "nothing more goes into the earlier file";
+    EXPECT_TRUE(cam.recording());
+}

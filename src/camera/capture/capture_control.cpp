@@ -305,7 +305,14 @@ void CaptureControl::PauseCapture() {
 }
 
 void CaptureControl::ResumeCapture() {
-    if (!capturing_ || running_) return;
+    if (!capturing_) return;
+    if (running_) {
+        if (capFilename_ == workerFile_) return;
+        // A running capture told of a new file moves on to it at once: the earlier file is
+        // closed complete and the next picture starts the new one.
+        worker_->push(CaptureCommand(CaptureCommand::Kind::Pause));
+        running_ = false;
+    }
     CaptureCommand c(CaptureCommand::Kind::Resume);
     if (capFilename_ != workerFile_) {
         workerFile_ = capFilename_;
