@@ -5,7 +5,7 @@
 #include <QSaveFile>
 
 #include "app/station_context.h"
-#include "settings/interface_texts.h"
+#include "settings/text_encoding.h"
 
 namespace vc {
 namespace {
@@ -109,7 +109,7 @@ bool CameraSlots::ApplyProfile(int n, const QString &path) {
         cameraInitError_ = ctx_.msg(QStringLiteral("msg_prof_ld_err"));
         return false;
     }
-    Profile.setText(InterfaceTexts::decodeFile(file.readAll()));
+    Profile.setText(decodeStoredText(file.readAll()));
     s.V.setConnected(false);
     s.setLight(LightState::Idle);
     return applyLoadedProfile(s);

@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QStringDecoder>
+
+#include "settings/text_encoding.h"
 
 // The shipped language files are compiled into the core library; a static library has to
 // register its resources by hand.
@@ -11,13 +12,7 @@ static void initShippedLanguages() { Q_INIT_RESOURCE(lang); }
 
 namespace vc {
 
-QString InterfaceTexts::decodeFile(const QByteArray &bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = QString::fromLatin1(bytes);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    return text;
-}
+QString InterfaceTexts::decodeFile(const QByteArray &bytes) { return decodeStoredText(bytes); }
 
 bool InterfaceTexts::load(const QString &path) {
     Lang.clear();

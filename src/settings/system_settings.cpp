@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include "settings/des_cipher.h"
+#include "settings/text_encoding.h"
 
 namespace vc {
 namespace {
@@ -32,12 +32,7 @@ QByteArray SystemSettings::cipherKey() {
 // still loads, read as Latin-1.
 QByteArray SystemSettings::encodeText(const QString &text) { return text.toUtf8(); }
 
-QString SystemSettings::decodeText(const QByteArray &bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = QString::fromLatin1(bytes);
-    return text;
-}
+QString SystemSettings::decodeText(const QByteArray &bytes) { return decodeStoredText(bytes); }
 
 bool SystemSettings::LoadSystemFile(const QString &path, QString *error) {
     try {
