@@ -64,13 +64,14 @@ SyntheticScene::SyntheticScene(const SyntheticOptions &options)
     }
 }
 
-int SyntheticScene::blockLeft(int64_t frameIndex) const {
-    const double seconds = double(frameIndex) / options_.fps;
-    const double travelled = seconds * w_ / 3.0;
+int SyntheticScene::blockLeft(int64_t blockFrame) const {
+    const double seconds = double(blockFrame) / options_.fps;
+    const double start = w_ / 10.0 + blockW_;  // fully in view when motion begins
+    const double travelled = start + seconds * w_ / 3.0;
     return int(std::fmod(travelled, double(w_ + blockW_))) - blockW_;
 }
 
-void SyntheticScene::draw(int64_t frameIndex, bool withBlock, uint8_t *y, int yStride, uint8_t *u, uint8_t *v,
+void SyntheticScene::draw(int64_t frameIndex, int64_t blockFrame, uint8_t *y, int yStride, uint8_t *u, uint8_t *v,
                           int uvStride) const {
     const int offset = int((frameIndex * 7919) % kNoiseTable);
     for (int row = 0; row < h_; ++row) {
@@ -90,8 +91,8 @@ void SyntheticScene::draw(int64_t frameIndex, bool withBlock, uint8_t *y, int yS
         std::memset(u + size_t(row) * uvStride, 120, w_ / 2);
         std::memset(v + size_t(row) * uvStride, 134, w_ / 2);
     }
-    if (!withBlock) return;
-    const int left = blockLeft(frameIndex);
+    if (blockFrame < 0) return;
+    const int left = blockLeft(blockFrame);
     const int x0 = std::max(0, left), x1 = std::min(w_, left + blockW_);
     for (int row = blockTop_; row < std::min(h_, blockTop_ + blockH_); ++row)
         if (x1 > x0) std::memset(y + size_t(row) * yStride + x0, 25, x1 - x0);
@@ -178,10 +179,13 @@ ReadStatus SyntheticSource::read(std::stop_token stop, AVPacket *packet) {
     if (!sleepUntil(stop, due)) return ReadStatus::Stopped;
 
     const bool block = !options_.motionFile.isEmpty() && QFileInfo::exists(options_.motionFile);
+    if (!block) motionSince_ = -1;
+    else if (motionSince_ < 0) motionSince_ = frameIndex_;
+    const int64_t blockFrame = block ? frameIndex_ - motionSince_ : -1;
     const int w = options_.size.width(), h = options_.size.height();
     if (options_.jpeg) {
         if (av_frame_make_writable(jpegFrame_.get()) < 0) return ReadStatus::Lost;
-        scene_->draw(frameIndex_, block, jpegFrame_->data[0], jpegFrame_->linesize[0], jpegFrame_->data[1],
+        scene_->draw(frameIndex_, blockFrame, jpegFrame_->data[0], jpegFrame_->linesize[0], jpegFrame_->data[1],
                      jpegFrame_->data[2], jpegFrame_->linesize[1]);
         jpegFrame_->pts = frameIndex_;
         jpegFrame_->quality = jpegEncoder_->global_quality;
@@ -192,7 +196,7 @@ ReadStatus SyntheticSource::read(std::stop_token stop, AVPacket *packet) {
         AVBufferRef *buf = av_buffer_pool_get(pool_);
         if (!buf) return ReadStatus::Lost;
         uint8_t *y = buf->data, *u = y + size_t(w) * h, *v = u + size_t(w / 2) * (h / 2);
-        scene_->draw(frameIndex_, block, y, w, u, v, w / 2);
+        scene_->draw(frameIndex_, blockFrame, y, w, u, v, w / 2);
         av_packet_unref(packet);
         packet->buf = buf;
         packet->data = buf->data;

@@ -26,15 +26,18 @@ struct SyntheticOptions {
 };
 
 // The scene of a synthetic camera. draw() is deterministic: the same frame index and
-// block switch give the same picture.
+// block phase give the same picture. The block (a person walking by) comes in fully in
+// view near the left edge when motion begins and walks right, wrapping round.
 class SyntheticScene {
 public:
     explicit SyntheticScene(const SyntheticOptions &options);
-    // Draws picture `frameIndex` (time = frameIndex / fps) into yuv420p planes.
-    void draw(int64_t frameIndex, bool withBlock, uint8_t *y, int yStride, uint8_t *u, uint8_t *v,
+    // Draws picture `frameIndex` (time = frameIndex / fps) into yuv420p planes; the block,
+    // when `blockFrame` >= 0, as it stands `blockFrame` pictures after motion began.
+    void draw(int64_t frameIndex, int64_t blockFrame, uint8_t *y, int yStride, uint8_t *u, uint8_t *v,
               int uvStride) const;
-    // Left edge of the block in picture `frameIndex` (may be negative while it enters).
-    int blockLeft(int64_t frameIndex) const;
+    // Left edge of the block `blockFrame` pictures after motion began (negative while it
+    // wraps round from the right edge).
+    int blockLeft(int64_t blockFrame) const;
     QSize blockSize() const { return {blockW_, blockH_}; }
     int blockTop() const { return blockTop_; }
 
@@ -66,6 +69,7 @@ private:
     FramePtr jpegFrame_;
     int64_t frameIndex_ = 0;
     std::chrono::steady_clock::time_point start_;
+    int64_t motionSince_ = -1;  // the picture in which the motion file was first seen
 };
 
 }  // namespace vc
