@@ -74,10 +74,10 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
 Station::~Station() = default;
 
 void Station::createTimers() {
-    for (const TimerSpec &spec : kTimers) {
+    for (const TimerSpec &entry : kTimers) {
         auto *t = new QTimer(this);
-        t->setObjectName(QLatin1String(spec.name));
-        t->setInterval(spec.intervalMs);
+        t->setObjectName(QLatin1String(entry.name));
+        t->setInterval(entry.intervalMs);
     }
 }
 

@@ -58,16 +58,16 @@ size_t sliceFrames(const Pcm &pcm) { return size_t(pcm.info.sampleRate) * kSlice
 
 // nullopt: no sound server to talk to (the caller may fall back); else the outcome.
 std::optional<bool> playPulse(const Pcm &pcm, std::stop_token stop, QString *error) {
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, uint32_t(pcm.info.sampleRate),
+    const pa_sample_spec format{PA_SAMPLE_S16NE, uint32_t(pcm.info.sampleRate),
                               uint8_t(pcm.info.channels)};
     // A short server buffer: an alarm should be heard at once, not after seconds of latency.
-    const uint32_t latencyBytes = uint32_t(pa_usec_to_bytes(2 * kSliceMs * 1000, &spec));
+    const uint32_t latencyBytes = uint32_t(pa_usec_to_bytes(2 * kSliceMs * 1000, &format));
     const uint32_t serverDefault = uint32_t(-1);
     const pa_buffer_attr buffer{serverDefault, latencyBytes, serverDefault, serverDefault,
                                 serverDefault};
     int err = 0;
     pa_simple *s = pa_simple_new(nullptr, "Vigilcore", PA_STREAM_PLAYBACK, nullptr, "voice alert",
-                                 &spec, nullptr, &buffer, &err);
+                                 &format, nullptr, &buffer, &err);
     if (!s) {
         *error = QStringLiteral("sound server: ") + QString::fromLocal8Bit(pa_strerror(err));
         return std::nullopt;
