@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+#include <QCoreApplication>
 
 #include "alarm/alarm_program.h"
 #include "alarm/voice_alert.h"
@@ -78,7 +81,16 @@ void MotionAlarmActions::queueRecording(const QString &file, const char *enabled
         ctx_.Log(ctx_.msg(QLatin1String(oversizeKey)) + file, 2);
         return;
     }
-    if (!copyIntoCache(file, cacheFolder)) ctx_.Log(QLatin1String(cacheError), 4);
+    // A recording may be megabytes on a slow disk: it is copied off the main thread, and a
+    // failure comes back to be logged here.
+    QPointer<MotionAlarmActions> self(this);
+    const QString error = QLatin1String(cacheError);
+    QThreadPool::globalInstance()->start([self, file, cacheFolder, error] {
+        if (copyIntoCache(file, cacheFolder)) return;
+        QMetaObject::invokeMethod(qApp, [self, error] {
+            if (self) self->ctx_.Log(error, 4);
+        });
+    });
 }
 
 void MotionAlarmActions::T_R0Timer(int n) {

@@ -185,13 +185,13 @@ TEST_F(AlarmTest, RecordingsReachTheQueuesWithinTheirSizeLimits) {
     const QString tooBig = makeFile("V1_050712_143015.avi", 5000001);
     alarms().handOverRecording(fits);
     alarms().handOverRecording(tooBig);
-    EXPECT_TRUE(QFile::exists(f.ctx().folders.emailCache() + "V0_050712_143015.avi"));
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(f.ctx().folders.emailCache() + "V0_050712_143015.avi"); }));
     EXPECT_FALSE(QFile::exists(f.ctx().folders.emailCache() + "V1_050712_143015.avi"));
     EXPECT_TRUE(f.texts().contains(f.msg("log_mail_oversize") + tooBig));
     EXPECT_TRUE(f.texts().contains(f.msg("log_ftp_oversize") + fits)) << "the FTP limit is smaller";
 
     alarms().handOverRecording(fits);  // the same name waits already: never overwritten
-    EXPECT_TRUE(f.texts().contains("Cache Error (email)!"));
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains("Cache Error (email)!"); }));
 }
 
 TEST_F(AlarmTest, ExternalProgramGetsCameraAndFrameAsArguments) {
