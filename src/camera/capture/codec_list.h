@@ -16,17 +16,17 @@ enum class AudioCodecKind { Pcm, Mp3 };
 
 struct VideoCodecChoice {
     QString name;          // "XviD MPEG-4 Codec", ...
-    VideoCodecKind kind;
-    AVCodecID codecId;
-    const char *encoder;   // FFmpeg encoder name
-    unsigned fourcc;       // AVI FourCC
+    VideoCodecKind kind = VideoCodecKind::Xvid;
+    AVCodecID codecId = AV_CODEC_ID_NONE;
+    const char *encoder = nullptr;  // FFmpeg encoder name
+    unsigned fourcc = 0;            // AVI FourCC
 };
 
 struct AudioCodecChoice {
     QString name;  // "PCM", "MP3"
-    AudioCodecKind kind;
-    AVCodecID codecId;
-    const char *encoder;
+    AudioCodecKind kind = AudioCodecKind::Pcm;
+    AVCodecID codecId = AV_CODEC_ID_NONE;
+    const char *encoder = nullptr;
 };
 
 // The lists in their fixed order, without the codecs this FFmpeg cannot encode.
