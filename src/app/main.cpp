@@ -77,5 +77,5 @@ int main(int argc, char **argv) {
     }
     const int rc = app.exec();
     window.reset();
-    return rc == 0 ? 0 : rc;
+    return rc;
 }

@@ -100,8 +100,7 @@ QString Station::freeSpaceText(qint64 freeMb) {
 
 QRect Station::initialGeometry() const {
     const auto &s = ctx_.settings;
-    if (!s.value(QStringLiteral("WINDOW_Left")).isEmpty() &&
-        !s.value(QStringLiteral("WINDOW_Top")).isEmpty()) {
+    if (view_.geometryStored) {
         return QRect(s.value(QStringLiteral("WINDOW_Left")).toInt(),
                      s.value(QStringLiteral("WINDOW_Top")).toInt(),
                      s.value(QStringLiteral("WINDOW_Width")).toInt(),
@@ -133,6 +132,8 @@ void Station::startUp() {
         ctx_.Log(ctx_.msg(QStringLiteral("msg_sys_prof_err")), 5);
     }
 
+    view_.geometryStored = !ctx_.setting(QStringLiteral("WINDOW_Left")).isEmpty() &&
+                           !ctx_.setting(QStringLiteral("WINDOW_Top")).isEmpty();
     view_.geometry = initialGeometry();
 
     modem_->openAtStartUp();

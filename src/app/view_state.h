@@ -10,6 +10,7 @@ enum class ViewLayout { Map = 0, Four = 4, Nine = 9, Sixteen = 16 };
 struct ViewState {
     ViewLayout layout = ViewLayout::Sixteen;
     QRect geometry;
+    bool geometryStored = false;  // the settings named a place; otherwise the first monitor
 };
 
 // The view buttons a stored SYS_last_view may press: "0", "4", "9" and "16". Empty, too

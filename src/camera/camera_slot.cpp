@@ -13,34 +13,10 @@ CameraSlot::CameraSlot(int number, const QString &profileFolder, QObject *parent
     T_R.setTimerType(Qt::PreciseTimer);  // the end of a recording is promised to the second
 }
 
-void CameraSlot::setLight(LightState s) {
-    if (light_ == s) return;
-    light_ = s;
-    emit changed(n);
-}
-
-void CameraSlot::setArmed(bool on) {
-    if (armed_ == on) return;
-    armed_ = on;
-    emit changed(n);
-}
-
-void CameraSlot::setRecording(bool on) {
-    if (recording_ == on) return;
-    recording_ = on;
-    emit changed(n);
-}
-
-void CameraSlot::setUploadOn(bool on) {
-    if (uploadOn_ == on) return;
-    uploadOn_ = on;
-    emit changed(n);
-}
-
-void CameraSlot::setTitle(const QString &title) {
-    if (title_ == title) return;
-    title_ = title;
-    emit changed(n);
-}
+void CameraSlot::setLight(LightState s) { assign(light_, s); }
+void CameraSlot::setArmed(bool on) { assign(armed_, on); }
+void CameraSlot::setRecording(bool on) { assign(recording_, on); }
+void CameraSlot::setUploadOn(bool on) { assign(uploadOn_, on); }
+void CameraSlot::setTitle(const QString &title) { assign(title_, title); }
 
 }  // namespace vc

@@ -51,6 +51,14 @@ signals:
     void changed(int n);
 
 private:
+    // Every state change is announced once, so the window repaints only what changed.
+    template <class T>
+    void assign(T &field, const T &value) {
+        if (field == value) return;
+        field = value;
+        emit changed(n);
+    }
+
     LightState light_ = LightState::Idle;
     bool armed_ = false, recording_ = false, uploadOn_ = false;
     QString title_;

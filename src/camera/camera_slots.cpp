@@ -179,7 +179,6 @@ bool CameraSlots::applyLoadedProfile(CameraSlot &s) {
         if (V.Connected() && upload) {
             s.setUploadOn(true);
             s.uploadAppend = isTrue(Profile, "FTP_APPEND");
-            emit uploadRequested();
         } else if (!upload) {
             s.setUploadOn(false);
         }

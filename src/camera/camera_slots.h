@@ -50,10 +50,6 @@ public:
     QString cameraInitError() const { return cameraInitError_; }
     ValueList Profile;  // the profile in memory (loaded last or being edited)
 
-signals:
-    // Ask the upload subsystem to run (a profile switched a camera's frame upload on).
-    void uploadRequested();
-
 private:
     void createFirstRunProfiles();
     bool applyLoadedProfile(CameraSlot &s);

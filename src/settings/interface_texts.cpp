@@ -12,13 +12,11 @@ static void initShippedLanguages() { Q_INIT_RESOURCE(lang); }
 
 namespace vc {
 
-QString InterfaceTexts::decodeFile(const QByteArray &bytes) { return decodeStoredText(bytes); }
-
 bool InterfaceTexts::load(const QString &path) {
     Lang.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    Lang.setText(decodeFile(file.readAll()));
+    Lang.setText(decodeStoredText(file.readAll()));
     return true;
 }
 

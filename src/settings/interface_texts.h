@@ -14,8 +14,6 @@ public:
     // The text of a message key; empty when the key is missing. Never fails.
     QString msg(const QString &key) const { return Lang.value(key); }
 
-    // Language files are UTF-8; a file that is not valid UTF-8 is read as Latin-1.
-    static QString decodeFile(const QByteArray &bytes);
 
     // `CB_langDropDown`: the languages in Lang/, file-system order, default.lan left out.
     static QStringList languageChoices(const QString &langFolder);

@@ -28,12 +28,6 @@ QByteArray SystemSettings::cipherKey() {
     return key.isEmpty() ? QByteArrayLiteral("Qorvathin") : key;
 }
 
-// Settings are stored as UTF-8; a file written by an older station in an 8-bit code page
-// still loads, read as Latin-1.
-QByteArray SystemSettings::encodeText(const QString &text) { return text.toUtf8(); }
-
-QString SystemSettings::decodeText(const QByteArray &bytes) { return decodeStoredText(bytes); }
-
 bool SystemSettings::LoadSystemFile(const QString &path, QString *error) {
     try {
         QFile file(path);
@@ -41,7 +35,7 @@ bool SystemSettings::LoadSystemFile(const QString &path, QString *error) {
             throw CipherError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
         const QByteArray hex = file.readAll();
         DesCipher des;
-        System.setText(decodeText(des.DecryStrHex(hex, cipherKey())));
+        System.setText(decodeStoredText(des.DecryStrHex(hex, cipherKey())));
         fillStartupDefaults(System);
         return true;
     } catch (const std::exception &e) {
@@ -54,7 +48,7 @@ bool SystemSettings::SaveSystemFile(const QString &path, QString *error) const {
     QByteArray hex;
     try {
         DesCipher des;
-        hex = des.EncryStrHex(encodeText(System.text()), cipherKey());
+        hex = des.EncryStrHex(System.text().toUtf8(), cipherKey());  // stored as UTF-8
     } catch (const std::exception &e) {
         if (error) *error = QString::fromUtf8(e.what());
         return false;

@@ -24,9 +24,6 @@ public:
     // Enciphers the list and replaces the file atomically, readable by its owner only.
     bool SaveSystemFile(const QString &path, QString *error = nullptr) const;
 
-    static QByteArray encodeText(const QString &text);
-    static QString decodeText(const QByteArray &bytes);
-
     ValueList System;
 };
 

@@ -287,9 +287,8 @@ void TFormMain::startUp() {
     StationContext &ctx = station_.context();
     if (!ctx.texts.Lang.lines().isEmpty()) applyCaptions(this, ctx.texts.Lang);
 
-    const QRect stored = station_.view().geometry;
-    if (!ctx.setting(QStringLiteral("WINDOW_Left")).isEmpty() && !ctx.setting(QStringLiteral("WINDOW_Top")).isEmpty())
-        setGeometry(stored);
+    if (station_.view().geometryStored)
+        setGeometry(station_.view().geometry);
     else
         SB_maximizeClick();
 

@@ -47,7 +47,6 @@ public:
     Panel *tile(int n) const { return tiles_[n].tile; }
     Panel *led(int n) const { return tiles_[n].led; }
     Panel *buttonStrip(int n) const { return tiles_[n].osb; }
-    QWidget *videoHolder(int n) const { return tiles_[n].video; }
     QLabel *title(int n) const { return tiles_[n].title; }
     QToolButton *viewButton(int tiles) const;
     QToolButton *pressedViewButton() const;
