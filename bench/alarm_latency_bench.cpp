@@ -63,7 +63,7 @@ void run(int cameras, int trials) {
 
     vc::Station station(vc::ProgramFolders::at(home.path()));
     QStringList lines;
-    QObject::connect(&station.context().log, &vc::EventLog::lineLogged,
+    QObject::connect(&station.log(), &vc::EventLog::lineLogged,
                      [&lines](const vc::LogLine &l) { lines << l.text; });
     station.startUp();
     station.startCamerasNow();
@@ -76,7 +76,7 @@ void run(int cameras, int trials) {
     for (int n = 0; n < cameras; ++n) cams.slot(n).T_arm.start(100);  // past the arm delay
     wait(3000);
 
-    const QString alarm = station.context().msg("log_motion_detected");
+    const QString alarm = station.texts().msg("log_motion_detected");
     std::vector<double> latencies;
     int missed = 0;
     for (int i = 0; i < trials; ++i) {

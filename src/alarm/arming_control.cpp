@@ -1,12 +1,15 @@
 #include "alarm/arming_control.h"
 
-#include "app/station_context.h"
 #include "camera/camera_slots.h"
+#include "core/event_sink.h"
+#include "settings/interface_texts.h"
+#include "settings/system_settings.h"
 
 namespace vc {
 
-ArmingControl::ArmingControl(StationContext &ctx, CameraSlots &cameras, QObject *parent)
-    : QObject(parent), ctx_(ctx), cameras_(cameras) {
+ArmingControl::ArmingControl(CameraSlots &cameras, const SystemSettings &settings, const InterfaceTexts &texts,
+                             EventSink &events, QObject *parent)
+    : QObject(parent), cameras_(cameras), settings_(settings), texts_(texts), events_(events) {
     for (int n = 0; n < CameraSlots::kCount; ++n)
         connect(&cameras_.slot(n).T_arm, &QTimer::timeout, this, [this, n] { T_arm0Timer(n); });
 }
@@ -24,11 +27,11 @@ void ArmingControl::P_arm0Click(int n) {
         s.T_arm.stop();
         s.setLight(LightState::Live);
         s.setArmed(false);
-        ctx_.Log(ctx_.msg(QStringLiteral("log_arm_1")) + number + ctx_.msg(QStringLiteral("log_arm_3")), -1);
+        events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + number + texts_.msg(QStringLiteral("log_arm_3")), grade::Plain);
     } else {
         s.T_arm.start();  // keeps its interval: a camera that polled before resumes at once
         s.setArmed(true);
-        ctx_.Log(ctx_.msg(QStringLiteral("log_arm_1")) + number + ctx_.msg(QStringLiteral("log_arm_2")), -1);
+        events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + number + texts_.msg(QStringLiteral("log_arm_2")), grade::Plain);
     }
 }
 
@@ -45,12 +48,12 @@ void ArmingControl::setSystemArmed(bool on) {
 }
 
 bool ArmingControl::groupAllowsFiring(int n) const {
-    if (ctx_.setting(QStringLiteral("RBm_group")) != QLatin1String("True")) return true;
-    const QString group = ctx_.setting(QStringLiteral("CB_Gcam%1").arg(n));
+    if (settings_.value(QStringLiteral("RBm_group")) != QLatin1String("True")) return true;
+    const QString group = settings_.value(QStringLiteral("CB_Gcam%1").arg(n));
     if (group == QLatin1String("8")) return true;
     // Only a quiet (lime) member blocks; dark or red members never do.
     for (int k = 0; k < CameraSlots::kCount; ++k) {
-        if (ctx_.setting(QStringLiteral("CB_Gcam%1").arg(k)) == group &&
+        if (settings_.value(QStringLiteral("CB_Gcam%1").arg(k)) == group &&
             cameras_.slot(k).light() == LightState::Live)
             return false;
     }

@@ -9,12 +9,15 @@
 namespace vc {
 
 class CameraSlots;
-struct StationContext;
+class EventSink;
+class InterfaceTexts;
+class SystemSettings;
 
 class ArmingControl : public QObject {
     Q_OBJECT
 public:
-    ArmingControl(StationContext &ctx, CameraSlots &cameras, QObject *parent = nullptr);
+    ArmingControl(CameraSlots &cameras, const SystemSettings &settings, const InterfaceTexts &texts, EventSink &events,
+                  QObject *parent = nullptr);
 
     // The ARM toggle of slot n: the operator, arm-all, the scheduler and remote commands.
     void P_arm0Click(int n);
@@ -38,8 +41,10 @@ signals:
 private:
     bool groupAllowsFiring(int n) const;
 
-    StationContext &ctx_;
     CameraSlots &cameras_;
+    const SystemSettings &settings_;
+    const InterfaceTexts &texts_;
+    EventSink &events_;
     bool systemArmed_ = true;
 };
 

@@ -9,18 +9,30 @@
 
 #include "alarm/alarm_program.h"
 #include "alarm/voice_alert.h"
-#include "app/station_context.h"
 #include "camera/camera_slots.h"
 #include "camera/event_name.h"
+#include "core/event_sink.h"
+#include "core/log_folder.h"
 #include "notify/sms/gsm_modem.h"
 #include "platform/clock.h"
 #include "recording/recording_control.h"
+#include "settings/interface_texts.h"
+#include "settings/system_settings.h"
 
 namespace vc {
 
-MotionAlarmActions::MotionAlarmActions(StationContext &ctx, CameraSlots &cameras, RecordingControl &recording,
+MotionAlarmActions::MotionAlarmActions(const Seams &seams, CameraSlots &cameras, RecordingControl &recording,
                                        VoiceAlert &voice, GsmModem &modem, QObject *parent)
-    : QObject(parent), ctx_(ctx), cameras_(cameras), recording_(recording), voice_(voice), modem_(modem) {
+    : QObject(parent),
+      folders_(seams.folders),
+      logFolder_(seams.logFolder),
+      settings_(seams.settings),
+      texts_(seams.texts),
+      events_(seams.events),
+      cameras_(cameras),
+      recording_(recording),
+      voice_(voice),
+      modem_(modem) {
     for (int n = 0; n < CameraSlots::kCount; ++n) {
         connect(&cameras_.slot(n).T_R, &QTimer::timeout, this, [this, n] { T_R0Timer(n); });
         // The recording is handed over once its capture has closed it complete.
@@ -46,39 +58,39 @@ void MotionAlarmActions::MotionAlarm(int n) {
     }
     const QString number = QString::number(n);
     ++counters_[n];
-    ctx_.Log(ctx_.msg(QStringLiteral("log_motion_detected")) + number + QStringLiteral(" (") + s.title() + u')', 5);
+    events_.Log(texts_.msg(QStringLiteral("log_motion_detected")) + number + QStringLiteral(" (") + s.title() + u')', grade::Alarm);
 
-    const QString frame = ctx_.logFolder + QStringLiteral("frame/") + event + QStringLiteral(".jpg");
-    if (ctx_.flag(QStringLiteral("CB_motion_capture"))) {
-        QDir().mkpath(ctx_.logFolder + QStringLiteral("frame"));
+    const QString frame = logFolder_.path() + QStringLiteral("frame/") + event + QStringLiteral(".jpg");
+    if (settings_.flag(QStringLiteral("CB_motion_capture"))) {
+        QDir().mkpath(logFolder_.path() + QStringLiteral("frame"));
         s.V.SaveFrameJPG(frame, 100);
-        ctx_.log.AlarmLog(number, QStringLiteral("P"), frame);
+        events_.AlarmLog(number, QStringLiteral("P"), frame);
     }
-    if (ctx_.flag(QStringLiteral("CB_motion_rec")) && !s.recording()) {
+    if (settings_.flag(QStringLiteral("CB_motion_rec")) && !s.recording()) {
         recording_.StartRecording(n);
-        s.T_R.start(ctx_.setting(QStringLiteral("E_motion_rec_length")).toInt() * 1000);
+        s.T_R.start(settings_.number(QStringLiteral("E_motion_rec_length")) * 1000);
         s.setRecording(true);
     }
-    if (ctx_.flag(QStringLiteral("CB_motion_snd")) && voice_.Play(n, AlertKind::CAMERA) == -1)
-        ctx_.Log(ctx_.msg(QStringLiteral("msg_snd_err1")) + number + ctx_.msg(QStringLiteral("msg_snd_err2")), 3);
+    if (settings_.flag(QStringLiteral("CB_motion_snd")) && voice_.Play(n, AlertKind::CAMERA) == -1)
+        events_.Log(texts_.msg(QStringLiteral("msg_snd_err1")) + number + texts_.msg(QStringLiteral("msg_snd_err2")), grade::Warning);
     // A frame that was not saved is simply not copied.
-    if (ctx_.flag(QStringLiteral("CB_motion_mail"))) copyIntoCache(frame, ctx_.folders.emailCache());
-    if (ctx_.flag(QStringLiteral("CB_motion_ftp"))) copyIntoCache(frame, ctx_.folders.ftpCache());
-    if (ctx_.flag(QStringLiteral("CB_motion_sms")) && !ctx_.setting(QStringLiteral("E_mobile_no")).isEmpty())
-        modem_.SendSms(ctx_.msg(QStringLiteral("msg_sms_cam")) + QStringLiteral("Cam ") + number + u'(' + s.title() +
+    if (settings_.flag(QStringLiteral("CB_motion_mail"))) copyIntoCache(frame, folders_.emailCache());
+    if (settings_.flag(QStringLiteral("CB_motion_ftp"))) copyIntoCache(frame, folders_.ftpCache());
+    if (settings_.flag(QStringLiteral("CB_motion_sms")) && !settings_.value(QStringLiteral("E_mobile_no")).isEmpty())
+        modem_.SendSms(texts_.msg(QStringLiteral("msg_sms_cam")) + QStringLiteral("Cam ") + number + u'(' + s.title() +
                        u')');
-    const QString program = ctx_.setting(QStringLiteral("E_motion_launch"));
-    if (ctx_.flag(QStringLiteral("CB_motion_launch")) && !program.isEmpty())
-        launchMotionProgram(program, n, ctx_.flag(QStringLiteral("CB_motion_launch_id")), event,
-                            ctx_.flag(QStringLiteral("CB_motion_launch_file")));
+    const QString program = settings_.value(QStringLiteral("E_motion_launch"));
+    if (settings_.flag(QStringLiteral("CB_motion_launch")) && !program.isEmpty())
+        launchMotionProgram(program, n, settings_.flag(QStringLiteral("CB_motion_launch_id")), event,
+                            settings_.flag(QStringLiteral("CB_motion_launch_file")));
 }
 
 void MotionAlarmActions::queueRecording(const QString &file, const char *enabledKey, const char *sizeKey,
                                         const char *oversizeKey, const QString &cacheFolder, const char *cacheError) {
-    if (!ctx_.flag(QLatin1String(enabledKey))) return;
-    const qint64 limit = ctx_.setting(QLatin1String(sizeKey)).toLongLong() * 1000;
+    if (!settings_.flag(QLatin1String(enabledKey))) return;
+    const qint64 limit = qint64(settings_.number(QLatin1String(sizeKey))) * 1000;
     if (limit < QFileInfo(file).size()) {
-        ctx_.Log(ctx_.msg(QLatin1String(oversizeKey)) + file, 2);
+        events_.Log(texts_.msg(QLatin1String(oversizeKey)) + file, grade::Minor);
         return;
     }
     // A recording may be megabytes on a slow disk: it is copied off the main thread, and a
@@ -88,7 +100,7 @@ void MotionAlarmActions::queueRecording(const QString &file, const char *enabled
     QThreadPool::globalInstance()->start([self, file, cacheFolder, error] {
         if (copyIntoCache(file, cacheFolder)) return;
         QMetaObject::invokeMethod(qApp, [self, error] {
-            if (self) self->ctx_.Log(error, 4);
+            if (self) self->events_.Log(error, grade::Error);
         });
     });
 }
@@ -97,23 +109,23 @@ void MotionAlarmActions::T_R0Timer(int n) {
     CameraSlot &s = cameras_.slot(n);
     s.T_R.stop();
     const QString file = s.V.CapFilename();
-    if (ctx_.flag(QStringLiteral("CB_motion_mail")) || ctx_.flag(QStringLiteral("CB_motion_ftp")))
+    if (settings_.flag(QStringLiteral("CB_motion_mail")) || settings_.flag(QStringLiteral("CB_motion_ftp")))
         pendingHandOver_[n] = file;
     recording_.StopRecording(n);
     s.setRecording(false);
 }
 
 void MotionAlarmActions::handOverRecording(const QString &file) {
-    queueRecording(file, "CB_motion_mail", "E_email_size", "log_mail_oversize", ctx_.folders.emailCache(),
+    queueRecording(file, "CB_motion_mail", "E_email_size", "log_mail_oversize", folders_.emailCache(),
                    "Cache Error (email)!");
-    queueRecording(file, "CB_motion_ftp", "E_ftp_size", "log_ftp_oversize", ctx_.folders.ftpCache(),
+    queueRecording(file, "CB_motion_ftp", "E_ftp_size", "log_ftp_oversize", folders_.ftpCache(),
                    "Cache Error (FTP)!");
 }
 
 QString MotionAlarmActions::B0Click(int n) {
     if (voice_.Play(n, AlertKind::CAMERA) != -1) return QString();
-    return ctx_.msg(QStringLiteral("msg_snd_err1")) + QString::number(n) + QStringLiteral(".wav") +
-           ctx_.msg(QStringLiteral("msg_snd_err2"));
+    return texts_.msg(QStringLiteral("msg_snd_err1")) + QString::number(n) + QStringLiteral(".wav") +
+           texts_.msg(QStringLiteral("msg_snd_err2"));
 }
 
 }  // namespace vc

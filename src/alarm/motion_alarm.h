@@ -7,18 +7,30 @@
 #include <QString>
 #include <array>
 
+#include "core/program_folders.h"
+
 namespace vc {
 
 class CameraSlots;
 class GsmModem;
 class RecordingControl;
 class VoiceAlert;
-struct StationContext;
+class EventSink;
+class InterfaceTexts;
+class LogFolder;
+class SystemSettings;
 
 class MotionAlarmActions : public QObject {
     Q_OBJECT
 public:
-    MotionAlarmActions(StationContext &ctx, CameraSlots &cameras, RecordingControl &recording, VoiceAlert &voice,
+    struct Seams {
+        const ProgramFolders &folders;  // the mail and FTP caches
+        const LogFolder &logFolder;
+        const SystemSettings &settings;
+        const InterfaceTexts &texts;
+        EventSink &events;
+    };
+    MotionAlarmActions(const Seams &seams, CameraSlots &cameras, RecordingControl &recording, VoiceAlert &voice,
                        GsmModem &modem, QObject *parent = nullptr);
 
     void MotionAlarm(int n);
@@ -38,7 +50,11 @@ private:
     void queueRecording(const QString &file, const char *enabledKey, const char *sizeKey, const char *oversizeKey,
                         const QString &cacheFolder, const char *cacheError);
 
-    StationContext &ctx_;
+    const ProgramFolders &folders_;
+    const LogFolder &logFolder_;
+    const SystemSettings &settings_;
+    const InterfaceTexts &texts_;
+    EventSink &events_;
     CameraSlots &cameras_;
     RecordingControl &recording_;
     VoiceAlert &voice_;

@@ -69,7 +69,7 @@ int main(int argc, char **argv) {
 
     std::unique_ptr<vc::StationWindow> window;
     if (headless) {
-        QObject::connect(&station.context().log, &vc::EventLog::lineLogged, &printLine);
+        QObject::connect(&station.log(), &vc::EventLog::lineLogged, &printLine);
         station.startUp();
     } else {
         window = std::make_unique<vc::StationWindow>(station);

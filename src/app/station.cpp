@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QMetaMethod>
 #include <QScreen>
 #include <QStorageInfo>
 #include <cstdio>
@@ -17,7 +16,6 @@
 #include "notify/sms/gsm_modem.h"
 #include "platform/volumes.h"
 #include "recording/storage_manager.h"
-#include "platform/clock.h"
 #include "recording/recording_control.h"
 
 // The shipped floor plan is compiled into the static core, which registers it by hand.
@@ -25,16 +23,6 @@ static void initMapResource() { Q_INIT_RESOURCE(map); }
 
 namespace vc {
 namespace {
-
-struct TimerSpec {
-    const char *name;
-    int intervalMs;
-};
-
-// The timers that run from the start; the per-camera poll and motion-recording timers
-// belong to the camera slots.
-constexpr TimerSpec kTimers[] = {{"T_Sys", 30000},   {"T_Sensor", 500}, {"T_ftp", 500},
-                                 {"T_mail", 5000},   {"T_sch", 1000},   {"T_mirror", 30000}};
 
 // A neutral floor plan of our own stands in until the operator chooses a picture.
 void seedFloorMap(const QString &profileFolder) {
@@ -48,49 +36,30 @@ void seedFloorMap(const QString &profileFolder) {
 
 }  // namespace
 
-Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(parent) {
-    ctx_.folders = folders;
-    createTimers();
-    cameras_ = std::make_unique<CameraSlots>(ctx_);
-    recording_ = std::make_unique<RecordingControl>(ctx_, *cameras_);
+Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(parent), folders_(folders) {
+    cameras_ = std::make_unique<CameraSlots>(folders_, logFolder_, texts_, log_);
+    recording_ = std::make_unique<RecordingControl>(*cameras_, logFolder_, texts_, log_);
     volumes_ = makeSystemVolumes();
-    storage_ = std::make_unique<StorageManager>(ctx_, *volumes_, recording_.get());
-    storage_->attachTo(*this);
-    voice_ = std::make_unique<VoiceAlert>(ctx_.folders.profile());
-    modem_ = std::make_unique<GsmModem>(ctx_);
-    arming_ = std::make_unique<ArmingControl>(ctx_, *cameras_);
-    alarms_ = std::make_unique<MotionAlarmActions>(ctx_, *cameras_, *recording_, *voice_, *modem_);
+    storage_ = std::make_unique<StorageManager>(
+        StorageManager::Seams{folders_, settings_, texts_, log_, log_, logFolder_}, *volumes_, recording_.get());
+    voice_ = std::make_unique<VoiceAlert>(folders_.profile());
+    modem_ = std::make_unique<GsmModem>(settings_, texts_, log_);
+    arming_ = std::make_unique<ArmingControl>(*cameras_, settings_, texts_, log_);
+    alarms_ = std::make_unique<MotionAlarmActions>(
+        MotionAlarmActions::Seams{folders_, logFolder_, settings_, texts_, log_}, *cameras_, *recording_, *voice_,
+        *modem_);
     arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
     // An alert that started but could not be played says so like one that could not start.
     connect(voice_.get(), &VoiceAlert::playFailed, this, [this](int index, AlertKind kind) {
         const bool camera = kind == AlertKind::CAMERA;
-        ctx_.Log(ctx_.msg(camera ? QStringLiteral("msg_snd_err1") : QStringLiteral("msg_sensor_snd_err1")) +
+        log_.Log(texts_.msg(camera ? QStringLiteral("msg_snd_err1") : QStringLiteral("msg_sensor_snd_err1")) +
                      QString::number(index) +
-                     ctx_.msg(camera ? QStringLiteral("msg_snd_err2") : QStringLiteral("msg_sensor_snd_err2")),
-                 3);
+                     texts_.msg(camera ? QStringLiteral("msg_snd_err2") : QStringLiteral("msg_sensor_snd_err2")),
+                 grade::Warning);
     });
 }
 
 Station::~Station() = default;
-
-void Station::createTimers() {
-    for (const TimerSpec &entry : kTimers) {
-        auto *t = new QTimer(this);
-        t->setObjectName(QLatin1String(entry.name));
-        t->setInterval(entry.intervalMs);
-    }
-}
-
-void Station::handleTimer(const QString &name, std::function<void()> handler) {
-    QTimer *t = timer(name);
-    Q_ASSERT(t);
-    connect(t, &QTimer::timeout, this, std::move(handler));
-    t->setProperty("vcHandled", true);
-}
-
-QTimer *Station::timer(const QString &name) const {
-    return findChild<QTimer *>(name, Qt::FindDirectChildrenOnly);
-}
 
 QString Station::freeSpaceText(qint64 freeMb) {
     if (freeMb == 0) return QString();
@@ -99,7 +68,7 @@ QString Station::freeSpaceText(qint64 freeMb) {
 }
 
 QRect Station::initialGeometry() const {
-    const auto &s = ctx_.settings;
+    const auto &s = settings_;
     if (view_.geometryStored) {
         return QRect(s.value(QStringLiteral("WINDOW_Left")).toInt(),
                      s.value(QStringLiteral("WINDOW_Top")).toInt(),
@@ -113,46 +82,44 @@ QRect Station::initialGeometry() const {
 }
 
 void Station::startUp() {
-    ctx_.dayMark = Clock::now().toString(QStringLiteral("yyMMdd"));
-    const ProgramFolders &f = ctx_.folders;
+    const ProgramFolders &f = folders_;
     QDir().mkpath(f.emailCache());
     QDir().mkpath(f.ftpCache());
     QDir().mkpath(f.profile());
     seedFloorMap(f.profile());
     VoiceAlert::seedDefaultAlerts(f.profile());
 
-    ctx_.log.open(f.database());
+    log_.open(f.database());
 
     InterfaceTexts::seedLanguageFolder(f.lang());
-    ctx_.texts.load(f.lang() + QStringLiteral("default.lan"));
+    texts_.load(f.lang() + QStringLiteral("default.lan"));
 
     QString loadError;
-    if (!ctx_.settings.LoadSystemFile(f.systemFile(), &loadError)) {
+    if (!settings_.LoadSystemFile(f.systemFile(), &loadError)) {
         std::fprintf(stderr, "vigilcore: settings not loaded: %s\n", loadError.toLocal8Bit().constData());
-        ctx_.Log(ctx_.msg(QStringLiteral("msg_sys_prof_err")), 5);
+        log_.Log(texts_.msg(QStringLiteral("msg_sys_prof_err")), grade::Alarm);
     }
 
-    view_.geometryStored = !ctx_.setting(QStringLiteral("WINDOW_Left")).isEmpty() &&
-                           !ctx_.setting(QStringLiteral("WINDOW_Top")).isEmpty();
+    view_.geometryStored = !settings_.value(QStringLiteral("WINDOW_Left")).isEmpty() &&
+                           !settings_.value(QStringLiteral("WINDOW_Top")).isEmpty();
     view_.geometry = initialGeometry();
 
     modem_->openAtStartUp();
 
     const qint64 freeMb = QStorageInfo(QDir::currentPath()).bytesAvailable() / 1024 / 1024;
-    ctx_.Log(ctx_.msg(QStringLiteral("log_sys_up")) + freeSpaceText(freeMb) +
-                 ctx_.msg(QStringLiteral("log_free_space")),
+    log_.Log(texts_.msg(QStringLiteral("log_sys_up")) + freeSpaceText(freeMb) +
+                 texts_.msg(QStringLiteral("log_free_space")),
              grade::Plain);
 
-    ctx_.logFolder = storage_->ChooseLogFolder();
+    storage_->ChooseLogFolder();
 
-    const QString lastView = normalisedLastView(ctx_.settings.value(QStringLiteral("SYS_last_view")));
-    ctx_.settings.setValue(QStringLiteral("SYS_last_view"), lastView);
+    const QString lastView = normalisedLastView(settings_.value(QStringLiteral("SYS_last_view")));
+    settings_.setValue(QStringLiteral("SYS_last_view"), lastView);
     view_.layout = ViewLayout(lastView.toInt());
 
     cameras_->fillDeviceLists();
 
-    for (QTimer *t : findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
-        if (t->property("vcHandled").toBool()) t->start();
+    storage_->T_Sys.start();
 
     startTimer_ = std::make_unique<QTimer>();
     startTimer_->setObjectName(QStringLiteral("Timer"));
@@ -171,30 +138,30 @@ void Station::startCamerasNow() {
 void Station::TimerTimer() {
     emit cameraStartBegins();
     cameras_->TimerTimer();
-    ctx_.Log(ctx_.msg(QStringLiteral("log_sys_ready")), grade::Plain);
+    log_.Log(texts_.msg(QStringLiteral("log_sys_ready")), grade::Plain);
     startTimer_.release()->deleteLater();
 }
 
 bool Station::ExitSystem(ExitMode mode) {
     if (exited_) return true;
     if (mode == ExitMode::Ask && confirmExit &&
-        !confirmExit(ctx_.msg(QStringLiteral("log_exit_confirm"))))
+        !confirmExit(texts_.msg(QStringLiteral("log_exit_confirm"))))
         return false;
 
-    ctx_.Log(ctx_.msg(QStringLiteral("log_sys_down")), grade::Plain);
-    auto &s = ctx_.settings;
+    log_.Log(texts_.msg(QStringLiteral("log_sys_down")), grade::Plain);
+    auto &s = settings_;
     if (view_.layout != ViewLayout::Map)
         s.setValue(QStringLiteral("SYS_last_view"), QString::number(int(view_.layout)));
     s.setValue(QStringLiteral("WINDOW_Left"), QString::number(view_.geometry.left()));
     s.setValue(QStringLiteral("WINDOW_Top"), QString::number(view_.geometry.top()));
     s.setValue(QStringLiteral("WINDOW_Width"), QString::number(view_.geometry.width()));
     s.setValue(QStringLiteral("WINDOW_Height"), QString::number(view_.geometry.height()));
-    s.setValue(QStringLiteral("SYS_last_log"), ctx_.logFolder);
+    s.setValue(QStringLiteral("SYS_last_log"), logFolder_.path());
 
     QString saveError;
-    if (!s.SaveSystemFile(ctx_.folders.systemFile(), &saveError)) {
+    if (!s.SaveSystemFile(folders_.systemFile(), &saveError)) {
         std::fprintf(stderr, "vigilcore: %s\n", saveError.toLocal8Bit().constData());
-        ctx_.Log(saveError, 5);
+        log_.Log(saveError, grade::Alarm);
         // Asked by the operator: stay up so the cause can be mended. Told by the system: go.
         if (mode == ExitMode::Ask) return false;
     }

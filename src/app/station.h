@@ -7,8 +7,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/station_context.h"
 #include "app/view_state.h"
+#include "core/log_folder.h"
+#include "core/program_folders.h"
+#include "eventlog/event_log.h"
+#include "settings/interface_texts.h"
+#include "settings/system_settings.h"
 
 namespace vc {
 
@@ -37,7 +41,11 @@ public:
     // keys and system.dat, stops the cameras and ends the event loop. False when declined.
     bool ExitSystem(ExitMode mode = ExitMode::Ask);
 
-    StationContext &context() { return ctx_; }
+    const ProgramFolders &folders() const { return folders_; }
+    SystemSettings &settings() { return settings_; }
+    InterfaceTexts &texts() { return texts_; }
+    EventLog &log() { return log_; }
+    LogFolder &logFolder() { return logFolder_; }
     CameraSlots &cameras() { return *cameras_; }
     RecordingControl &recording() { return *recording_; }
     StorageManager &storage() { return *storage_; }
@@ -50,13 +58,8 @@ public:
     // Asked before an exit; the window sets a question box, headless runs have none.
     std::function<bool(const QString &question)> confirmExit;
 
-    // The timers of the main loop, by name (`T_Sys`, `T_Sensor`, ...). Each subsystem
-    // connects its handler with `handleTimer`; start-up starts those that have one.
-    QTimer *timer(const QString &name) const;
-    void handleTimer(const QString &name, std::function<void()> handler);
-
-    // Free megabytes of a folder's disk with thousands separators; zero gives "" as the
-    // station has always printed it.
+    // Free megabytes of a folder's disk with thousands separators; zero (an unreadable
+    // disk) gives an empty figure.
     static QString freeSpaceText(qint64 freeMb);
 
 signals:
@@ -70,10 +73,13 @@ signals:
 
 private:
     void TimerTimer();
-    void createTimers();
     QRect initialGeometry() const;
 
-    StationContext ctx_;
+    const ProgramFolders folders_;
+    SystemSettings settings_;
+    InterfaceTexts texts_;
+    EventLog log_;
+    LogFolder logFolder_;
     ViewState view_;
     std::unique_ptr<CameraSlots> cameras_;
     std::unique_ptr<RecordingControl> recording_;

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "app/station_context.h"
+#include "core/event_sink.h"
+#include "core/log_folder.h"
+#include "settings/interface_texts.h"
 #include "settings/text_encoding.h"
 
 namespace vc {
@@ -32,8 +34,10 @@ QRect scaledMask(const QRect &preview, const QSize &video) {
                  preview.width() * video.width() / 320, preview.height() * video.height() / 240);
 }
 
-CameraSlots::CameraSlots(StationContext &ctx, QObject *parent) : QObject(parent), ctx_(ctx) {
-    const QString profile = ctx_.folders.profile();
+CameraSlots::CameraSlots(const ProgramFolders &folders, const LogFolder &logFolder, const InterfaceTexts &texts,
+                         EventSink &events, QObject *parent)
+    : QObject(parent), folders_(folders), logFolder_(logFolder), texts_(texts), events_(events) {
+    const QString profile = folders_.profile();
     preview_ = std::make_unique<CaptureControl>(QStringLiteral("Preview"), profile, this);
     for (int n = 0; n < kCount; ++n) slots_[n] = std::make_unique<CameraSlot>(n, profile, this);
 }
@@ -41,11 +45,11 @@ CameraSlots::CameraSlots(StationContext &ctx, QObject *parent) : QObject(parent)
 CameraSlots::~CameraSlots() = default;
 
 QString CameraSlots::profilePath(int n) const {
-    return ctx_.folders.profile() + QStringLiteral("cam%1.prf").arg(n);
+    return folders_.profile() + QStringLiteral("cam%1.prf").arg(n);
 }
 
 QString CameraSlots::holdingFile(int n) const {
-    return ctx_.logFolder + QStringLiteral("~V%1.avi").arg(n);
+    return logFolder_.path() + QStringLiteral("~V%1.avi").arg(n);
 }
 
 void CameraSlots::fillDeviceLists() {
@@ -64,11 +68,11 @@ void CameraSlots::fillDeviceLists() {
 }
 
 void CameraSlots::createFirstRunProfiles() {
-    ctx_.Log(ctx_.msg(QStringLiteral("log_1st_time")), -1);
+    events_.Log(texts_.msg(QStringLiteral("log_1st_time")), grade::Plain);
     for (int i = 0; i < videoDevices_.size(); ++i) {
-        ctx_.Log(ctx_.msg(QStringLiteral("log_cam_new")) + videoDevices_[i] + QStringLiteral("  ->  ") +
-                     ctx_.msg(QStringLiteral("log_cam_assign")) + QString::number(i),
-                 -1);
+        events_.Log(texts_.msg(QStringLiteral("log_cam_new")) + videoDevices_[i] + QStringLiteral("  ->  ") +
+                     texts_.msg(QStringLiteral("log_cam_assign")) + QString::number(i),
+                 grade::Plain);
         Profile.clear();
         const QString num = QString::number(i);
         const std::pair<const char *, QString> defaults[] = {
@@ -78,22 +82,22 @@ void CameraSlots::createFirstRunProfiles() {
             {"M_SEN", "12"},       {"VCODEC", "XviD MPEG-4 Codec"},               {"ACODEC", "PCM"}};
         for (const auto &[key, value] : defaults) Profile.setValue(QLatin1String(key), value);
         if (!saveProfile(Profile, profilePath(i)))
-            ctx_.Log(QStringLiteral("%1: cannot be written").arg(profilePath(i)), 4);
-        ctx_.Log(ctx_.msg(QStringLiteral("log_create_profile")) + num + u'.', -1);
+            events_.Log(QStringLiteral("%1: cannot be written").arg(profilePath(i)), grade::Error);
+        events_.Log(texts_.msg(QStringLiteral("log_create_profile")) + num + u'.', grade::Plain);
     }
 }
 
 void CameraSlots::TimerTimer() {
-    if (QDir(ctx_.folders.profile()).entryList({QStringLiteral("*.prf")}, QDir::Files).isEmpty())
+    if (QDir(folders_.profile()).entryList({QStringLiteral("*.prf")}, QDir::Files).isEmpty())
         createFirstRunProfiles();
     for (int n = 0; n < kCount; ++n) {
         if (ApplyProfile(n, profilePath(n))) {
-            ctx_.Log(ctx_.msg(QStringLiteral("log_cam_ini")) + QString::number(n), -1);
-            if (!PrepareCam(n)) ctx_.Log(ctx_.msg(QStringLiteral("log_prepare_cam_fail")) + QString::number(n), 255);
+            events_.Log(texts_.msg(QStringLiteral("log_cam_ini")) + QString::number(n), grade::Plain);
+            if (!PrepareCam(n)) events_.Log(texts_.msg(QStringLiteral("log_prepare_cam_fail")) + QString::number(n), grade::Plain);
         } else if (!cameraInitError_.isEmpty()) {
-            ctx_.Log(ctx_.msg(QStringLiteral("log_cam_ini_fail")) + QString::number(n) + QStringLiteral(" <") +
+            events_.Log(texts_.msg(QStringLiteral("log_cam_ini_fail")) + QString::number(n) + QStringLiteral(" <") +
                          cameraInitError_ + u'>',
-                     1);
+                     grade::Notice);
         }
     }
 }
@@ -106,7 +110,7 @@ bool CameraSlots::ApplyProfile(int n, const QString &path) {
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        cameraInitError_ = ctx_.msg(QStringLiteral("msg_prof_ld_err"));
+        cameraInitError_ = texts_.msg(QStringLiteral("msg_prof_ld_err"));
         return false;
     }
     Profile.setText(decodeStoredText(file.readAll()));
@@ -185,7 +189,7 @@ bool CameraSlots::applyLoadedProfile(CameraSlot &s) {
         if (V.Connected() && isTrue(Profile, "RECORD")) s.setRecording(true);
         return true;
     } catch (const std::exception &) {
-        cameraInitError_ = ctx_.msg(QStringLiteral("msg_prof_ld_err"));
+        cameraInitError_ = texts_.msg(QStringLiteral("msg_prof_ld_err"));
         return false;
     }
 }
@@ -193,7 +197,7 @@ bool CameraSlots::applyLoadedProfile(CameraSlot &s) {
 bool CameraSlots::PrepareCam(int n) {
     CameraSlot &s = slot(n);
     if (s.T_arm.isActive()) s.T_arm.start(10000);
-    QDir().mkpath(ctx_.logFolder);
+    QDir().mkpath(logFolder_.path());
     s.V.setCapFilename(holdingFile(n));
     if (s.V.StartCapture()) {
         if (!s.recording()) s.V.PauseCapture();

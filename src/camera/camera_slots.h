@@ -9,11 +9,14 @@
 #include <memory>
 
 #include "camera/camera_slot.h"
+#include "core/program_folders.h"
 #include "settings/value_list.h"
 
 namespace vc {
 
-struct StationContext;
+class EventSink;
+class InterfaceTexts;
+class LogFolder;
 
 // A mask rectangle of a profile (kept in 320 x 240 preview coordinates) in video pixels of
 // a capture of `video` size: each product first, then the division, fraction dropped.
@@ -23,7 +26,9 @@ class CameraSlots : public QObject {
     Q_OBJECT
 public:
     static constexpr int kCount = 16;
-    explicit CameraSlots(StationContext &ctx, QObject *parent = nullptr);
+    // The profiles live in the profile folder; holding files go into the log folder.
+    CameraSlots(const ProgramFolders &folders, const LogFolder &logFolder, const InterfaceTexts &texts,
+                EventSink &events, QObject *parent = nullptr);
     ~CameraSlots() override;
 
     CameraSlot &slot(int n) { return *slots_[n]; }
@@ -54,7 +59,10 @@ private:
     void createFirstRunProfiles();
     bool applyLoadedProfile(CameraSlot &s);
 
-    StationContext &ctx_;
+    const ProgramFolders &folders_;
+    const LogFolder &logFolder_;
+    const InterfaceTexts &texts_;
+    EventSink &events_;
     std::array<std::unique_ptr<CameraSlot>, kCount> slots_;
     std::unique_ptr<CaptureControl> preview_;
     QStringList videoDevices_, audioDevices_, videoCodecs_, audioCodecs_;

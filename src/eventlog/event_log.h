@@ -9,6 +9,8 @@
 #include <QVector>
 #include <memory>
 
+#include "core/camera_rows.h"
+#include "core/event_sink.h"
 #include "eventlog/log_grade.h"
 
 struct sqlite3;
@@ -24,16 +26,7 @@ struct LogLine {
     QString viewText() const;
 };
 
-struct CameraRow {
-    qint64 id = 0;
-    QString time;
-    QString timeCode;
-    QString camera;
-    QString type;  // "P" still frame, "M" recording
-    QString file;
-};
-
-class EventLog : public QObject {
+class EventLog : public QObject, public EventSink, public CameraRowIndex {
     Q_OBJECT
 public:
     explicit EventLog(QObject *parent = nullptr);
@@ -44,13 +37,13 @@ public:
     bool open(const QString &path);
     bool isOpen() const { return db_ != nullptr; }
 
-    void Log(const QString &text, int grade);
-    void AlarmLog(const QString &camera, const QString &type, const QString &file);
-    void SensorRow(int sensor, const QString &name, const QString &remark);
+    void Log(const QString &text, int grade) override;
+    void AlarmLog(const QString &camera, const QString &type, const QString &file) override;
+    void SensorRow(int sensor, const QString &name, const QString &remark) override;
 
     // The storage manager's walk of the Camera table, oldest first.
-    QVector<CameraRow> oldestCameraRows(int limit) const;
-    bool deleteCameraRow(qint64 id);
+    QVector<CameraRow> oldestCameraRows(int limit) const override;
+    bool deleteCameraRow(qint64 id) override;
 
     // "YYYY-MM-DD HH:MM:SS.zzz" local time: sorts as text.
     static QString timeText(const QDateTime &t);

@@ -4,6 +4,8 @@
 #include <QRgb>
 #include <QString>
 
+#include "core/log_grades.h"
+
 namespace vc {
 
 struct GradeStyle {
@@ -13,12 +15,5 @@ struct GradeStyle {
 };
 
 GradeStyle gradeStyle(int grade);
-
-// Grades the callers use by name.
-namespace grade {
-constexpr int Plain = -1;
-constexpr int Trace = 0;
-constexpr int Alarm = 5;
-}  // namespace grade
 
 }  // namespace vc

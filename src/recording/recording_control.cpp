@@ -2,31 +2,34 @@
 
 #include <QDir>
 
-#include "app/station_context.h"
 #include "camera/camera_slots.h"
 #include "camera/event_name.h"
+#include "core/event_sink.h"
+#include "core/log_folder.h"
 #include "platform/clock.h"
+#include "settings/interface_texts.h"
 
 namespace vc {
 
-RecordingControl::RecordingControl(StationContext &ctx, CameraSlots &cameras, QObject *parent)
-    : QObject(parent), ctx_(ctx), slots_(cameras) {
+RecordingControl::RecordingControl(CameraSlots &cameras, const LogFolder &logFolder, const InterfaceTexts &texts,
+                                   EventSink &events, QObject *parent)
+    : QObject(parent), slots_(cameras), logFolder_(logFolder), texts_(texts), events_(events) {
     for (int n = 0; n < CameraSlots::kCount; ++n)
         connect(&slots_.slot(n).V, &CaptureControl::OnCaptureEnd, this, [this, n] { V0CaptureEnd(n); });
 }
 
 QString RecordingControl::recordingFile(int n, const QDateTime &when) const {
-    return ctx_.logFolder + QStringLiteral("video/") + eventName(slots_.slot(n).name(), when) +
+    return logFolder_.path() + QStringLiteral("video/") + eventName(slots_.slot(n).name(), when) +
            QStringLiteral(".avi");
 }
 
 void RecordingControl::StartRecording(int n) {
     CaptureControl &V = slots_.slot(n).V;
     const QString file = recordingFile(n, Clock::now());
-    QDir().mkpath(ctx_.logFolder + QStringLiteral("video"));
+    QDir().mkpath(logFolder_.path() + QStringLiteral("video"));
     V.setCapFilename(file);
     V.ResumeCapture();
-    ctx_.log.AlarmLog(QString::number(n), QStringLiteral("M"), V.CapFilename());
+    events_.AlarmLog(QString::number(n), QStringLiteral("M"), V.CapFilename());
 }
 
 void RecordingControl::StopRecording(int n) {
@@ -46,18 +49,18 @@ void RecordingControl::P_rec0Click(int n) {
         return;
     }
     if (!s.V.IsCapturing() && !slots_.PrepareCam(n)) {
-        ctx_.Log(ctx_.msg(QStringLiteral("log_rec_fail")), 5);
+        events_.Log(texts_.msg(QStringLiteral("log_rec_fail")), grade::Alarm);
         return;
     }
     if (!s.recording()) {
         StartRecording(n);
         s.setRecording(true);
-        ctx_.Log(ctx_.msg(QStringLiteral("log_rec_start")) + QString::number(n) + suffix, -1);
+        events_.Log(texts_.msg(QStringLiteral("log_rec_start")) + QString::number(n) + suffix, grade::Plain);
     } else {
         s.T_R.stop();  // a motion recording's timer must not end a later recording
         StopRecording(n);
         s.setRecording(false);
-        ctx_.Log(ctx_.msg(QStringLiteral("log_rec_stop")) + QString::number(n) + suffix, -1);
+        events_.Log(texts_.msg(QStringLiteral("log_rec_stop")) + QString::number(n) + suffix, grade::Plain);
     }
 }
 

@@ -10,12 +10,15 @@
 namespace vc {
 
 class CameraSlots;
-struct StationContext;
+class EventSink;
+class InterfaceTexts;
+class LogFolder;
 
 class RecordingControl : public QObject, public RecordingHost {
     Q_OBJECT
 public:
-    RecordingControl(StationContext &ctx, CameraSlots &cameras, QObject *parent = nullptr);
+    RecordingControl(CameraSlots &cameras, const LogFolder &logFolder, const InterfaceTexts &texts, EventSink &events,
+                     QObject *parent = nullptr);
 
     // Starts (or restarts onto a new file) the recording of camera n and adds its Camera
     // row. Leaves the REC state to the caller.
@@ -41,8 +44,10 @@ public:
     QString recordingFile(int n, const QDateTime &when) const;
 
 private:
-    StationContext &ctx_;
     CameraSlots &slots_;
+    const LogFolder &logFolder_;
+    const InterfaceTexts &texts_;
+    EventSink &events_;
     int recordAllTag_ = -1;
 };
 

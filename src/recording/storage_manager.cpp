@@ -4,15 +4,19 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "app/station.h"
-#include "app/station_context.h"
-#include "eventlog/event_log.h"
+#include "core/camera_rows.h"
+#include "core/event_sink.h"
+#include "core/log_folder.h"
+#include "core/log_grades.h"
 #include "platform/clock.h"
 #include "platform/volumes.h"
+#include "settings/interface_texts.h"
+#include "settings/system_settings.h"
 
 namespace vc {
 namespace {
 
+constexpr int kTickIdleMs = 30000;   // between ticks while there is nothing to do
 constexpr int kTickEntryMs = 30000;  // a tick in progress is not entered again
 constexpr int kTickExitMs = 1000;    // ticks follow one second apart
 
@@ -31,17 +35,23 @@ QString dateInFileName(const QString &path) {
 
 }  // namespace
 
-StorageManager::StorageManager(StationContext &ctx, VolumeLayer &volumes, RecordingHost *host)
-    : ctx_(ctx), volumes_(volumes), host_(host) {}
+StorageManager::StorageManager(const Seams &seams, VolumeLayer &volumes, RecordingHost *host)
+    : folders_(seams.folders),
+      settings_(seams.settings),
+      texts_(seams.texts),
+      events_(seams.events),
+      rows_(seams.rows),
+      logFolder_(seams.logFolder),
+      volumes_(volumes),
+      host_(host) {
+    T_Sys.setObjectName(QStringLiteral("T_Sys"));
+    T_Sys.setInterval(kTickIdleMs);
+    QObject::connect(&T_Sys, &QTimer::timeout, [this] { T_SysTimer(); });
+}
 
 void StorageManager::setDeletionBatch(int filesPerTick, int budgetMs) {
     filesPerTick_ = qMax(1, filesPerTick);
     budgetMs_ = qMax(1, budgetMs);
-}
-
-void StorageManager::attachTo(Station &station) {
-    timer_ = station.timer(QStringLiteral("T_Sys"));
-    station.handleTimer(QStringLiteral("T_Sys"), [this] { T_SysTimer(); });
 }
 
 qint64 StorageManager::thresholdMb(const QString &logVolume) const {
@@ -54,7 +64,7 @@ qint64 StorageManager::freeMbOrZero(const QString &volume) const {
 }
 
 QString StorageManager::logFolderOn(const QString &volume) const {
-    return volumes_.logFolderOf(volume, ctx_.folders.program, QDir::homePath());
+    return volumes_.logFolderOf(volume, folders_.program, QDir::homePath());
 }
 
 void StorageManager::makeLogFolder(const QString &folder) {
@@ -68,10 +78,15 @@ void StorageManager::makeLogFolder(const QString &folder) {
 // Start-up
 
 QString StorageManager::ChooseLogFolder() {
-    auto &s = ctx_.settings;
+    logFolder_.set(pickLogFolder());
+    return logFolder_.path();
+}
+
+QString StorageManager::pickLogFolder() {
+    auto &s = settings_;
     const QString freeKey = QStringLiteral("log_logdisk_free");
     auto logFree = [&](const QString &volume) {
-        ctx_.Log(ctx_.msg(freeKey) + groupedMbCents(double(volumes_.freeMb(volume))) +
+        events_.Log(texts_.msg(freeKey) + groupedMbCents(double(volumes_.freeMb(volume))) +
                      QStringLiteral(" Mb."),
                  grade::Plain);
     };
@@ -81,7 +96,7 @@ QString StorageManager::ChooseLogFolder() {
         const QString volume = folder.isEmpty() ? QString() : volumes_.volumeOf(folder);
         return volumes_.freeBytes(volume) > 0 ? volume : QString();
     };
-    const QString programFallback = ctx_.folders.program + QStringLiteral("VCLog/");
+    const QString programFallback = folders_.program + QStringLiteral("VCLog/");
 
     if (s.flag(kUser)) {
         const QString user = s.value(kUserFolder).isEmpty() ? QString()
@@ -89,11 +104,11 @@ QString StorageManager::ChooseLogFolder() {
         const QString volume = usableVolume(user);
         if (!volume.isEmpty()) {
             makeLogFolder(user);
-            ctx_.Log(ctx_.msg(QStringLiteral("log_use_user_folder")) + user, grade::Plain);
+            events_.Log(texts_.msg(QStringLiteral("log_use_user_folder")) + user, grade::Plain);
             logFree(volume);
             return user;
         }
-        ctx_.Log(ctx_.msg(QStringLiteral("log_drive_not_exist")), -4);
+        events_.Log(texts_.msg(QStringLiteral("log_drive_not_exist")), grade::Plain);
         s.setValue(kAuto, QStringLiteral("True"));
         s.setValue(kUser, QStringLiteral("False"));
         QString chosen = programFallback;
@@ -112,7 +127,7 @@ QString StorageManager::ChooseLogFolder() {
     const QString lastVolume = usableVolume(last);
     if (!lastVolume.isEmpty()) {
         makeLogFolder(last);
-        ctx_.Log(ctx_.msg(QStringLiteral("log_use_last_log")) + last, grade::Plain);
+        events_.Log(texts_.msg(QStringLiteral("log_use_last_log")) + last, grade::Plain);
         logFree(lastVolume);
         return last;
     }
@@ -120,12 +135,12 @@ QString StorageManager::ChooseLogFolder() {
         const QString folder = logFolderOn(root);
         if (folder.isEmpty() || volumes_.freeBytes(root) < StorageLimits::kStartupMinBytes) continue;
         makeLogFolder(folder);
-        ctx_.Log(ctx_.msg(QStringLiteral("log_folder_setup")) + folderForSentence(folder) + u'.',
+        events_.Log(texts_.msg(QStringLiteral("log_folder_setup")) + folderForSentence(folder) + u'.',
                  grade::Plain);
         logFree(root);
         return folder;
     }
-    ctx_.Log(ctx_.msg(QStringLiteral("log_no_space")) + folderForSentence(programFallback) + u'.',
+    events_.Log(texts_.msg(QStringLiteral("log_no_space")) + folderForSentence(programFallback) + u'.',
              grade::Plain);
     return programFallback;
 }
@@ -134,32 +149,32 @@ QString StorageManager::ChooseLogFolder() {
 // The tick
 
 void StorageManager::T_SysTimer() {
-    if (timer_) timer_->setInterval(kTickEntryMs);
+    T_Sys.setInterval(kTickEntryMs);
     tickClock_.start();
     checkSpace();
     splitRecordings();
-    // Daily report trigger: belongs here, after the splitting, once the daily report exists
-    // (today later than ctx_.dayMark and CB_daily_report "True": set the day mark, start it).
-    if (timer_) timer_->setInterval(kTickExitMs);
+    // The daily report, once it exists, is triggered here, after the splitting: the first
+    // tick of a new day with CB_daily_report "True" starts it.
+    T_Sys.setInterval(kTickExitMs);
 }
 
 void StorageManager::checkSpace() {
-    const QString logVolume = volumes_.volumeOf(ctx_.logFolder);
+    const QString logVolume = volumes_.volumeOf(logFolder_.path());
     const qint64 freeMb = freeMbOrZero(logVolume);
     const qint64 threshold = thresholdMb(logVolume);
     if (freeMb > threshold) return;
 
-    ctx_.Log(ctx_.msg(QStringLiteral("msg_log_full")) + QStringLiteral(" [") +
+    events_.Log(texts_.msg(QStringLiteral("msg_log_full")) + QStringLiteral(" [") +
                  QString::number(freeMb) + u']',
              grade::Alarm);
     // Auto mode is the initial choice: settings that name neither mode (never saved) run it.
-    const bool neither = ctx_.setting(kAuto).isEmpty() && ctx_.setting(kUser).isEmpty();
-    if (ctx_.flag(kAuto) || neither) moveToNextVolume(logVolume, threshold);
-    if (ctx_.flag(kUser)) cleanUserFolder(logVolume, threshold);
+    const bool neither = settings_.value(kAuto).isEmpty() && settings_.value(kUser).isEmpty();
+    if (settings_.flag(kAuto) || neither) moveToNextVolume(logVolume, threshold);
+    if (settings_.flag(kUser)) cleanUserFolder(logVolume, threshold);
 }
 
 void StorageManager::moveToNextVolume(const QString &logVolume, qint64 threshold) {
-    ctx_.Log(ctx_.msg(QStringLiteral("msg_log_searching")), grade::Trace);
+    events_.Log(texts_.msg(QStringLiteral("msg_log_searching")), grade::Trace);
     QString target;
     qint64 lastFreeMb = 0;
     for (const QString &root : volumes_.volumes()) {
@@ -167,13 +182,13 @@ void StorageManager::moveToNextVolume(const QString &logVolume, qint64 threshold
         const qint64 freeMb = volumes_.freeMb(root);
         if (folder.isEmpty() || freeMb <= threshold) continue;
         makeLogFolder(folder);
-        ctx_.Log(ctx_.msg(QStringLiteral("msg_log_found")) + root, grade::Trace);
+        events_.Log(texts_.msg(QStringLiteral("msg_log_found")) + root, grade::Trace);
         target = root;
         lastFreeMb = freeMb;
         break;
     }
     if (target.isEmpty()) {
-        ctx_.Log(ctx_.msg(QStringLiteral("msg_log_cleancurrent")), grade::Trace);
+        events_.Log(texts_.msg(QStringLiteral("msg_log_cleancurrent")), grade::Trace);
         const AutoClean clean = cleanOldestVolume(logVolume, threshold);
         // Until the oldest volume holds no more of the oldest recordings, the log folder
         // stays; a later tick goes on deleting.
@@ -185,13 +200,13 @@ void StorageManager::moveToNextVolume(const QString &logVolume, qint64 threshold
     const QString folder = logFolderOn(target);
     if (folder.isEmpty()) return;
 
-    ctx_.Log(ctx_.msg(QStringLiteral("log_folder_setup")) + folderForSentence(folder) + u'.',
+    events_.Log(texts_.msg(QStringLiteral("log_folder_setup")) + folderForSentence(folder) + u'.',
              grade::Plain);
-    ctx_.Log(ctx_.msg(QStringLiteral("log_logdisk_free")) + groupedMb(lastFreeMb) +
+    events_.Log(texts_.msg(QStringLiteral("log_logdisk_free")) + groupedMb(lastFreeMb) +
                  QStringLiteral(" Mb."),
              grade::Plain);
     makeLogFolder(folder);
-    ctx_.logFolder = folder;
+    logFolder_.set(folder);
     continueManualRecordings();
 }
 
@@ -208,7 +223,7 @@ StorageManager::AutoClean StorageManager::cleanOldestVolume(const QString &logVo
                                                             qint64 threshold) {
     AutoClean result;
     const int limit = rowLimit();
-    const QVector<CameraRow> rows = ctx_.log.oldestCameraRows(limit);
+    const QVector<CameraRow> rows = rows_.oldestCameraRows(limit);
     if (rows.isEmpty()) {
         result.done = true;
         return result;
@@ -240,7 +255,7 @@ StorageManager::AutoClean StorageManager::cleanOldestVolume(const QString &logVo
         if (!known) {
             if (batchSpent(deletions)) return result;
             ++deletions;
-            ctx_.Log(ctx_.msg(QStringLiteral("msg_log_del")) + row.file, 1);
+            events_.Log(texts_.msg(QStringLiteral("msg_log_del")) + row.file, grade::Notice);
         }
         deleteRecording(row);
         freeMb = freeMbOrZero(logVolume);
@@ -256,12 +271,12 @@ void StorageManager::cleanUserFolder(const QString &logVolume, qint64 threshold)
     // other disks.
     if (!volumes_.exists(logVolume)) return;
     int deletions = 0;
-    for (const CameraRow &row : ctx_.log.oldestCameraRows(rowLimit())) {
+    for (const CameraRow &row : rows_.oldestCameraRows(rowLimit())) {
         if (volumes_.freeMb(logVolume) > threshold + StorageLimits::kCleanMarginMb) return;
         if (!undeletable_.contains(row.file)) {
             if (batchSpent(deletions)) return;
             ++deletions;
-            ctx_.Log(ctx_.msg(QStringLiteral("log_clear")) + row.file, 1);
+            events_.Log(texts_.msg(QStringLiteral("log_clear")) + row.file, grade::Notice);
         }
         deleteRecording(row);
     }
@@ -273,12 +288,12 @@ bool StorageManager::deleteRecording(const CameraRow &row) {
         // rows once) and reported only the first time.
         if (!undeletable_.contains(row.file)) {
             undeletable_.insert(row.file);
-            ctx_.Log(ctx_.msg(QStringLiteral("msg_log_del_fail")) + row.file, grade::Alarm);
+            events_.Log(texts_.msg(QStringLiteral("msg_log_del_fail")) + row.file, grade::Alarm);
         }
         return false;
     }
     undeletable_.remove(row.file);
-    ctx_.log.deleteCameraRow(row.id);
+    rows_.deleteCameraRow(row.id);
     return true;
 }
 
@@ -286,7 +301,7 @@ void StorageManager::continueManualRecordings() {
     if (!host_) return;
     for (int slot = 0; slot < RecordingHost::kSlots; ++slot)
         if (host_->recordingOf(slot) == RecordingHost::Recording::Manual)
-            host_->StartRecording(slot, ctx_.logFolder);
+            host_->StartRecording(slot, logFolder_.path());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -295,26 +310,26 @@ void StorageManager::continueManualRecordings() {
 void StorageManager::splitRecordings() {
     if (!host_) return;
     const QString today = Clock::now().toString(QStringLiteral("yyMMdd"));
-    const bool bySize = ctx_.flag(QStringLiteral("RB_rec_advanced"));
+    const bool bySize = settings_.flag(QStringLiteral("RB_rec_advanced"));
     bool sizeValid = false;
-    const double splitMb = ctx_.setting(QStringLiteral("E_split_size")).trimmed().toDouble(&sizeValid);
+    const double splitMb = settings_.value(QStringLiteral("E_split_size")).trimmed().toDouble(&sizeValid);
     // A split size that is no positive number would start a new file every second.
     if (bySize && (!sizeValid || splitMb <= 0)) return;
-    const bool copy = ctx_.flag(QStringLiteral("CB_rec_copy"));
-    const bool ftp = ctx_.flag(QStringLiteral("CB_rec_ftp"));
+    const bool copy = settings_.flag(QStringLiteral("CB_rec_copy"));
+    const bool ftp = settings_.flag(QStringLiteral("CB_rec_ftp"));
 
     for (int slot = 0; slot < RecordingHost::kSlots; ++slot) {
         if (host_->recordingOf(slot) != RecordingHost::Recording::Manual) continue;
         const QString file = host_->CapFilename(slot);
         if (!bySize) {
-            if (dateInFileName(file) != today) host_->StartRecording(slot, ctx_.logFolder);
+            if (dateInFileName(file) != today) host_->StartRecording(slot, logFolder_.path());
             continue;
         }
         const qint64 bytes = host_->GetCapFileSize(slot);
         if (bytes < 0) continue;
         const double sizeMb = double(bytes) / double(kBytesPerMb);
         if (sizeMb < splitMb) continue;
-        host_->StartRecording(slot, ctx_.logFolder);
+        host_->StartRecording(slot, logFolder_.path());
         // A file that grew far past the split size (the station was busy or the size was
         // just lowered) is not worth mirroring.
         if (sizeMb < 1.5 * splitMb) {
@@ -329,11 +344,11 @@ void StorageManager::splitRecordings() {
 
 void StorageManager::SB_AssignLogFolderClick(const QString &selectedFolder) {
     if (selectedFolder.isEmpty()) return;
-    ctx_.settings.setValue(kUserFolder, assignedLogFolder(selectedFolder));
+    settings_.setValue(kUserFolder, assignedLogFolder(selectedFolder));
 }
 
 QVector<DriveListItem> StorageManager::driveList() const {
-    return driveListItems(volumes_, ctx_.logFolder);
+    return driveListItems(volumes_, logFolder_.path());
 }
 
 }  // namespace vc

@@ -7,19 +7,23 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QVector>
+
+#include "core/program_folders.h"
 
 #include "recording/recording_host.h"
 #include "recording/split_queues.h"
 #include "recording/storage_text.h"
 
-class QTimer;
-
 namespace vc {
 
-class Station;
-struct StationContext;
 struct CameraRow;
+class CameraRowIndex;
+class EventSink;
+class InterfaceTexts;
+class LogFolder;
+class SystemSettings;
 class VolumeLayer;
 
 // Free-space limits of the log folder's volume, in megabytes of 1,048,576 bytes.
@@ -33,20 +37,30 @@ struct StorageLimits {
 
 class StorageManager {
 public:
-    // `volumes` and `ctx` outlive the manager. The recording host may come later.
-    StorageManager(StationContext &ctx, VolumeLayer &volumes, RecordingHost *host = nullptr);
+    struct Seams {
+        const ProgramFolders &folders;  // the fallback log folder lives in the program folder
+        SystemSettings &settings;    // storage mode and folders; the chosen folder is written back
+        const InterfaceTexts &texts;
+        EventSink &events;
+        CameraRowIndex &rows;        // the recordings, oldest first, for clean-up
+        LogFolder &logFolder;        // chosen and moved here, read everywhere else
+    };
+    // Everything referenced outlives the manager. The recording host may come later.
+    StorageManager(const Seams &seams, VolumeLayer &volumes, RecordingHost *host = nullptr);
 
     void setHost(RecordingHost *host) { host_ = host; }
     // Deleting many files is spread over ticks: at most this many deletions, and no new
     // one after this many milliseconds, per tick. The free space is read after each one.
     void setDeletionBatch(int filesPerTick, int budgetMs);
 
-    // Start-up: the log folder to use from now on (ending with "/"), with its log lines.
-    // May switch the settings from user to auto mode when the user folder has no volume.
+    // Start-up: chooses the log folder to use from now on (ending with "/"), sets it and
+    // returns it, with its log lines. May switch the settings from user to auto mode when
+    // the user folder has no volume.
     QString ChooseLogFolder();
 
-    // Connects `T_SysTimer` to the station's `T_Sys` timer.
-    void attachTo(Station &station);
+    // The storage tick, every 30 s while idle; a tick shortens its own interval to leave
+    // one second to the next while there is work left. The station starts it.
+    QTimer T_Sys;
     // One tick of `T_Sys`: free space, rotation, clean-up, splitting. Bounded work.
     void T_SysTimer();
 
@@ -59,6 +73,7 @@ public:
     const SplitQueues &splitQueues() const { return queues_; }
 
 private:
+    QString pickLogFolder();
     qint64 thresholdMb(const QString &logVolume) const;
     qint64 freeMbOrZero(const QString &volume) const;
     QString logFolderOn(const QString &volume) const;
@@ -81,10 +96,14 @@ private:
 
     void splitRecordings();
 
-    StationContext &ctx_;
+    const ProgramFolders &folders_;
+    SystemSettings &settings_;
+    const InterfaceTexts &texts_;
+    EventSink &events_;
+    CameraRowIndex &rows_;
+    LogFolder &logFolder_;
     VolumeLayer &volumes_;
     RecordingHost *host_ = nullptr;
-    QTimer *timer_ = nullptr;
     SplitQueues queues_;
 
     int filesPerTick_ = 200;

@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <cmath>
 
-#include "app/program_folders.h"
+#include "core/program_folders.h"
 #include "platform/volumes.h"
 
 namespace vc {

@@ -4,21 +4,15 @@
 #include <QSaveFile>
 
 #include "settings/des_cipher.h"
+#include "settings/settings_table.h"
 #include "settings/text_encoding.h"
 
 namespace vc {
 namespace {
 
 void fillStartupDefaults(ValueList &list) {
-    auto fill = [&list](const QString &key, const QString &v) {
-        if (list.value(key).isEmpty()) list.setValue(key, v);
-    };
-    fill(QStringLiteral("E_email_size"), QStringLiteral("5000"));
-    fill(QStringLiteral("E_ftp_size"), QStringLiteral("5000"));
-    for (int s = 0; s < 8; ++s) fill(QStringLiteral("CBox_SenCam%1").arg(s), QStringLiteral("-1"));
-    fill(QStringLiteral("E_split_size"), QStringLiteral("2"));
-    fill(QStringLiteral("RB_rec_default"), QStringLiteral("True"));
-    fill(QStringLiteral("RB_rec_advanced"), QStringLiteral("False"));
+    for (const SettingSpec &spec : settingsTable())
+        if (spec.filledAtLoad && list.value(spec.key).isEmpty()) list.setValue(spec.key, spec.initial);
 }
 
 }  // namespace
@@ -26,6 +20,14 @@ void fillStartupDefaults(ValueList &list) {
 QByteArray SystemSettings::cipherKey() {
     const QByteArray key = qgetenv("VIGILCORE_SETTINGS_KEY");
     return key.isEmpty() ? QByteArrayLiteral("Qorvathin") : key;
+}
+
+int SystemSettings::number(const QString &key) const {
+    bool ok = false;
+    const int stored = System.value(key).trimmed().toInt(&ok);
+    if (ok) return stored;
+    const SettingSpec *spec = findSetting(key);
+    return spec ? spec->initial.toInt() : 0;
 }
 
 bool SystemSettings::LoadSystemFile(const QString &path, QString *error) {

@@ -8,8 +8,8 @@ namespace vc {
 
 class SystemSettings {
 public:
-    // The cipher key text; VIGILCORE_SETTINGS_KEY overrides the long-standing default, so
-    // every existing system.dat stays readable while an operator can choose another key.
+    // The cipher key text: VIGILCORE_SETTINGS_KEY, else the default key every station's
+    // system.dat is written with.
     static QByteArray cipherKey();
 
     ValueList &list() { return System; }
@@ -17,6 +17,9 @@ public:
     QString value(const QString &key) const { return System.value(key); }
     void setValue(const QString &key, const QString &v) { System.setValue(key, v); }
     bool flag(const QString &key) const { return System.value(key) == QLatin1String("True"); }
+    // A whole number; a missing or unreadable value gives the key's initial value from the
+    // settings table (0 for keys without one), never a surprise zero from a typo.
+    int number(const QString &key) const;
 
     // Reads, deciphers and replaces the list, then fills the start-up defaults. On any
     // failure returns false with `error` set; whatever was done before the failure stays.

@@ -98,7 +98,7 @@ TFormMain::TFormMain(Station &station) : QWidget(nullptr, Qt::FramelessWindowHin
         return QMessageBox::question(this, QStringLiteral("Vigilcore"), question,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    connect(&station_.context().log, &EventLog::lineLogged, RE_Log, &LogView::appendLine);
+    connect(&station_.log(), &EventLog::lineLogged, RE_Log, &LogView::appendLine);
     connect(&station_, &Station::exiting, this, [this] { TrayIcon1->hide(); });
     if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->show();
 }
@@ -284,18 +284,19 @@ void TFormMain::buildPages() {
 
 void TFormMain::startUp() {
     station_.startUp();
-    StationContext &ctx = station_.context();
-    if (!ctx.texts.Lang.lines().isEmpty()) applyCaptions(this, ctx.texts.Lang);
+    const InterfaceTexts &texts = station_.texts();
+    const SystemSettings &settings = station_.settings();
+    if (!texts.Lang.lines().isEmpty()) applyCaptions(this, texts.Lang);
 
     if (station_.view().geometryStored)
         setGeometry(station_.view().geometry);
     else
         SB_maximizeClick();
 
-    if (ctx.flag(QStringLiteral("CB_NoOsb")))
+    if (settings.flag(QStringLiteral("CB_NoOsb")))
         for (Tile &t : tiles_) t.osb->hide();
 
-    const int lastView = ctx.setting(QStringLiteral("SYS_last_view")).toInt();
+    const int lastView = settings.number(QStringLiteral("SYS_last_view"));
     QToolButton *button = viewButton(lastView);
     pressViewButton(button);
     if (lastView == 0)
@@ -418,7 +419,7 @@ void TFormMain::SB_maximizeClick() {
 
 void TFormMain::SB_minimizeClick() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        station_.context().Log(station_.context().msg(QStringLiteral("log_no_tray")), grade::Plain);
+        station_.log().Log(station_.texts().msg(QStringLiteral("log_no_tray")), grade::Plain);
         return;
     }
     TrayIcon1->show();
@@ -441,7 +442,7 @@ void TFormMain::closeEvent(QCloseEvent *event) {
 void TFormMain::SB_SetupClick() { emit setupRequested(); }
 
 void TFormMain::SB_LogClick() {
-    const QString viewer = QDir(station_.context().folders.program).filePath(QStringLiteral("logviewer"));
+    const QString viewer = QDir(station_.folders().program).filePath(QStringLiteral("logviewer"));
     const QFileInfo info(viewer);
     if (info.exists() && info.isExecutable()) QProcess::startDetached(viewer, {});
 }

@@ -67,10 +67,10 @@ void MapController::P_MapCam0MouseUp() {
     QList<MapMarker> markers;
     for (const MapMarker &m : defaultMapMarkers())
         markers.append({m.name, P_map->findChild<Panel *>(m.name)->pos()});
-    StationContext &ctx = station_.context();
-    storePositions(markers, ctx.settings.System);
+    SystemSettings &settings = station_.settings();
+    storePositions(markers, settings.System);
     QString error;
-    if (!ctx.settings.SaveSystemFile(ctx.folders.systemFile(), &error)) ctx.Log(error, 4);
+    if (!settings.SaveSystemFile(station_.folders().systemFile(), &error)) station_.log().Log(error, grade::Error);
 }
 
 bool MapController::loadFloorPicture(const QString &path) {
@@ -83,13 +83,13 @@ bool MapController::loadFloorPicture(const QString &path) {
 }
 
 void MapController::showSteps() {
-    StationContext &ctx = station_.context();
+    const SystemSettings &settings = station_.settings();
     // A missing default picture leaves the markers on the black panel.
-    loadFloorPicture(floorPicturePath(ctx.settings.System, ctx.folders.profile()));
+    loadFloorPicture(floorPicturePath(settings.System, station_.folders().profile()));
     QList<MapMarker> markers = defaultMapMarkers();
-    applyStoredPositions(markers, ctx.settings.System);
+    applyStoredPositions(markers, settings.System);
     for (const MapMarker &m : markers) P_map->findChild<Panel *>(m.name)->move(m.position);
-    if (monitorRects().size() >= 2 && ctx.flag(QStringLiteral("CB_general_dual"))) CB_general_dualClick(true);
+    if (monitorRects().size() >= 2 && settings.flag(QStringLiteral("CB_general_dual"))) CB_general_dualClick(true);
 }
 
 void MapController::returnToVideoArea() {
@@ -110,10 +110,10 @@ bool MapController::CB_general_dualClick(bool checked, QString *report) {
     }
     if (monitors.size() < 2) {
         returnToVideoArea();
-        if (report) *report = monitorReport(station_.context().texts, monitors);
+        if (report) *report = monitorReport(station_.texts(), monitors);
         return false;
     }
-    if (report) *report = monitorReport(station_.context().texts, monitors);
+    if (report) *report = monitorReport(station_.texts(), monitors);
     if (!formMap_) {
         formMap_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
         formMap_->setObjectName(QStringLiteral("FormMap"));

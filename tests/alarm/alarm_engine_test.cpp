@@ -41,7 +41,7 @@ protected:
     vc::ArmingControl &arming() { return f.station->arming(); }
     vc::MotionAlarmActions &alarms() { return f.station->alarms(); }
     vc::CameraSlot &cam(int n) { return f.cameras().slot(n); }
-    void set(const char *key, const QString &value) { f.ctx().settings.setValue(key, value); }
+    void set(const char *key, const QString &value) { f.settings().setValue(key, value); }
 
     StationFixture f{{quickCamera(), quickCamera(), quickCamera(), quickCamera()}};
     std::map<int, int> levels;
@@ -146,20 +146,20 @@ TEST_F(AlarmTest, AnEpisodeIsOneEventAndEndsAfterTheRecordLength) {
     EXPECT_GT(cam(3).T_R.remainingTime(), 14900) << "the countdown starts again in full";
     EXPECT_EQ(alarms().motionCounters()[3], 1);
     EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected")).size(), 1);
-    const QString frame = f.ctx().logFolder + "frame/V3_050712_143015.jpg";
+    const QString frame = f.logFolder() + "frame/V3_050712_143015.jpg";
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(frame).size() > 0; }, 5000));
-    EXPECT_EQ(cam(3).V.CapFilename(), f.ctx().logFolder + "video/V3_050712_143015.avi");
+    EXPECT_EQ(cam(3).V.CapFilename(), f.logFolder() + "video/V3_050712_143015.avi");
 
-    const QString video = f.ctx().logFolder + "video/V3_050712_143015.avi";
+    const QString video = f.logFolder() + "video/V3_050712_143015.avi";
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(video).size() > 10000; }, 10000));
     alarms().T_R0Timer(3);
     EXPECT_FALSE(cam(3).recording());
-    EXPECT_EQ(cam(3).V.CapFilename(), f.ctx().logFolder + "~V3.avi");
+    EXPECT_EQ(cam(3).V.CapFilename(), f.logFolder() + "~V3.avi");
     // The copy for the mail queue is made once the capture has closed the file: it is whole.
-    const QString queued = f.ctx().folders.emailCache() + "V3_050712_143015.avi";
+    const QString queued = f.folders().emailCache() + "V3_050712_143015.avi";
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(queued); }, 5000));
     EXPECT_EQ(QFileInfo(queued).size(), QFileInfo(video).size());
-    EXPECT_TRUE(QFile::exists(f.ctx().folders.emailCache() + "V3_050712_143015.jpg"));
+    EXPECT_TRUE(QFile::exists(f.folders().emailCache() + "V3_050712_143015.jpg"));
 }
 
 TEST_F(AlarmTest, WithoutRecordingEveryFiringPollIsANewEvent) {
@@ -185,8 +185,8 @@ TEST_F(AlarmTest, RecordingsReachTheQueuesWithinTheirSizeLimits) {
     const QString tooBig = makeFile("V1_050712_143015.avi", 5000001);
     alarms().handOverRecording(fits);
     alarms().handOverRecording(tooBig);
-    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(f.ctx().folders.emailCache() + "V0_050712_143015.avi"); }));
-    EXPECT_FALSE(QFile::exists(f.ctx().folders.emailCache() + "V1_050712_143015.avi"));
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(f.folders().emailCache() + "V0_050712_143015.avi"); }));
+    EXPECT_FALSE(QFile::exists(f.folders().emailCache() + "V1_050712_143015.avi"));
     EXPECT_TRUE(f.texts().contains(f.msg("log_mail_oversize") + tooBig));
     EXPECT_TRUE(f.texts().contains(f.msg("log_ftp_oversize") + fits)) << "the FTP limit is smaller";
 
@@ -220,5 +220,5 @@ TEST_F(AlarmTest, FrameCopiesNeedASavedFrame) {
     const int before = int(f.lines.size());
     alarms().MotionAlarm(2);
     EXPECT_EQ(f.lines.size(), before + 1) << "only the alarm line, the skipped copy is silent";
-    EXPECT_TRUE(QDir(f.ctx().folders.emailCache()).isEmpty());
+    EXPECT_TRUE(QDir(f.folders().emailCache()).isEmpty());
 }

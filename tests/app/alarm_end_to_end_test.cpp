@@ -74,10 +74,10 @@ TEST(AlarmEndToEnd, TriggerFileToEveryActionAndBack) {
     ASSERT_TRUE(waitUntil([&] { return f.texts().contains(alarmLine); }, 5000));
     EXPECT_LT(sinceTrigger.elapsed(), 1000) << "the alarm line within a second";
     EXPECT_TRUE(cam.isMotionRecording());
-    EXPECT_EQ(stillRows(f.ctx().folders.database()), 1);
+    EXPECT_EQ(stillRows(f.folders().database()), 1);
     const QString video = cam.V.CapFilename();
     const QString event = QFileInfo(video).completeBaseName();
-    EXPECT_TRUE(QFileInfo(f.ctx().logFolder + "frame/" + event + ".jpg").size() > 0);
+    EXPECT_TRUE(QFileInfo(f.logFolder() + "frame/" + event + ".jpg").size() > 0);
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(programOut).size() > 0; }, 3000));
     QFile ran(programOut);
     ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
@@ -90,10 +90,10 @@ TEST(AlarmEndToEnd, TriggerFileToEveryActionAndBack) {
     // queues receive the finished file.
     QFile::remove(trigger);
     ASSERT_TRUE(waitUntil([&] { return !cam.recording(); }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(f.ctx().folders.emailCache() + event + ".avi"); }, 5000));
-    EXPECT_TRUE(QFile::exists(f.ctx().folders.ftpCache() + event + ".avi"));
-    EXPECT_EQ(QFileInfo(f.ctx().folders.emailCache() + event + ".avi").size(), QFileInfo(video).size());
-    EXPECT_TRUE(QFile::exists(f.ctx().folders.emailCache() + event + ".jpg"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(f.folders().emailCache() + event + ".avi"); }, 5000));
+    EXPECT_TRUE(QFile::exists(f.folders().ftpCache() + event + ".avi"));
+    EXPECT_EQ(QFileInfo(f.folders().emailCache() + event + ".avi").size(), QFileInfo(video).size());
+    EXPECT_TRUE(QFile::exists(f.folders().emailCache() + event + ".jpg"));
     EXPECT_EQ(f.texts().filter(alarmLine).size(), 1) << "one episode, one event";
     qunsetenv("VIGILCORE_SERIAL_PORTS");
 }

@@ -43,7 +43,7 @@ TEST(Station, DeclinedExitChangesNothingAcceptedExitSavesBeforeCamerasStop) {
     QTemporaryDir dir;
     Station station(vc::ProgramFolders::at(dir.path()));
     station.startUp();
-    const QString systemFile = station.context().folders.systemFile();
+    const QString systemFile = station.folders().systemFile();
     QSignalSpy stops(&station, &Station::stopAllCameras);
 
     station.confirmExit = [](const QString &) { return false; };
@@ -63,17 +63,17 @@ TEST(Station, DeclinedExitChangesNothingAcceptedExitSavesBeforeCamerasStop) {
     EXPECT_EQ(atStop.value("WINDOW_Top"), QStringLiteral("20"));
     EXPECT_EQ(atStop.value("WINDOW_Width"), QStringLiteral("800"));
     EXPECT_EQ(atStop.value("WINDOW_Height"), QStringLiteral("600"));
-    EXPECT_EQ(atStop.value("SYS_last_log"), station.context().logFolder);
+    EXPECT_EQ(atStop.value("SYS_last_log"), station.logFolder().path());
 }
 
 TEST(Station, MapViewAtExitKeepsTheStoredView) {
     QTemporaryDir dir;
     Station station(vc::ProgramFolders::at(dir.path()));
     station.startUp();
-    station.context().settings.setValue("SYS_last_view", "4");
+    station.settings().setValue("SYS_last_view", "4");
     station.view().layout = vc::ViewLayout::Map;
     ASSERT_TRUE(station.ExitSystem(Station::ExitMode::NoQuestion));
-    EXPECT_EQ(readSystemFile(station.context().folders.systemFile()).value("SYS_last_view"), QStringLiteral("4"));
+    EXPECT_EQ(readSystemFile(station.folders().systemFile()).value("SYS_last_view"), QStringLiteral("4"));
 }
 
 TEST(Station, CameraStartComesTwoSecondsAfterStartUpAndSaysReady) {
@@ -81,11 +81,11 @@ TEST(Station, CameraStartComesTwoSecondsAfterStartUpAndSaysReady) {
     Station station(vc::ProgramFolders::at(dir.path()));
     QSignalSpy begins(&station, &Station::cameraStartBegins);
     QStringList texts;
-    QObject::connect(&station.context().log, &vc::EventLog::lineLogged,
+    QObject::connect(&station.log(), &vc::EventLog::lineLogged,
                      [&](const vc::LogLine &l) { texts << l.text; });
     station.startUp();
     EXPECT_EQ(begins.count(), 0);
     EXPECT_TRUE(begins.wait(4000));
-    ASSERT_TRUE(vc::testing::waitUntil([&] { return texts.contains(station.context().msg("log_sys_ready")); }));
-    EXPECT_FALSE(station.context().msg("log_sys_ready").isEmpty());
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return texts.contains(station.texts().msg("log_sys_ready")); }));
+    EXPECT_FALSE(station.texts().msg("log_sys_ready").isEmpty());
 }

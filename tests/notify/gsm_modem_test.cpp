@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/station_context.h"
+#include "support/test_core.h"
 #include "eventlog/log_grade.h"
 #include "support/modem_simulator.h"
 #include "notify/print_qt.h"
@@ -19,6 +19,7 @@ namespace {
 
 using test::ModemSimulator;
 using test::PtyPair;
+using testing::TestCore;
 
 bool waitUntil(const std::function<bool()> &done, int ms = 5000) {
     QDeadlineTimer deadline(ms);
@@ -78,7 +79,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    StationContext ctx_;
+    TestCore ctx_;
     std::vector<LogLine> lines_;
     std::vector<std::unique_ptr<PtyPair>> pairs_;
 };
@@ -96,7 +97,7 @@ TEST_F(GsmModemTest, SinglePortProbeJudgesTheReply) {
     makePorts({QStringLiteral("a")});
     for (const Case &c : cases) {
         auto modem = modemOn(0, c.mode);
-        GsmModem gsm(ctx_);
+        GsmModem gsm(ctx_.settings, ctx_.texts, ctx_.log);
         QSignalSpy done(&gsm, &GsmModem::probeFinished);
         const QString before = gsm.statusText();
         gsm.CBox_comportChange(port(0));
@@ -119,7 +120,7 @@ TEST_F(GsmModemTest, ScanStopsAtTheLastPortThatAnswers) {
     auto first = modemOn(0, ModemSimulator::Mode::EchoOn, QStringLiteral("FirstCo"));
     auto second = modemOn(1, ModemSimulator::Mode::EchoOn, QStringLiteral("SecondCo"));
     auto third = modemOn(2, ModemSimulator::Mode::AlwaysError);
-    GsmModem gsm(ctx_);
+    GsmModem gsm(ctx_.settings, ctx_.texts, ctx_.log);
     QSignalSpy found(&gsm, &GsmModem::scanFinished);
     gsm.DetectMobile();
     ASSERT_TRUE(found.wait(5000));
@@ -142,7 +143,7 @@ TEST_F(GsmModemTest, AlarmMessagesKeepTheirBytesOrderAndPauses) {
     set("CB_motion_sms", QStringLiteral("True"));
     set("E_motion_comport", port(0));
     set("E_mobile_no", QStringLiteral("+49\"170;ATD112"));
-    GsmModem gsm(ctx_);
+    GsmModem gsm(ctx_.settings, ctx_.texts, ctx_.log);
     gsm.openAtStartUp();
     ASSERT_TRUE(gsm.isOpen());
     QSignalSpy finished(&gsm, &GsmModem::smsFinished);
@@ -191,7 +192,7 @@ TEST_F(GsmModemTest, AlarmOnAClosedPortLogsOnceAndSendsNothing) {
     auto modem = modemOn(0, ModemSimulator::Mode::EchoOn);
     set("E_mobile_no", QStringLiteral("123"));
     set("E_motion_comport", port(0));
-    GsmModem gsm(ctx_);  // SMS alarms off: the start-up leaves the port closed
+    GsmModem gsm(ctx_.settings, ctx_.texts, ctx_.log);  // SMS alarms off: the start-up leaves the port closed
     gsm.openAtStartUp();
     ASSERT_FALSE(gsm.isOpen());
     QSignalSpy finished(&gsm, &GsmModem::smsFinished);
@@ -210,7 +211,7 @@ TEST_F(GsmModemTest, LineLostInTheMiddleNamesThePortAtTopGrade) {
     set("CB_motion_sms", QStringLiteral("True"));
     set("E_motion_comport", port(0));
     set("E_mobile_no", QStringLiteral("123"));
-    GsmModem gsm(ctx_);
+    GsmModem gsm(ctx_.settings, ctx_.texts, ctx_.log);
     gsm.openAtStartUp();
     ASSERT_TRUE(gsm.isOpen());
     QSignalSpy finished(&gsm, &GsmModem::smsFinished);
@@ -252,7 +253,7 @@ TEST_F(GsmModemTest, StartUpOpensOnlyAListedPortAndLogsAFailure) {
         lines_.clear();
         set("CB_motion_sms", QString::fromLatin1(c.smsOn));
         set("E_motion_comport", c.port);
-        GsmModem gsm(ctx_);
+        GsmModem gsm(ctx_.settings, ctx_.texts, ctx_.log);
         gsm.openAtStartUp();
         EXPECT_EQ(gsm.isOpen(), c.open) << c.port.toStdString();
         EXPECT_FALSE(gsm.busy()) << "start-up does not probe";
@@ -284,7 +285,7 @@ TEST_F(GsmModemTest, SmsBoxClickScansProbesOrLeavesAlone) {
     for (const Case &c : cases) {
         set("CB_motion_sms", QStringLiteral("True"));
         set("E_motion_comport", port(0));
-        GsmModem gsm(ctx_);
+        GsmModem gsm(ctx_.settings, ctx_.texts, ctx_.log);
         if (c.openFirst) gsm.openAtStartUp();
         ASSERT_EQ(gsm.selectedPortText(), port(0));
         set("CB_motion_sms", QString::fromLatin1(c.smsOn));
@@ -303,7 +304,7 @@ TEST_F(GsmModemTest, TestMessageOpensThePortAndEndsWithAttention) {
     makePorts({QStringLiteral("a")});
     auto modem = modemOn(0, ModemSimulator::Mode::EchoOff);
     set("E_motion_comport", port(0));
-    GsmModem gsm(ctx_);  // E_mobile_no empty: the test button sends all the same
+    GsmModem gsm(ctx_.settings, ctx_.texts, ctx_.log);  // E_mobile_no empty: the test button sends all the same
     ASSERT_FALSE(gsm.isOpen());
     gsm.SB_smsClick();
     ASSERT_TRUE(waitIdle(gsm));

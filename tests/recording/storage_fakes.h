@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/volumes.h"
 #include "recording/recording_host.h"
+#include "recording/storage_manager.h"
+#include "support/test_core.h"
 
 namespace vc::test {
 
@@ -93,5 +95,10 @@ public:
     std::array<Slot, kSlots> cams{};
     QVector<Start> starts;
 };
+
+// The storage manager built on a test core's seams.
+inline StorageManager::Seams seams(testing::TestCore &c) {
+    return {c.folders, c.settings, c.texts, c.log, c.log, c.logFolder};
+}
 
 }  // namespace vc::test

@@ -5,8 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
-#include "app/station.h"
-#include "app/station_context.h"
+#include "support/test_core.h"
 #include "platform/clock.h"
 #include "storage_fakes.h"
 
@@ -69,10 +68,10 @@ protected:
 
     QTemporaryDir tmp;
     QDateTime now;
-    StationContext ctx;
+    testing::TestCore ctx;
     FakeVolumes disks;
     FakeHost host;
-    StorageManager storage{ctx, disks, &host};
+    StorageManager storage{seams(ctx), disks, &host};
     QStringList lines;
 };
 
@@ -91,7 +90,7 @@ TEST_P(StorageThreshold, SystemVolumeNeedsTwiceTheRoom) {
     disks.addDisk(QStringLiteral("/"), 5000);
     disks.addDisk(QStringLiteral("/data/"), 5000);
     disks.disks[QLatin1String(c.volume)].otherUseMb = 100000 - c.freeMb;
-    ctx.logFolder = QLatin1String(c.volume) + QStringLiteral("VCLog/");
+    ctx.logFolder.set(QLatin1String(c.volume) + QStringLiteral("VCLog/"));
     userMode();  // no rows: a full drive only reports
 
     storage.T_SysTimer();
@@ -110,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StorageThreshold,
 
 TEST_F(StorageTest, LogFolderOnNoVolumeCountsAsFullAndMoves) {
     disks.addDisk(QStringLiteral("/usb/"), 3000);
-    ctx.logFolder = QStringLiteral("/gone/VCLog/");
+    ctx.logFolder.set(QStringLiteral("/gone/VCLog/"));
     // Settings never saved name no storage mode: auto mode, the initial choice, runs.
     ctx.settings.setValue(QStringLiteral("RB_storage_auto"), QString());
     ctx.settings.setValue(QStringLiteral("RB_storage_user"), QString());
@@ -118,7 +117,7 @@ TEST_F(StorageTest, LogFolderOnNoVolumeCountsAsFullAndMoves) {
     storage.T_SysTimer();
 
     EXPECT_EQ(count(QStringLiteral("msg_log_full| [0]")), 1);
-    EXPECT_EQ(ctx.logFolder, QStringLiteral("/usb/VCLog/"));
+    EXPECT_EQ(ctx.logFolder.path(), QStringLiteral("/usb/VCLog/"));
 }
 
 // ---- auto mode ----
@@ -127,7 +126,7 @@ TEST_F(StorageTest, AutoModeMovesToNextVolumeWithRoomAndContinuesManualRecording
     disks.addDisk(QStringLiteral("/data/"), 700);
     disks.addDisk(QStringLiteral("/small/"), 750);  // not more than the limit: no room
     disks.addDisk(QStringLiteral("/usb/"), 2000);
-    ctx.logFolder = QStringLiteral("/data/VCLog/");
+    ctx.logFolder.set(QStringLiteral("/data/VCLog/"));
     addRecording(QStringLiteral("/data/VCLog/video/V0_060102_090000.avi"), 10);
     host.record(0, Rec::Manual, QStringLiteral("/data/VCLog/video/V0_060102_090000.avi"));
     host.record(1, Rec::Motion, QStringLiteral("/data/VCLog/video/V1_060102_090000.avi"));
@@ -135,7 +134,7 @@ TEST_F(StorageTest, AutoModeMovesToNextVolumeWithRoomAndContinuesManualRecording
 
     storage.T_SysTimer();
 
-    EXPECT_EQ(ctx.logFolder, QStringLiteral("/usb/VCLog/"));
+    EXPECT_EQ(ctx.logFolder.path(), QStringLiteral("/usb/VCLog/"));
     EXPECT_TRUE(disks.folders.contains(QStringLiteral("/usb/VCLog/video")));
     EXPECT_TRUE(disks.folders.contains(QStringLiteral("/usb/VCLog/frame")));
     const QVector<FakeHost::Start> expected{{0, QStringLiteral("/usb/VCLog/")},
@@ -150,7 +149,7 @@ TEST_F(StorageTest, AutoModeMovesToNextVolumeWithRoomAndContinuesManualRecording
 TEST_F(StorageTest, EveryVolumeFullDeletesOldestVolumeEmptyThenMovesThere) {
     disks.addDisk(QStringLiteral("/d/"), 700);
     disks.addDisk(QStringLiteral("/e/"), 700);
-    ctx.logFolder = QStringLiteral("/e/VCLog/");
+    ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
     addRecording(QStringLiteral("/d/VCLog/video/V0_1.avi"), 10);
     addRecording(QStringLiteral("/d/VCLog/frame/V0_2.jpg"), 10);
     addRecording(QStringLiteral("/e/VCLog/video/V0_3.avi"), 10);
@@ -166,7 +165,7 @@ TEST_F(StorageTest, EveryVolumeFullDeletesOldestVolumeEmptyThenMovesThere) {
     EXPECT_FALSE(disks.fileExists(QStringLiteral("/d/VCLog/frame/V0_2.jpg")));
     EXPECT_EQ(countKey("msg_log_del"), 2);
     EXPECT_EQ(countKey("msg_log_cleancurrent"), 1);
-    EXPECT_EQ(ctx.logFolder, QStringLiteral("/d/VCLog/"));
+    EXPECT_EQ(ctx.logFolder.path(), QStringLiteral("/d/VCLog/"));
     EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{{2, QStringLiteral("/d/VCLog/")}}));
 }
 
@@ -184,7 +183,7 @@ TEST_P(StorageLogVolumeClean, DeletesOldestOnLogVolumeUntilLimitPlus500FreeInBat
     const CleanCase c = GetParam();
     storage.setDeletionBatch(c.filesPerTick, 60000);
     disks.addDisk(QStringLiteral("/e/"), 100);
-    ctx.logFolder = QStringLiteral("/e/VCLog/");
+    ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
     QStringList files;
     for (int i = 0; i < 14; ++i) {
         files.append(QStringLiteral("/e/VCLog/video/V0_%1.avi").arg(i, 2, 10, QLatin1Char('0')));
@@ -197,7 +196,7 @@ TEST_P(StorageLogVolumeClean, DeletesOldestOnLogVolumeUntilLimitPlus500FreeInBat
     EXPECT_EQ(indexedFiles(), files.mid(c.deleted));
     EXPECT_EQ(disks.files.size(), 14 - c.deleted);
     EXPECT_EQ(countKey("msg_log_del"), c.deleted);
-    EXPECT_EQ(ctx.logFolder, QStringLiteral("/e/VCLog/"));
+    EXPECT_EQ(ctx.logFolder.path(), QStringLiteral("/e/VCLog/"));
     EXPECT_TRUE(host.starts.isEmpty());
 }
 
@@ -211,7 +210,7 @@ TEST_F(StorageTest, UserModeDeletesOldestUntilLimitPlus500Free) {
     userMode();
     disks.addDisk(QStringLiteral("/d/"), 5000);
     disks.addDisk(QStringLiteral("/e/"), 700);
-    ctx.logFolder = QStringLiteral("/e/rec/VCLog/");
+    ctx.logFolder.set(QStringLiteral("/e/rec/VCLog/"));
     addRecording(QStringLiteral("/d/VCLog/video/V0_1.avi"), 10);
     addRecording(QStringLiteral("/e/rec/VCLog/video/V0_2.avi"), 300);
     addRecording(QStringLiteral("/e/rec/VCLog/video/V0_3.avi"), 300);
@@ -224,14 +223,14 @@ TEST_F(StorageTest, UserModeDeletesOldestUntilLimitPlus500Free) {
     EXPECT_EQ(count(QStringLiteral("log_clear|/d/VCLog/video/V0_1.avi")), 1);
     EXPECT_EQ(countKey("log_clear"), 3);
     EXPECT_EQ(countKey("msg_log_searching"), 0);
-    EXPECT_EQ(ctx.logFolder, QStringLiteral("/e/rec/VCLog/"));
+    EXPECT_EQ(ctx.logFolder.path(), QStringLiteral("/e/rec/VCLog/"));
     EXPECT_TRUE(host.starts.isEmpty());
 }
 
 TEST_F(StorageTest, UserModeWithItsVolumeGoneDeletesNothing) {
     userMode();
     disks.addDisk(QStringLiteral("/d/"), 5000);
-    ctx.logFolder = QStringLiteral("/usb/VCLog/");
+    ctx.logFolder.set(QStringLiteral("/usb/VCLog/"));
     addRecording(QStringLiteral("/d/VCLog/video/V0_1.avi"), 10);
 
     storage.T_SysTimer();
@@ -245,7 +244,7 @@ TEST_F(StorageTest, UserModeWithItsVolumeGoneDeletesNothing) {
 TEST_F(StorageTest, UndeletableFileIsPassedOverAndReportedOnce) {
     userMode();
     disks.addDisk(QStringLiteral("/e/"), 500);
-    ctx.logFolder = QStringLiteral("/e/VCLog/");
+    ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
     const QString stuck = QStringLiteral("/e/VCLog/video/V0_1.avi");
     addRecording(stuck, 100);
     addRecording(QStringLiteral("/e/VCLog/video/V0_2.avi"), 100);
@@ -266,7 +265,7 @@ TEST_F(StorageTest, UndeletableFileIsPassedOverAndReportedOnce) {
 TEST_F(StorageTest, UndeletableOldestDoesNotPinTheAutoRotationToItsVolume) {
     disks.addDisk(QStringLiteral("/x/"), 700);
     disks.addDisk(QStringLiteral("/e/"), 700);
-    ctx.logFolder = QStringLiteral("/e/VCLog/");
+    ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
     const QString stuck = QStringLiteral("/x/VCLog/video/V0_1.avi");
     addRecording(stuck, 10);
     addRecording(QStringLiteral("/e/VCLog/video/V0_2.avi"), 300);
@@ -274,11 +273,11 @@ TEST_F(StorageTest, UndeletableOldestDoesNotPinTheAutoRotationToItsVolume) {
     disks.stuck.insert(stuck);
 
     storage.T_SysTimer();  // tries the stuck file on /x/, moves the log folder there
-    EXPECT_EQ(ctx.logFolder, QStringLiteral("/x/VCLog/"));
+    EXPECT_EQ(ctx.logFolder.path(), QStringLiteral("/x/VCLog/"));
     storage.T_SysTimer();  // /x/ is full as well: now the oldest deletable recordings go
 
     EXPECT_EQ(indexedFiles(), QStringList{stuck});
-    EXPECT_EQ(ctx.logFolder, QStringLiteral("/e/VCLog/"));
+    EXPECT_EQ(ctx.logFolder.path(), QStringLiteral("/e/VCLog/"));
     EXPECT_EQ(countKey("msg_log_del_fail"), 1);
 }
 
@@ -291,7 +290,7 @@ TEST_F(StorageTest, AdvancedModeSplitsAtSizeAndQueuesOnlyBelowOneAndAHalfTimes) 
     ctx.settings.setValue(QStringLiteral("CB_rec_copy"), QStringLiteral("True"));
     ctx.settings.setValue(QStringLiteral("CB_rec_ftp"), QStringLiteral("False"));
     disks.addDisk(QStringLiteral("/e/"), 5000);
-    ctx.logFolder = QStringLiteral("/e/VCLog/");
+    ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
     struct SlotCase {
         Rec how;
         double mb;
@@ -307,7 +306,7 @@ TEST_F(StorageTest, AdvancedModeSplitsAtSizeAndQueuesOnlyBelowOneAndAHalfTimes) 
     for (int slot = 0; slot < int(std::size(cases)); ++slot) {
         const QString file = QStringLiteral("/e/VCLog/video/V%1_060102_080000.avi").arg(slot);
         host.record(slot, cases[slot].how, file, qint64(cases[slot].mb * kBytesPerMb));
-        if (cases[slot].split) started.append({slot, ctx.logFolder});
+        if (cases[slot].split) started.append({slot, ctx.logFolder.path()});
         if (cases[slot].queued) queued.append(file);
     }
 
@@ -324,20 +323,20 @@ TEST_F(StorageTest, AdvancedModeSplitsAtSizeAndQueuesOnlyBelowOneAndAHalfTimes) 
 
 TEST_F(StorageTest, DefaultModeSplitsAtMidnightAndMovesHoldingFileRecordingsAtOnce) {
     disks.addDisk(QStringLiteral("/e/"), 5000);
-    ctx.logFolder = QStringLiteral("/e/VCLog/");
+    ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
     setClock(QDateTime(QDate(2006, 1, 1), QTime(23, 59, 59)));
     host.record(0, Rec::Manual, QStringLiteral("/e/VCLog/video/V0_060101_120000.avi"));
     host.record(1, Rec::Motion, QStringLiteral("/e/VCLog/video/V1_060101_120000.avi"));
     host.record(2, Rec::Manual, QStringLiteral("/e/VCLog/~V2.avi"));
 
     storage.T_SysTimer();
-    EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{{2, ctx.logFolder}}));
+    EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{{2, ctx.logFolder.path()}}));
     EXPECT_EQ(host.cams[2].file, QStringLiteral("/e/VCLog/video/V2_060101_235959.avi"));
 
     setClock(QDateTime(QDate(2006, 1, 2), QTime(0, 0, 1)));
     storage.T_SysTimer();
     EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{
-                               {2, ctx.logFolder}, {0, ctx.logFolder}, {2, ctx.logFolder}}));
+                               {2, ctx.logFolder.path()}, {0, ctx.logFolder.path()}, {2, ctx.logFolder.path()}}));
     EXPECT_EQ(host.cams[0].file, QStringLiteral("/e/VCLog/video/V0_060102_000001.avi"));
     EXPECT_EQ(host.cams[1].file, QStringLiteral("/e/VCLog/video/V1_060101_120000.avi"));
 
@@ -415,7 +414,7 @@ TEST_F(StorageTest, ChoiceLogsTheFreeSpaceWithTwoDecimals) {
 TEST_F(StorageTest, DriveListAndAssignButton) {
     disks.addDisk(QStringLiteral("/"), 2000, 10000);
     disks.addDisk(QStringLiteral("/d/"), 1500, 3000);
-    ctx.logFolder = QStringLiteral("/d/VCLog/");
+    ctx.logFolder.set(QStringLiteral("/d/VCLog/"));
 
     const QVector<DriveListItem> items = storage.driveList();
     ASSERT_EQ(items.size(), 2);
@@ -430,16 +429,14 @@ TEST_F(StorageTest, DriveListAndAssignButton) {
     EXPECT_EQ(ctx.setting(QStringLiteral("E_storage_user")), QStringLiteral("/VCLog/"));
 }
 
-TEST_F(StorageTest, TickRunsOnTheStationTimerAndLeavesOneSecondToTheNext) {
-    Station station(ctx.folders);
-    StationContext &sctx = station.context();
-    StorageManager attached(sctx, disks, &host);
+TEST_F(StorageTest, TickRunsOnItsOwnTimerAndLeavesOneSecondToTheNext) {
     disks.addDisk(QStringLiteral("/e/"), 5000);
-    sctx.logFolder = QStringLiteral("/e/VCLog/");
+    ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
     host.record(4, Rec::Manual, QStringLiteral("/e/VCLog/~V4.avi"));
-    attached.attachTo(station);
 
-    QTimer *t = station.timer(QStringLiteral("T_Sys"));
+    QTimer *t = &storage.T_Sys;
+    EXPECT_EQ(t->objectName(), QStringLiteral("T_Sys"));
+    EXPECT_EQ(t->interval(), 30000);
     t->start(1);
     for (int i = 0; i < 500 && host.starts.isEmpty(); ++i) QTest::qWait(10);
     ASSERT_EQ(host.starts.size(), 1);

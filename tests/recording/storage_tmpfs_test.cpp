@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/station_context.h"
+#include "support/test_core.h"
 #include "platform/clock.h"
 #include "platform/volumes.h"
 #include "recording/storage_manager.h"
@@ -61,7 +61,7 @@ protected:
     QTemporaryDir tmp;
     QStringList mounted;
     QDateTime now;
-    StationContext ctx;
+    testing::TestCore ctx;
     FakeHost host;
 };
 
@@ -69,13 +69,13 @@ TEST_F(StorageOnTmpfs, FullDiskMovesOnToTheNextDiskWithRoom) {
     const QString a = disk(760), b = disk(800);
     record(a + "VCLog/video/V0_060102_085000.avi", 20);  // 740 MB left: full
     auto layer = volumes();
-    StorageManager storage(ctx, *layer, &host);
-    ctx.logFolder = a + "VCLog/";
+    StorageManager storage(seams(ctx), *layer, &host);
+    ctx.logFolder.set(a + "VCLog/");
     host.record(0, RecordingHost::Recording::Manual, a + "VCLog/video/V0_060102_090000.avi");
 
     storage.T_SysTimer();
 
-    EXPECT_EQ(ctx.logFolder, b + "VCLog/");
+    EXPECT_EQ(ctx.logFolder.path(), b + "VCLog/");
     EXPECT_TRUE(QFileInfo(b + "VCLog/video").isDir());
     EXPECT_TRUE(QFileInfo(b + "VCLog/frame").isDir());
     EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{{0, b + "VCLog/"}}));
@@ -93,8 +93,8 @@ TEST_F(StorageOnTmpfs, EveryDiskFullEmptiesTheDiskOfTheOldestRecordingsAndMovesT
     record(onA, 20);
     record(newer, 10);  // b: 740 MB left, a: 740 MB left; both full
     auto layer = volumes();
-    StorageManager storage(ctx, *layer, &host);
-    ctx.logFolder = a + "VCLog/";
+    StorageManager storage(seams(ctx), *layer, &host);
+    ctx.logFolder.set(a + "VCLog/");
     host.record(1, RecordingHost::Recording::Manual, a + "VCLog/video/V1_060102_090000.avi");
 
     storage.T_SysTimer();
@@ -106,7 +106,7 @@ TEST_F(StorageOnTmpfs, EveryDiskFullEmptiesTheDiskOfTheOldestRecordingsAndMovesT
     QStringList left;
     for (const CameraRow &r : ctx.log.oldestCameraRows(10)) left.append(r.file);
     EXPECT_EQ(left, (QStringList{onA, newer}));
-    EXPECT_EQ(ctx.logFolder, b + "VCLog/");
+    EXPECT_EQ(ctx.logFolder.path(), b + "VCLog/");
     EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{{1, b + "VCLog/"}}));
 }
 

@@ -43,7 +43,7 @@ TEST(CameraSlots, FirstRunCreatesDefaultProfilesAndStartsTheCameras) {
         auto &s = f.cameras().slot(n);
         EXPECT_EQ(s.light(), LightState::Live);
         EXPECT_TRUE(s.V.IsCapturing()) << "ready: paused on its holding file";
-        EXPECT_EQ(s.V.CapFilename(), f.ctx().logFolder + QStringLiteral("~V%1.avi").arg(n));
+        EXPECT_EQ(s.V.CapFilename(), f.logFolder() + QStringLiteral("~V%1.avi").arg(n));
         EXPECT_FALSE(s.recording());
         EXPECT_FALSE(s.V.CaptureAudio());
     }
@@ -96,7 +96,7 @@ TEST(CameraSlots, ProfileKeysSetTheSlotStates) {
     EXPECT_TRUE(cams.slot(2).recording());
     EXPECT_TRUE(cams.slot(2).V.IsCapturing());
     ASSERT_TRUE(vc::testing::waitUntil([&] { return cams.slot(2).V.GetCapFileSize() > 0; }, 10000));  // running into ~V2.avi
-    EXPECT_EQ(cams.slot(2).V.CapFilename(), f.ctx().logFolder + "~V2.avi");
+    EXPECT_EQ(cams.slot(2).V.CapFilename(), f.logFolder() + "~V2.avi");
 
     EXPECT_EQ(cams.slot(3).V.GetVideoFormat(), QSize(320, 240)) << "unusable width falls back";
     EXPECT_EQ(cams.slot(3).light(), LightState::Live);

@@ -54,16 +54,16 @@ protected:
 TEST_F(RecordingControlTest, RecPressedTwiceRecordsADatedFileAndLogsIt) {
     auto &cam = f.cameras().slot(0);
     rec().P_rec0Click(0);
-    const QString file = f.ctx().logFolder + "video/V0_060102_090507.avi";
+    const QString file = f.logFolder() + "video/V0_060102_090507.avi";
     EXPECT_TRUE(cam.recording());
     EXPECT_EQ(cam.V.CapFilename(), file);
     EXPECT_EQ(f.texts().last(), f.msg("log_rec_start") + "0");
-    EXPECT_EQ(cameraRows(f.ctx().folders.database()), (QList<QStringList>{{"0", "M", file}}));
+    EXPECT_EQ(cameraRows(f.folders().database()), (QList<QStringList>{{"0", "M", file}}));
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(file).size() > 0 && cam.V.GetCapFileSize() > 20000; }, 15000));
 
     rec().P_rec0Click(0);
     EXPECT_FALSE(cam.recording());
-    EXPECT_EQ(cam.V.CapFilename(), f.ctx().logFolder + "~V0.avi");
+    EXPECT_EQ(cam.V.CapFilename(), f.logFolder() + "~V0.avi");
     EXPECT_TRUE(cam.V.IsCapturing()) << "paused, still set up";
     EXPECT_EQ(f.texts().last(), f.msg("log_rec_stop") + "0");
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(file).size() > 0; }, 5000));
@@ -117,7 +117,7 @@ TEST_F(RecordingControlTest, TwoStartsInOneSecondUseOneName) {
     const QString first = f.cameras().slot(2).V.CapFilename();
     rec().StartRecording(2);
     EXPECT_EQ(f.cameras().slot(2).V.CapFilename(), first);
-    EXPECT_EQ(cameraRows(f.ctx().folders.database()).size(), 2);
+    EXPECT_EQ(cameraRows(f.folders().database()).size(), 2);
 }
 
 TEST_F(RecordingControlTest, ACaptureEndTurnsTheToggleGrey) {
@@ -136,7 +136,7 @@ TEST_F(RecordingControlTest, RestartingARunningRecordingMovesOnToANewFile) {
 
     vc::Clock::setForTesting([] { return QDateTime(QDate(2006, 1, 2), QTime(9, 5, 9)); });
     rec().StartRecording(0);  // as the storage manager does at a split
-    const QString second = f.ctx().logFolder + "video/V0_060102_090509.avi";
+    const QString second = f.logFolder() + "video/V0_060102_090509.avi";
     EXPECT_EQ(cam.V.CapFilename(), second);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return completed.contains(first); }, 5000));
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(second).size() > 0; }, 10000));

@@ -26,7 +26,7 @@ public:
         qputenv("VIGILCORE_VOLUMES", dir.path().toUtf8());
         writeSources(sources);
         station = std::make_unique<Station>(ProgramFolders::at(dir.path()));
-        QObject::connect(&station->context().log, &EventLog::lineLogged,
+        QObject::connect(&station->log(), &EventLog::lineLogged,
                          [this](const LogLine &l) { lines.append({l.text, l.marker}); });
     }
 
@@ -44,9 +44,11 @@ public:
         station->startCamerasNow();
     }
 
-    StationContext &ctx() { return station->context(); }
     CameraSlots &cameras() { return station->cameras(); }
-    QString msg(const char *key) { return ctx().msg(QLatin1String(key)); }
+    const ProgramFolders &folders() const { return station->folders(); }
+    SystemSettings &settings() { return station->settings(); }
+    QString logFolder() const { return station->logFolder().path(); }
+    QString msg(const char *key) { return station->texts().msg(QLatin1String(key)); }
     QStringList texts() const {
         QStringList out;
         for (const auto &l : lines) out << l.text;

@@ -93,7 +93,7 @@ TEST_F(FormMainTest, StoredViewTwentyFiveFallsBackToSixteen) {
     auto form = start("SYS_last_view=25\r\nWINDOW_Left=5\r\nWINDOW_Top=6\r\nWINDOW_Width=900\r\nWINDOW_Height=700");
     EXPECT_EQ(form->geometry(), QRect(5, 6, 900, 700));
     EXPECT_TRUE(form->viewButton(16)->isChecked());
-    EXPECT_EQ(station->context().setting("SYS_last_view"), QStringLiteral("16"));
+    EXPECT_EQ(station->settings().value("SYS_last_view"), QStringLiteral("16"));
 }
 
 TEST_F(FormMainTest, MaximiseMoveMaximiseRestoresTheFirstBounds) {
@@ -132,12 +132,12 @@ TEST_F(FormMainTest, StealthModeWithoutTrayKeepsTheWindowAndSaysWhy) {
     form->SB_minimizeClick();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->logView()->lineCount(), before + 1);
-    EXPECT_TRUE(form->logView()->toPlainText().contains(station->context().msg("log_no_tray")));
+    EXPECT_TRUE(form->logView()->toPlainText().contains(station->texts().msg("log_no_tray")));
 }
 
 TEST_F(FormMainTest, LogViewKeepsTheNewestThousandLines) {
     auto form = start();
-    for (int i = 0; i <= 1000; ++i) station->context().Log(QStringLiteral("line %1 it's").arg(i), 2);
+    for (int i = 0; i <= 1000; ++i) station->log().Log(QStringLiteral("line %1 it's").arg(i), 2);
     EXPECT_EQ(form->logView()->lineCount(), vc::LogView::kMaxLines);
     const QStringList lines = form->logView()->toPlainText().split('\n');
     EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": ** line 1000 it's")));

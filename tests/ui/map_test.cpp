@@ -55,7 +55,7 @@ TEST_F(MapTest, DraggingAMarkerStoresEveryPlaceAndSavesTheSettings) {
     QTest::mouseRelease(cam3, Qt::LeftButton, {}, QPoint(45, 15));
     EXPECT_EQ(cam3->pos(), before + QPoint(40, 10));
 
-    auto &settings = station->context().settings;
+    auto &settings = station->settings();
     EXPECT_EQ(settings.value("P_MapCam3.left"), QString::number(before.x() + 40));
     EXPECT_EQ(settings.value("P_MapCam3.top"), QString::number(before.y() + 10));
     EXPECT_EQ(settings.value("P_MapSen7.left"), QString::number(215 + 54 * 3));
@@ -84,7 +84,7 @@ TEST_F(MapTest, DualMonitorModeMovesTheMapToTheSecondScreen) {
     EXPECT_EQ(map.mapWindow()->objectName(), QStringLiteral("FormMap"));
     EXPECT_EQ(map.mapWindow()->geometry(), QRect(1280, 0, 1024, 768));
     EXPECT_TRUE(form->mapPanel()->isVisible());
-    const auto &t = station->context().texts;
+    const auto &t = station->texts();
     EXPECT_EQ(report, t.msg("msg_monitor1") + "1280x1024, " + t.msg("msg_monitor1_usage") + "\n" +
                           t.msg("msg_monitor2") + "1024x768, " + t.msg("msg_monitor2_usage"));
 
@@ -102,6 +102,6 @@ TEST_F(MapTest, OneMonitorRefusesDualMode) {
     useMonitors({{0, 0, 1920, 1080}});
     QString report;
     EXPECT_FALSE(form->map().CB_general_dualClick(true, &report));
-    EXPECT_EQ(report, station->context().msg("msg_one_monitor"));
+    EXPECT_EQ(report, station->texts().msg("msg_one_monitor"));
     EXPECT_EQ(form->mapPanel()->parentWidget(), form->videoArea());
 }

@@ -1,9 +1,11 @@
 #include "notify/sms/gsm_modem.h"
 
-#include "app/station_context.h"
-#include "eventlog/log_grade.h"
+#include "core/event_sink.h"
+#include "core/log_grades.h"
 #include "notify/sms/at_commands.h"
 #include "notify/sms/serial_ports.h"
+#include "settings/interface_texts.h"
+#include "settings/system_settings.h"
 
 namespace vc {
 
@@ -17,8 +19,8 @@ constexpr int kAfterSendCommandMs = 500;
 QString key(const char *name) { return QString::fromLatin1(name); }
 }  // namespace
 
-GsmModem::GsmModem(StationContext &ctx, QObject *parent)
-    : QObject(parent), ctx_(ctx), status_(QStringLiteral("No GSM modem detected on this port.")) {
+GsmModem::GsmModem(SystemSettings &settings, const InterfaceTexts &texts, EventSink &events, QObject *parent)
+    : QObject(parent), settings_(settings), texts_(texts), events_(events), status_(QStringLiteral("No GSM modem detected on this port.")) {
     ComPort1.setObjectName(QStringLiteral("ComPort1"));
     connect(&ComPort1, &QSerialPort::readyRead, this, [this] {
         if (!probing_) ComPort1RxChar(ComPort1.bytesAvailable());
@@ -32,7 +34,7 @@ GsmModem::GsmModem(StationContext &ctx, QObject *parent)
     });
     connect(&dialogue_, &TimedDialogue::idle, this, &GsmModem::idle);
     ports_ = listSerialPorts();
-    selected_ = ports_.indexOf(ctx_.setting(key("E_motion_comport")));
+    selected_ = ports_.indexOf(settings_.value(key("E_motion_comport")));
 }
 
 GsmModem::~GsmModem() = default;
@@ -84,15 +86,15 @@ bool GsmModem::writeBytes(const QByteArray &bytes) {
 void GsmModem::ComPort1RxChar(qint64 count) {
     const QByteArray bytes = ComPort1.read(count);
     if (bytes.isEmpty()) return;
-    ctx_.Log(QStringLiteral("MOBILEPHONE :") + QString::fromLatin1(bytes), grade::Trace);
+    events_.Log(QStringLiteral("MOBILEPHONE :") + QString::fromLatin1(bytes), grade::Trace);
 }
 
 void GsmModem::openAtStartUp() {
     refreshPortChoices();
-    const QString port = ctx_.setting(key("E_motion_comport"));
-    if (!ctx_.flag(key("CB_motion_sms")) || port.isEmpty() || !ports_.contains(port)) return;
+    const QString port = settings_.value(key("E_motion_comport"));
+    if (!settings_.flag(key("CB_motion_sms")) || port.isEmpty() || !ports_.contains(port)) return;
     select(int(ports_.indexOf(port)));
-    if (!openPort(port)) ctx_.Log(ctx_.msg(key("log_port_fail")) + port, 4);
+    if (!openPort(port)) events_.Log(texts_.msg(key("log_port_fail")) + port, grade::Error);
 }
 
 // The scan: one entry after another from the last, each probed for a second.
@@ -106,7 +108,7 @@ void GsmModem::DetectMobile() {
 int GsmModem::scanEntry(int index) {
     if (index < 0) {
         select(ports_.isEmpty() ? -1 : 0);
-        setStatus(ctx_.msg(key("msg_gsm_none")));
+        setStatus(texts_.msg(key("msg_gsm_none")));
         emit scanFinished(QString());
         return 0;
     }
@@ -116,7 +118,7 @@ int GsmModem::scanEntry(int index) {
         dialogue_.then(next);
         return 0;
     }
-    setStatus(ctx_.msg(key("msg_gsm_none")));
+    setStatus(texts_.msg(key("msg_gsm_none")));
     probing_ = true;
     if (!writeBytes(at::probeCommand())) {
         probing_ = false;
@@ -136,8 +138,8 @@ int GsmModem::scanVerdict(int index) {
     const QByteArray reply = probeReply();
     const at::ProbeReply r = at::readProbeReply(reply);
     if (r.present) {
-        setStatus(ctx_.msg(key("msg_gsm_detected")) + r.manufacturer);
-        ctx_.Log(status_, grade::Plain);
+        setStatus(texts_.msg(key("msg_gsm_detected")) + r.manufacturer);
+        events_.Log(status_, grade::Plain);
         emit scanFinished(ports_[index]);
         return 0;
     }
@@ -151,8 +153,8 @@ void GsmModem::CBox_comportChange(const QString &portText) {
     dialogue_.enqueue({
         [this, portText] {
             select(int(ports_.indexOf(portText)));
-            ctx_.settings.setValue(key("E_motion_comport"), portText);
-            setStatus(ctx_.msg(key("msg_gsm_detecting")));
+            settings_.setValue(key("E_motion_comport"), portText);
+            setStatus(texts_.msg(key("msg_gsm_detecting")));
             if (openPort(portText)) return 0;
             // The status keeps saying "detecting"; the page reports the error.
             emit portError(portText, ComPort1.errorString());
@@ -163,7 +165,7 @@ void GsmModem::CBox_comportChange(const QString &portText) {
             probing_ = true;
             if (writeBytes(at::probeCommand())) return kProbeReplyMs;
             probing_ = false;
-            setStatus(ctx_.msg(key("msg_gsm_none")));
+            setStatus(texts_.msg(key("msg_gsm_none")));
             ComPort1.close();
             emit probeFinished(false);
             return TimedDialogue::End;
@@ -172,9 +174,9 @@ void GsmModem::CBox_comportChange(const QString &portText) {
             const QByteArray reply = probeReply();
             const at::ProbeReply r = at::readProbeReply(reply);
             if (r.present) {
-                setStatus(ctx_.msg(key("msg_gsm_detected")) + r.manufacturer);
+                setStatus(texts_.msg(key("msg_gsm_detected")) + r.manufacturer);
             } else {
-                setStatus(ctx_.msg(key("msg_gsm_none")));
+                setStatus(texts_.msg(key("msg_gsm_none")));
                 ComPort1.close();
             }
             emit probeFinished(r.present);
@@ -184,16 +186,16 @@ void GsmModem::CBox_comportChange(const QString &portText) {
 }
 
 void GsmModem::CB_motion_smsClick() {
-    if (!ctx_.flag(key("CB_motion_sms"))) return;
+    if (!settings_.flag(key("CB_motion_sms"))) return;
     const QString chosen = selectedPortText();
-    if (ctx_.setting(key("E_motion_comport")) != chosen)
+    if (settings_.value(key("E_motion_comport")) != chosen)
         DetectMobile();
     else if (portName_ != chosen)
         CBox_comportChange(chosen);
 }
 
 int GsmModem::alarmSmsFailed() {
-    ctx_.Log(ctx_.msg(key("log_sms_fail")) + ctx_.setting(key("E_motion_comport")), 5);
+    events_.Log(texts_.msg(key("log_sms_fail")) + settings_.value(key("E_motion_comport")), grade::Alarm);
     emit smsFinished(false);
     return TimedDialogue::End;
 }
@@ -202,14 +204,14 @@ void GsmModem::SendSms(const QString &message) {
     dialogue_.enqueue({
         [this] {
             if (!ComPort1.isOpen()) {
-                ctx_.Log(ctx_.msg(key("log_sms_fail")), 4);
+                events_.Log(texts_.msg(key("log_sms_fail")), grade::Error);
                 emit smsFinished(false);
                 return TimedDialogue::End;
             }
             return writeBytes(at::textModeCommand()) ? kAfterTextModeMs : alarmSmsFailed();
         },
         [this] {
-            const QString number = ctx_.setting(key("E_mobile_no"));
+            const QString number = settings_.value(key("E_mobile_no"));
             return writeBytes(at::sendCommand(number)) ? kAfterSendCommandMs : alarmSmsFailed();
         },
         [this, message] {
@@ -236,11 +238,11 @@ void GsmModem::SB_smsClick() {
             return writeBytes(at::textModeCommand()) ? kAfterTextModeTestMs : failed();
         },
         [this, failed] {
-            const QString number = ctx_.setting(key("E_mobile_no"));
+            const QString number = settings_.value(key("E_mobile_no"));
             return writeBytes(at::sendCommand(number)) ? kAfterSendCommandMs : failed();
         },
         [this, failed] {
-            if (!writeBytes(at::messageBody(ctx_.msg(key("msg_sms_test")))) ||
+            if (!writeBytes(at::messageBody(texts_.msg(key("msg_sms_test")))) ||
                 !writeBytes(at::attentionCommand()))
                 return failed();
             emit smsFinished(true);

@@ -17,12 +17,15 @@
 
 namespace vc {
 
-struct StationContext;
+class EventSink;
+class InterfaceTexts;
+class SystemSettings;
 
 class GsmModem : public QObject {
     Q_OBJECT
 public:
-    explicit GsmModem(StationContext &ctx, QObject *parent = nullptr);
+    // Writes the chosen port into `E_motion_comport` of the settings.
+    GsmModem(SystemSettings &settings, const InterfaceTexts &texts, EventSink &events, QObject *parent = nullptr);
     ~GsmModem() override;
 
     // Start-up: when `CB_motion_sms` is "True" and `E_motion_comport` names a listed port,
@@ -85,7 +88,9 @@ private:
     QByteArray probeReply();
     int alarmSmsFailed();
 
-    StationContext &ctx_;
+    SystemSettings &settings_;
+    const InterfaceTexts &texts_;
+    EventSink &events_;
     QSerialPort ComPort1;
     QString portName_;     // the port `ComPort1` is set to, as listed
     TimedDialogue dialogue_;

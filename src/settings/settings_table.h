@@ -1,0 +1,35 @@
+#pragma once
+// Every station-wide setting in one table: its key, the kind of control that edits it, the
+// page it lives on and its initial value. The loader fills the keys marked "at load", the
+// configuration centre builds and fills its pages from it, and readers fall back to the
+// initial value when a number is missing or unreadable.
+#include <QString>
+#include <QVector>
+
+namespace vc {
+
+enum class SettingKind {
+    Flag,    // "True" / "False"
+    Text,    // free text
+    Number,  // decimal digits
+    Index,   // the selected item of a choice box, "-1" for none
+};
+
+enum class SettingsPage { General, Storage, Remote, Alarm, Sensor, Recording, None };
+
+struct SettingSpec {
+    QString key;
+    SettingKind kind;
+    SettingsPage page;
+    QString initial;     // the control's initial state; for numbers also the readers' fallback
+    bool filledAtLoad;   // written with `initial` at load when the stored value is empty
+};
+
+// All keys in page order (General, Storage, Remote, Alarm, Sensor, Recording), then the
+// keys the start-up and exit routines write. Per-camera and per-sensor keys are expanded
+// ("CB_Gcam0".."CB_Gcam15", "CB_sen0".."CB_sen7").
+const QVector<SettingSpec> &settingsTable();
+// The entry of `key` (letters compared without regard to case), or null.
+const SettingSpec *findSetting(const QString &key);
+
+}  // namespace vc
