@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "camera/camera_slots.h"
 
 namespace {

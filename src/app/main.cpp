@@ -1,14 +1,14 @@
 // The station executable: the window when started plainly, the same core without any
-// window with --headless.
+// window with --headless (or when there is no display).
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QDir>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdio>
 
-#include "app/station.h"
 #include "platform/instance_lock.h"
 #include "platform/termination_signals.h"
+#include "station/station.h"
+#include "station/station_process.h"
 #include "ui/station_window.h"
 
 namespace {
@@ -18,9 +18,20 @@ bool hasDisplay() {
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-void printLine(const vc::LogLine &line) {
-    std::fprintf(stdout, "%s\n", line.viewText().toLocal8Bit().constData());
-    std::fflush(stdout);
+int runWindow(QApplication &app, const vc::ProgramFolders &folders) {
+    const auto lock = vc::claimProgramFolder(folders);
+    if (!lock) {
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QMessageBox::information(nullptr, QStringLiteral("Vigilcore"), QString::fromLatin1(vc::kAnotherInstanceText));
+        return 0;
+    }
+    vc::Station station(folders);
+    const auto terminations = vc::stopOnTermination(station);
+    auto window = std::make_unique<vc::StationWindow>(station);
+    window->start();
+    const int rc = app.exec();
+    window.reset();
+    return rc;
 }
 
 }  // namespace
@@ -33,49 +44,16 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "vigilcore: no display found; running headless\n");
         headless = true;
     }
-    // Headless runs still draw overlays and scale pictures, which needs a GUI application
-    // object; the offscreen platform gives one without a display.
-    if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vigilcore"));
-    QApplication::setApplicationVersion(QStringLiteral(VIGILCORE_VERSION));
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Vigilcore video-surveillance station.\n"
-        "Data lives in the program folder: the folder of this program, or VIGILCORE_HOME."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption({QStringLiteral("headless"), QStringLiteral("Run the station without any window.")});
-    parser.process(app);
-
-    const vc::ProgramFolders folders = vc::ProgramFolders::fromEnvironment();
-    QDir().mkpath(folders.program);
-    vc::InstanceLock lock(folders.program);
-    if (!lock.acquire()) {
-        const QString text = QStringLiteral("Another instance of program is running!");
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        if (!headless && QGuiApplication::platformName() != QLatin1String("offscreen"))
-            QMessageBox::information(nullptr, QStringLiteral("Vigilcore"), text);
-        return 0;
-    }
-
-    vc::Station station(folders);
-    vc::TerminationSignals terminations;
-    QObject::connect(&terminations, &vc::TerminationSignals::terminationRequested, &station,
-                     [&station] { station.ExitSystem(vc::Station::ExitMode::NoQuestion); });
-
-    std::unique_ptr<vc::StationWindow> window;
     if (headless) {
-        QObject::connect(&station.log(), &vc::EventLog::lineLogged, &printLine);
-        station.startUp();
-    } else {
-        window = std::make_unique<vc::StationWindow>(station);
-        window->start();
+        // Overlays and scaled pictures need a GUI application; the offscreen platform gives
+        // one without a display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        vc::describeStation(app);
+        return vc::runHeadless(vc::ProgramFolders::fromEnvironment());
     }
-    const int rc = app.exec();
-    window.reset();
-    return rc;
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    vc::describeStation(app);
+    return runWindow(app, vc::ProgramFolders::fromEnvironment());
 }

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "ui/capture_view.h"
 #include "ui/caption_pass.h"
 #include "ui/glyphs.h"

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "camera/camera_slots.h"
 #include "map/map_markers.h"
 #include "ui/monitors.h"

@@ -3,7 +3,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "ui/form_main.h"
 #include "ui/form_setup.h"
 #include "ui/form_splash.h"

@@ -14,14 +14,24 @@
 
 namespace {
 
+// The two ways to run a station without windows: the window program told so, and the
+// program built from the core alone.
+struct HeadlessProgram {
+    const char *name;
+    const char *binary;
+    QStringList arguments;
+};
+const HeadlessProgram kPrograms[] = {{"WindowProgramToldHeadless", VIGILCORE_BINARY, {QStringLiteral("--headless")}},
+                                     {"CoreOnlyProgram", VIGILCORE_HEADLESS_BINARY, {}}};
+
 struct HeadlessStation {
     QProcess process;
-    explicit HeadlessStation(const QString &home) {
+    HeadlessStation(const QString &home, const HeadlessProgram &program) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VIGILCORE_HOME", home);
         env.insert("VIGILCORE_VOLUMES", home);
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VIGILCORE_BINARY), {QStringLiteral("--headless")});
+        process.start(QString::fromLocal8Bit(program.binary), program.arguments);
     }
     // Waits until the station printed `text` on stdout.
     bool waitFor(const QString &text, int ms = 10000) {
@@ -57,9 +67,11 @@ QStringList tables(const QString &db) {
 
 }  // namespace
 
-TEST(HeadlessStation, FirstStartSecondInstanceAndTermination) {
+class HeadlessStationTest : public ::testing::TestWithParam<HeadlessProgram> {};
+
+TEST_P(HeadlessStationTest, FirstStartSecondInstanceAndTermination) {
     QTemporaryDir home;
-    HeadlessStation first(home.path());
+    HeadlessStation first(home.path(), GetParam());
     ASSERT_TRUE(first.process.waitForStarted());
     ASSERT_TRUE(first.waitFor(QStringLiteral(": ***** "))) << "the grade-5 settings line of a first start";
     EXPECT_TRUE(QDir(home.filePath("Cache/email")).exists());
@@ -70,7 +82,7 @@ TEST(HeadlessStation, FirstStartSecondInstanceAndTermination) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VIGILCORE_HOME", home.path());
     second.setProcessEnvironment(env);
-    second.start(QStringLiteral(VIGILCORE_BINARY), {QStringLiteral("--headless")});
+    second.start(QString::fromLocal8Bit(GetParam().binary), GetParam().arguments);
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(second.readAllStandardError().contains("Another instance of program is running!"));
@@ -87,10 +99,13 @@ TEST(HeadlessStation, FirstStartSecondInstanceAndTermination) {
         EXPECT_FALSE(saved.value(key).isEmpty()) << key;
 
     // The next start reads the saved settings: no settings error this time.
-    HeadlessStation again(home.path());
+    HeadlessStation again(home.path(), GetParam());
     ASSERT_TRUE(again.waitFor(QStringLiteral("System started")));
     EXPECT_EQ(again.terminate(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, HeadlessStationTest, ::testing::ValuesIn(kPrograms),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HeadlessStation, HelpAndVersion) {
     QProcess p;

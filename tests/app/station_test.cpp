@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/station.h"
-#include "app/view_state.h"
+#include "station/station.h"
+#include "station/view_state.h"
 #include "settings/des_cipher.h"
 
 using vc::Station;

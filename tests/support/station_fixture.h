@@ -7,7 +7,7 @@
 #include <QTest>
 #include <memory>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "camera/camera_slots.h"
 
 namespace vc::testing {

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "settings/interface_texts.h"
 #include "ui/caption_pass.h"
 #include "ui/form_main.h"

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "map/map_markers.h"
 #include "settings/des_cipher.h"
 #include "ui/form_main.h"

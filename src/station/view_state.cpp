@@ -1,4 +1,4 @@
-#include "app/view_state.h"
+#include "station/view_state.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/view_state.h"
+#include "station/view_state.h"
 #include "core/log_folder.h"
 #include "core/program_folders.h"
 #include "eventlog/event_log.h"

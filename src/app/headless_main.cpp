@@ -1,0 +1,14 @@
+// vigilcore-headless: the station without any window, built from the core alone (no widget
+// library is linked), for servers and service managers. Runs like `vigilcore --headless`.
+#include <QGuiApplication>
+
+#include "station/station_process.h"
+
+int main(int argc, char **argv) {
+    // Overlays and scaled pictures need a GUI application; the offscreen platform gives one
+    // without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    vc::describeStation(app);
+    return vc::runHeadless(vc::ProgramFolders::fromEnvironment());
+}

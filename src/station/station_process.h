@@ -1,0 +1,36 @@
+#pragma once
+// What every station process does around its Station: one station per program folder,
+// SIGTERM and SIGINT through the ordinary exit routine, and for a headless run the log
+// lines on stdout.
+#include <memory>
+
+#include "core/program_folders.h"
+
+class QCoreApplication;
+
+namespace vc {
+
+class InstanceLock;
+class Station;
+class TerminationSignals;
+
+// The program's name, version and options (--help, --version, --headless); --help and
+// --version print and end the process here.
+void describeStation(QCoreApplication &app);
+
+// The lock on the program folder, or null when another station holds it (the refusal
+// text "Another instance of program is running!" is then on stderr).
+std::unique_ptr<InstanceLock> claimProgramFolder(const ProgramFolders &folders);
+
+// A station's SIGTERM/SIGINT handling: the exit routine without a question.
+std::unique_ptr<TerminationSignals> stopOnTermination(Station &station);
+
+// Runs a station without any window until it exits: every log line goes to stdout.
+// Needs a running Qt application object (a GUI one: overlays and pictures are drawn).
+// Returns the process exit code.
+int runHeadless(const ProgramFolders &folders);
+
+// The refusal text of a second start on the same program folder.
+inline constexpr const char *kAnotherInstanceText = "Another instance of program is running!";
+
+}  // namespace vc
