@@ -68,9 +68,11 @@ void MotionAlarmActions::MotionAlarm(int n) {
     }
     if (settings_.flag(QStringLiteral("CB_motion_rec")) && !s.recording()) {
         recording_.StartRecording(n);
-        s.T_R.start(settings_.number(QStringLiteral("E_motion_rec_length")) * 1000);
-        s.setRecording(true);
+        s.setRecording(true, RecordingKind::Motion);
     }
+    // The episode: further motion restarts its countdown instead of raising new alarms,
+    // whether or not a recording runs.
+    s.T_R.start(settings_.number(QStringLiteral("E_motion_rec_length")) * 1000);
     if (settings_.flag(QStringLiteral("CB_motion_snd")) && voice_.Play(n, AlertKind::CAMERA) == -1)
         events_.Log(texts_.msg(QStringLiteral("msg_snd_err1")) + number + texts_.msg(QStringLiteral("msg_snd_err2")), grade::Warning);
     // A frame that was not saved is simply not copied.
@@ -108,6 +110,8 @@ void MotionAlarmActions::queueRecording(const QString &file, const char *enabled
 void MotionAlarmActions::T_R0Timer(int n) {
     CameraSlot &s = cameras_.slot(n);
     s.T_R.stop();
+    // Only a recording this alarm started ends with the episode; the operator's goes on.
+    if (!s.isMotionRecording()) return;
     const QString file = s.V.CapFilename();
     if (settings_.flag(QStringLiteral("CB_motion_mail")) || settings_.flag(QStringLiteral("CB_motion_ftp")))
         pendingHandOver_[n] = file;

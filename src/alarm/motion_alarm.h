@@ -34,7 +34,8 @@ public:
                        GsmModem &modem, QObject *parent = nullptr);
 
     void MotionAlarm(int n);
-    // The end of a motion episode of slot n: stop the recording and queue it for mail and FTP.
+    // The end of a motion episode of slot n: stop the recording the alarm started, if any,
+    // and queue it for mail and FTP.
     void T_R0Timer(int n);
     // Queues a finished recording for mail and FTP within their size limits.
     void handOverRecording(const QString &file);

@@ -15,7 +15,10 @@ CameraSlot::CameraSlot(int number, const QString &profileFolder, QObject *parent
 
 void CameraSlot::setLight(LightState s) { assign(light_, s); }
 void CameraSlot::setArmed(bool on) { assign(armed_, on); }
-void CameraSlot::setRecording(bool on) { assign(recording_, on); }
+void CameraSlot::setRecording(bool on, RecordingKind kind) {
+    recordingKind_ = on ? kind : RecordingKind::Manual;
+    assign(recording_, on);
+}
 void CameraSlot::setUploadOn(bool on) { assign(uploadOn_, on); }
 void CameraSlot::setTitle(const QString &title) { assign(title_, title); }
 

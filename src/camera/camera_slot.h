@@ -10,6 +10,10 @@
 
 namespace vc {
 
+// Who started a running recording: the operator (REC, record-all, scheduler, sensors,
+// remote commands) or the motion alarm, whose episode timer ends it.
+enum class RecordingKind { Manual, Motion };
+
 enum class LightState {
     Idle,    // not connected: disabled, failed to load, or released while being configured
     Live,    // connected, no motion on the last poll
@@ -24,19 +28,19 @@ public:
     const int n;
     CaptureControl V;  // object name "V<n>"
     QTimer T_arm;      // motion poll of an armed camera
-    QTimer T_R;        // end of a motion recording
+    QTimer T_R;        // end of a motion episode (and of the recording the alarm started)
 
     LightState light() const { return light_; }
     bool armed() const { return armed_; }
     bool recording() const { return recording_; }
     bool uploadOn() const { return uploadOn_; }
-    // A recording that the motion alarm started and its timer will end.
-    bool isMotionRecording() const { return recording_ && T_R.isActive(); }
-    bool isManualRecording() const { return recording_ && !T_R.isActive(); }
+    // A recording that the motion alarm started and its episode's end will stop.
+    bool isMotionRecording() const { return recording_ && recordingKind_ == RecordingKind::Motion; }
+    bool isManualRecording() const { return recording_ && recordingKind_ == RecordingKind::Manual; }
 
     void setLight(LightState s);
     void setArmed(bool on);
-    void setRecording(bool on);
+    void setRecording(bool on, RecordingKind kind = RecordingKind::Manual);
     void setUploadOn(bool on);
     void setTitle(const QString &title);
     QString title() const { return title_; }
@@ -61,6 +65,7 @@ private:
 
     LightState light_ = LightState::Idle;
     bool armed_ = false, recording_ = false, uploadOn_ = false;
+    RecordingKind recordingKind_ = RecordingKind::Manual;
     QString title_;
 };
 

@@ -57,7 +57,9 @@ void RecordingControl::P_rec0Click(int n) {
         s.setRecording(true);
         events_.Log(texts_.msg(QStringLiteral("log_rec_start")) + QString::number(n) + suffix, grade::Plain);
     } else {
-        s.T_R.stop();  // a motion recording's timer must not end a later recording
+        // A motion recording stopped by hand ends its episode: its timer must not end a
+        // later recording.
+        if (s.isMotionRecording()) s.T_R.stop();
         StopRecording(n);
         s.setRecording(false);
         events_.Log(texts_.msg(QStringLiteral("log_rec_stop")) + QString::number(n) + suffix, grade::Plain);
@@ -78,7 +80,7 @@ void RecordingControl::SB_recordClick() {
 RecordingHost::Recording RecordingControl::recordingOf(int n) const {
     const CameraSlot &s = slots_.slot(n);
     if (!s.recording()) return Recording::None;
-    return s.T_R.isActive() ? Recording::Motion : Recording::Manual;
+    return s.isMotionRecording() ? Recording::Motion : Recording::Manual;
 }
 
 QString RecordingControl::CapFilename(int n) const { return slots_.slot(n).V.CapFilename(); }

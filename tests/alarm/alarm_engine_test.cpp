@@ -2,6 +2,7 @@
 
 #include "support/wait.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,7 @@ protected:
     void TearDown() override { vc::Clock::setForTesting({}); }
     vc::ArmingControl &arming() { return f.station->arming(); }
     vc::MotionAlarmActions &alarms() { return f.station->alarms(); }
+    vc::RecordingControl &rec() { return f.station->recording(); }
     vc::CameraSlot &cam(int n) { return f.cameras().slot(n); }
     void set(const char *key, const QString &value) { f.settings().setValue(key, value); }
 
@@ -162,12 +164,45 @@ TEST_F(AlarmTest, AnEpisodeIsOneEventAndEndsAfterTheRecordLength) {
     EXPECT_TRUE(QFile::exists(f.folders().emailCache() + "V3_050712_143015.jpg"));
 }
 
-TEST_F(AlarmTest, WithoutRecordingEveryFiringPollIsANewEvent) {
+// With motion recording off, an alarm is still an episode: continuous motion makes one
+// alarm line, one still and one SMS, not one per poll; after a quiet record length the next
+// motion is a new event. A recording the operator started is not ended by the episode.
+TEST_F(AlarmTest, WithoutRecordingContinuousMotionIsOneEpisode) {
     set("CB_motion_rec", "False");
-    for (int i = 0; i < 5; ++i) alarms().MotionAlarm(1);
-    EXPECT_EQ(alarms().motionCounters()[1], 5);
-    EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected") + "1 (Door)").size(), 5);
-    EXPECT_FALSE(cam(1).T_R.isActive());
+    set("CB_motion_capture", "True");
+    set("CB_motion_sms", "True");
+    set("E_mobile_no", "5550100");
+    set("E_motion_rec_length", "1");
+    arming().MotionAlarm = [this](int n) { alarms().MotionAlarm(n); };
+    arming().P_arm0Click(2);
+    const QString line = f.msg("log_motion_detected") + "2 (Door)";
+    auto stills = [&] { return QDir(f.logFolder() + "frame").entryList(QDir::Files).size(); };
+
+    levels[2] = 100;
+    for (int poll = 0; poll < 25; ++poll) {  // 2.5 s of motion, longer than the record length
+        arming().T_arm0Timer(2);
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(f.texts().filter(line).size(), 1);
+    EXPECT_EQ(alarms().motionCounters()[2], 1);
+    EXPECT_EQ(stills(), 1);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return !f.texts().filter(f.msg("log_sms_fail")).isEmpty(); }));
+    QTest::qWait(300);
+    EXPECT_EQ(f.texts().filter(f.msg("log_sms_fail")).size(), 1) << "one SMS attempt for the episode";
+    EXPECT_TRUE(cam(2).T_R.isActive());
+
+    levels[2] = 0;
+    arming().T_arm0Timer(2);
+    rec().P_rec0Click(2);  // the operator records meanwhile
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return !cam(2).T_R.isActive(); }, 3000));
+    EXPECT_TRUE(cam(2).recording()) << "the episode's end leaves the operator's recording alone";
+    rec().P_rec0Click(2);
+
+    levels[2] = 100;
+    vc::Clock::setForTesting([] { return QDateTime(QDate(2005, 7, 12), QTime(14, 30, 20)); });
+    arming().T_arm0Timer(2);
+    EXPECT_EQ(f.texts().filter(line).size(), 2) << "motion after a quiet record length is a new event";
+    EXPECT_EQ(stills(), 2);
 }
 
 TEST_F(AlarmTest, RecordingsReachTheQueuesWithinTheirSizeLimits) {

@@ -104,7 +104,7 @@ TEST_F(RecordingControlTest, RecordAllStartsIdleCamerasThenStopsAllRecording) {
 TEST_F(RecordingControlTest, StoppingAMotionRecordingByHandStopsItsTimer) {
     auto &cam = f.cameras().slot(0);
     rec().StartRecording(0);
-    cam.setRecording(true);
+    cam.setRecording(true, vc::RecordingKind::Motion);
     cam.T_R.start(15000);
     ASSERT_TRUE(cam.isMotionRecording());
     rec().P_rec0Click(0);
