@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <QTextStream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -32,47 +35,92 @@ QString LogLine::viewText() const {
 
 EventLog::EventLog(QObject *parent) : QObject(parent) { qRegisterMetaType<vc::LogLine>(); }
 
-EventLog::~EventLog() {
-    if (db_) sqlite3_close(db_);
-}
+EventLog::~EventLog() { closeDatabase(); }
 
 QString EventLog::timeText(const QDateTime &t) {
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 bool EventLog::open(const QString &path) {
-    if (db_) sqlite3_close(db_);
-    db_ = nullptr;
+    closeDatabase();
+    path_ = path;
+    QString error;
+    Opened result = tryOpen(&error);
+    if (result == Opened::Damaged) {
+        moveDamagedAside();
+        result = tryOpen(&error);
+    }
+    if (result == Opened::Yes) return true;
+    reportFailure(Failure::Open, path + QStringLiteral(": ") + error);
+    return false;
+}
+
+void EventLog::reopenIfClosed() {
+    if (db_ || path_.isEmpty()) return;
+    QString error;
+    if (tryOpen(&error) != Opened::Yes) return;  // already reported; tried again next tick
+    for (bool &reported : reported_) reported = false;
+    announce(QStringLiteral("Event database: %1 is open again; rows are written from now on").arg(path_),
+             grade::Minor);
+}
+
+EventLog::Opened EventLog::tryOpen(QString *error) {
+    // Created owner-only before SQLite sees it: its journal files take the same mode.
+    const QByteArray file = QFile::encodeName(path_);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
-        const QString err = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        if (db) sqlite3_close(db);
-        reportFailure(Failure::Open, path + QStringLiteral(": ") + err);
-        return false;
+        *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        return Opened::No;
     }
     sqlite3_busy_timeout(db, 2000);
     char *err = nullptr;
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &err) != SQLITE_OK) {
-        reportFailure(Failure::Open, path + QStringLiteral(": ") + QString::fromUtf8(err));
+    const int rc = sqlite3_exec(db, kSchema, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        *error = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
         sqlite3_free(err);
         sqlite3_close(db);
-        return false;
+        return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? Opened::Damaged : Opened::No;
     }
     db_ = db;
-    return true;
+    return Opened::Yes;
+}
+
+// A damaged database is kept for whoever wants to rescue it, never overwritten.
+void EventLog::moveDamagedAside() {
+    closeDatabase();
+    const QString aside =
+        path_ + QStringLiteral(".corrupt-") + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const bool moved = QFile::rename(path_, aside);
+    for (const char *journal : {"-wal", "-shm"})
+        if (QFile::exists(path_ + QLatin1String(journal))) QFile::rename(path_ + QLatin1String(journal), aside + QLatin1String(journal));
+    announce(moved ? QStringLiteral("Event database: %1 is damaged; kept as %2, a new one is started").arg(path_, aside)
+                   : QStringLiteral("Event database: %1 is damaged and cannot be moved aside").arg(path_),
+             grade::Error);
+}
+
+void EventLog::closeDatabase() {
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
 }
 
 void EventLog::reportFailure(Failure kind, const QString &what) {
     bool &done = reported_[int(kind)];
     if (done) return;
     done = true;
-    const QString text = QStringLiteral("Event database: %1 failed (%2); lines are still shown, "
-                                        "further failures of this kind are not repeated")
-                             .arg(QLatin1String(failureName(int(kind))), what);
+    announce(QStringLiteral("Event database: %1 failed (%2); lines are still shown, "
+                            "further failures of this kind are not repeated")
+                 .arg(QLatin1String(failureName(int(kind))), what),
+             grade::Error);
+}
+
+// A line about the database itself: shown and printed, never written into it.
+void EventLog::announce(const QString &text, int grade) {
     std::fprintf(stderr, "vigilcore: %s\n", text.toLocal8Bit().constData());
-    const GradeStyle style = gradeStyle(4);
+    const GradeStyle style = gradeStyle(grade);
     emit lineLogged(LogLine{Clock::now(), style.marker, text, style.color});
 }
 
@@ -91,6 +139,19 @@ bool EventLog::exec(Failure kind, const char *sql, const QStringList &values) {
         rc = sqlite3_step(stmt);
     }
     sqlite3_finalize(stmt);
+    if ((rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) && !retryingDamaged_) {
+        // Damage found while running: keep the file aside, go on in a fresh one.
+        moveDamagedAside();
+        QString error;
+        if (tryOpen(&error) != Opened::Yes) {
+            reportFailure(Failure::Open, path_ + QStringLiteral(": ") + error);
+            return false;
+        }
+        retryingDamaged_ = true;
+        const bool done = exec(kind, sql, values);
+        retryingDamaged_ = false;
+        return done;
+    }
     if (rc != SQLITE_DONE && rc != SQLITE_OK) {
         reportFailure(kind, QString::fromUtf8(sqlite3_errmsg(db_)));
         return false;

@@ -32,10 +32,14 @@ public:
     explicit EventLog(QObject *parent = nullptr);
     ~EventLog() override;
 
-    // Opens (creating when missing) the database with its three tables. On failure the log
-    // goes on without rows and says so once.
+    // Opens (creating when missing, owner-only) the database with its three tables. A file
+    // that is not a database or is damaged is moved aside as "<path>.corrupt-<date>" and a
+    // fresh one created. On failure the log goes on without rows and says so once.
     bool open(const QString &path);
     bool isOpen() const { return db_ != nullptr; }
+    // Tries again to open the database of the last `open` when it is not open (the storage
+    // tick calls it); says so when the rows are back.
+    void reopenIfClosed();
 
     void Log(const QString &text, int grade) override;
     void AlarmLog(const QString &camera, const QString &type, const QString &file) override;
@@ -53,10 +57,17 @@ signals:
 
 private:
     enum class Failure { Open, System, Camera, Sensor, Read, Count };
+    enum class Opened { Yes, No, Damaged };
+    Opened tryOpen(QString *error);
+    void moveDamagedAside();
+    void closeDatabase();
     bool exec(Failure kind, const char *sql, const QStringList &values);
     void reportFailure(Failure kind, const QString &what);
+    void announce(const QString &text, int grade);
 
+    QString path_;
     sqlite3 *db_ = nullptr;
+    bool retryingDamaged_ = false;
     bool reported_[int(Failure::Count)] = {};
 };
 

@@ -44,6 +44,8 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
         StorageManager::Seams{folders_, settings_, texts_, log_, log_, logFolder_}, *volumes_, recording_.get());
     voice_ = std::make_unique<VoiceAlert>(folders_.profile());
     modem_ = std::make_unique<GsmModem>(settings_, texts_, log_);
+    // An event database that could not be opened is tried again at every storage tick.
+    connect(&storage_->T_Sys, &QTimer::timeout, &log_, &EventLog::reopenIfClosed);
     arming_ = std::make_unique<ArmingControl>(*cameras_, settings_, texts_, log_);
     alarms_ = std::make_unique<MotionAlarmActions>(
         MotionAlarmActions::Seams{folders_, logFolder_, settings_, texts_, log_}, *cameras_, *recording_, *voice_,

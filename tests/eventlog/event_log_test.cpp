@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -114,4 +116,60 @@ TEST(EventLogFailure, LinesStillShowAndTheFailureIsReportedOnce) {
     EXPECT_EQ(texts.filter(QStringLiteral("Event database")).size(), 2);
     EXPECT_TRUE(texts.contains(QStringLiteral("first")));
     EXPECT_TRUE(texts.contains(QStringLiteral("second")));
+}
+
+TEST(EventLogFailure, AFolderThatAppearsLaterIsUsedAtTheNextRetry) {
+    QTemporaryDir dir;
+    EventLog log;
+    QSignalSpy spy(&log, &EventLog::lineLogged);
+    const QString path = dir.filePath("later/Log.db");
+    EXPECT_FALSE(log.open(path));
+    log.reopenIfClosed();  // still no folder: nothing new is said
+    EXPECT_EQ(spy.size(), 1);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("later")));
+    log.reopenIfClosed();
+    ASSERT_TRUE(log.isOpen());
+    EXPECT_TRUE(spy.last()[0].value<LogLine>().text.contains(QStringLiteral("open again")));
+    log.Log(QStringLiteral("kept"), 2);
+    EXPECT_EQ(rows(path, "SELECT Msg FROM System"), (QList<QStringList>{{QStringLiteral("** kept")}}));
+}
+
+TEST(EventLogFailure, ADamagedDatabaseIsMovedAsideNeverOverwritten) {
+    vc::Clock::setForTesting([] { return QDateTime(QDate(2026, 3, 7), QTime(14, 25, 30)); });
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Log.db");
+    const QByteArray garbage = QByteArray("not a database, but the operator's only copy").repeated(200);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    EventLog log;
+    QSignalSpy spy(&log, &EventLog::lineLogged);
+    ASSERT_TRUE(log.open(path));
+    log.AlarmLog(QStringLiteral("1"), QStringLiteral("P"), QStringLiteral("a.jpg"));
+    vc::Clock::setForTesting({});
+
+    QFile aside(path + ".corrupt-20260307-142530");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), garbage);
+    EXPECT_EQ(rows(path, "SELECT Camera, File FROM Camera"), (QList<QStringList>{{"1", "a.jpg"}}));
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_TRUE(spy[0][0].value<LogLine>().text.contains(QStringLiteral("damaged")));
+}
+
+TEST(EventLogFiles, CreatedForTheOwnerOnlyWhateverTheUmask) {
+    QTemporaryDir dir;
+    const mode_t before = ::umask(022);
+    {
+        EventLog log;
+        ASSERT_TRUE(log.open(dir.filePath("Log.db")));
+        log.Log(QStringLiteral("x"), 1);
+        for (const char *name : {"Log.db", "Log.db-wal"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(name)).constData(), &st), 0) << name;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+        }
+    }
+    ::umask(before);
 }
