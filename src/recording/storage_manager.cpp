@@ -10,6 +10,7 @@
 #include "core/log_grades.h"
 #include "platform/clock.h"
 #include "platform/volumes.h"
+#include "recording/own_files.h"
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"
 
@@ -223,7 +224,7 @@ StorageManager::AutoClean StorageManager::cleanOldestVolume(const QString &logVo
                                                             qint64 threshold) {
     AutoClean result;
     const int limit = rowLimit();
-    const QVector<CameraRow> rows = rows_.oldestCameraRows(limit);
+    const QVector<CameraRow> rows = oldestRows();
     if (rows.isEmpty()) {
         result.done = true;
         return result;
@@ -271,7 +272,7 @@ void StorageManager::cleanUserFolder(const QString &logVolume, qint64 threshold)
     // other disks.
     if (!volumes_.exists(logVolume)) return;
     int deletions = 0;
-    for (const CameraRow &row : rows_.oldestCameraRows(rowLimit())) {
+    for (const CameraRow &row : oldestRows()) {
         if (volumes_.freeMb(logVolume) > threshold + StorageLimits::kCleanMarginMb) return;
         if (!undeletable_.contains(row.file)) {
             if (batchSpent(deletions)) return;
@@ -282,7 +283,20 @@ void StorageManager::cleanUserFolder(const QString &logVolume, qint64 threshold)
     }
 }
 
+QVector<CameraRow> StorageManager::oldestRows() {
+    const QVector<CameraRow> rows = rows_.oldestCameraRows(rowLimit());
+    // A row naming anything but a recording or still of the station is never acted on: it
+    // is passed over like a file that refuses deletion, and reported once.
+    for (const CameraRow &row : rows) {
+        if (isStationEventFile(row.file) || undeletable_.contains(row.file)) continue;
+        undeletable_.insert(row.file);
+        events_.Log(texts_.msg(QStringLiteral("log_not_own_file")) + row.file, grade::Error);
+    }
+    return rows;
+}
+
 bool StorageManager::deleteRecording(const CameraRow &row) {
+    if (!isStationEventFile(row.file)) return false;
     if (volumes_.fileExists(row.file) && !volumes_.removeFile(row.file)) {
         // The row stays. It is passed over for the rest of this tick (each tick walks the
         // rows once) and reported only the first time.

@@ -90,6 +90,7 @@ private:
     };
     AutoClean cleanOldestVolume(const QString &logVolume, qint64 thresholdMb);
     int rowLimit() const;
+    QVector<CameraRow> oldestRows();
     bool batchSpent(int deletions) const;
     bool deleteRecording(const CameraRow &row);
     void continueManualRecordings();

@@ -18,7 +18,7 @@ const char *const kKeys[] = {"log_clear",        "log_drive_not_exist", "log_fol
                              "log_logdisk_free", "log_no_space",        "log_use_last_log",
                              "log_use_user_folder", "msg_log_cleancurrent", "msg_log_del",
                              "msg_log_del_fail", "msg_log_found",       "msg_log_full",
-                             "msg_log_searching"};
+                             "msg_log_searching",   "log_not_own_file"};
 
 class StorageTest : public ::testing::Test {
 protected:
@@ -260,6 +260,32 @@ TEST_F(StorageTest, UndeletableFileIsPassedOverAndReportedOnce) {
     disks.stuck.clear();  // freed by the operator: the next tick deletes it
     storage.T_SysTimer();
     EXPECT_TRUE(indexedFiles().isEmpty());
+}
+
+// Rows of the event database are outside input: only the station's own recordings and
+// stills are ever deleted, whatever a row names.
+TEST_F(StorageTest, RowsNamingOtherFilesAreNeverDeleted) {
+    userMode();
+    disks.addDisk(QStringLiteral("/e/"), 500);
+    ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
+    const QStringList foreign = {QStringLiteral("/e/etc/passwd"),
+                                 QStringLiteral("/e/VCLog/video/../../etc/video/V1_1.avi"),
+                                 QStringLiteral("/e/home/op/video/notes.avi"),
+                                 QStringLiteral("/e/VCLog/frame/V1_2.avi"),
+                                 QStringLiteral("e/VCLog/video/V1_3.avi")};
+    for (const QString &file : foreign) addRecording(file, 100);
+    addRecording(QStringLiteral("/e/VCLog/video/V1_060102_090000.avi"), 100);
+
+    storage.T_SysTimer();
+    storage.T_SysTimer();
+
+    for (const QString &file : foreign) {
+        EXPECT_TRUE(disks.fileExists(file)) << file.toStdString();
+        EXPECT_EQ(count(QStringLiteral("log_not_own_file|") + file), 1) << file.toStdString();
+        EXPECT_EQ(count(QStringLiteral("log_clear|") + file), 0) << file.toStdString();
+    }
+    EXPECT_FALSE(disks.fileExists(QStringLiteral("/e/VCLog/video/V1_060102_090000.avi"))) << "the station's own goes";
+    EXPECT_EQ(indexedFiles(), foreign);
 }
 
 TEST_F(StorageTest, UndeletableOldestDoesNotPinTheAutoRotationToItsVolume) {
