@@ -45,7 +45,7 @@ TEST(CameraSlots, FirstRunCreatesDefaultProfilesAndStartsTheCameras) {
         EXPECT_TRUE(s.V.IsCapturing()) << "ready: paused on its holding file";
         EXPECT_EQ(s.V.CapFilename(), f.ctx().logFolder + QStringLiteral("~V%1.avi").arg(n));
         EXPECT_FALSE(s.recording());
-        EXPECT_FALSE(s.V.CaptureAudio());
+        EXPECT_FALSE(s.V.choices.CaptureAudio);
     }
     EXPECT_EQ(f.cameras().slot(2).light(), LightState::Idle);
     EXPECT_EQ(f.cameras().slot(15).title(), QStringLiteral("Camera 15"));
