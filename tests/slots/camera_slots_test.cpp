@@ -105,6 +105,19 @@ TEST(CameraSlots, ProfileKeysSetTheSlotStates) {
     EXPECT_TRUE(f.texts().contains(f.msg("log_cam_ini_fail") + "4 <" + f.msg("msg_prof_ld_err") + ">"));
 }
 
+TEST(CameraSlots, TheCameraPassWaitsForTheStartUpDeviceScan) {
+    StationFixture f({quickCamera()});
+    f.station->startUp();
+    ASSERT_FALSE(f.cameras().devices().isLoaded()) << "the scan's list comes through the event loop";
+    f.station->startCamerasNow();
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains(f.msg("log_sys_ready")); }, 10000));
+    EXPECT_EQ(f.cameras().slot(0).light(), LightState::Live);
+    EXPECT_EQ(f.cameras().LCB_VideoDevice(), QStringList{"Test camera 0"});
+    const QStringList texts = f.texts();
+    EXPECT_LT(texts.indexOf(f.msg("log_cam_ini") + "0"), texts.indexOf(f.msg("log_sys_ready")));
+    EXPECT_GE(texts.indexOf(f.msg("log_cam_ini") + "0"), 0);
+}
+
 TEST(CameraSlots, MaskRectanglesScaleFromThePreview) {
     EXPECT_EQ(vc::scaledMask(QRect(160, 120, 80, 60), QSize(640, 480)), QRect(320, 240, 160, 120));
     EXPECT_EQ(vc::scaledMask(QRect(1, 1, 3, 3), QSize(352, 288)), QRect(1, 1, 3, 3));  // 352/320, 288/240 dropped

@@ -30,16 +30,16 @@ DeviceCatalogue::DeviceCatalogue(const QString &profileFolder, const QString &de
     // scans again; the profile folder changes with every recording, so only a change of
     // sources.lst does.
     videoNodes_ = videoNodesIn(devFolder_);
-    watcher_->addPath(devFolder_);
-    watcher_->addPath(profileFolder_);
-    watchSources();
+    sourcesSeen_ = sourcesStamp();
+    watchPaths();
     connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
         if (QDir(path) == QDir(devFolder_)) devFolderChanged();
         if (QDir(path) == QDir(profileFolder_)) profileFolderChanged();
     });
     // sources.lst written in place.
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] {
-        watchSources();
+        sourcesSeen_ = sourcesStamp();
+        watchPaths();
         refresh();
     });
 }
@@ -54,11 +54,14 @@ DeviceCatalogue::FileStamp DeviceCatalogue::sourcesStamp() const {
     return {info.exists(), info.size(), info.lastModified()};
 }
 
-void DeviceCatalogue::watchSources() {
-    sourcesSeen_ = sourcesStamp();
-    // An editor that replaces the file leaves the watcher on nothing: watch the new one.
-    const QString file = QDir(profileFolder_).filePath(QStringLiteral("sources.lst"));
-    if (sourcesSeen_.exists && !watcher_->files().contains(file)) watcher_->addPath(file);
+void DeviceCatalogue::watchPaths() {
+    // The profile folder may be made after the catalogue, and an editor that replaces
+    // sources.lst leaves the watcher on nothing: each look adds what exists and is not watched.
+    const QString sources = QDir(profileFolder_).filePath(QStringLiteral("sources.lst"));
+    for (const QString &path : {devFolder_, profileFolder_, sources}) {
+        const bool watched = watcher_->directories().contains(path) || watcher_->files().contains(path);
+        if (!watched && QFileInfo::exists(path)) watcher_->addPath(path);
+    }
 }
 
 void DeviceCatalogue::devFolderChanged() {
@@ -69,12 +72,15 @@ void DeviceCatalogue::devFolderChanged() {
 }
 
 void DeviceCatalogue::profileFolderChanged() {
-    if (sourcesStamp() == sourcesSeen_) return;
-    watchSources();
+    const FileStamp now = sourcesStamp();
+    if (now == sourcesSeen_) return;
+    sourcesSeen_ = now;
+    watchPaths();
     refresh();
 }
 
 void DeviceCatalogue::refresh() {
+    watchPaths();
     if (scanning_) {
         scanAgain_ = true;
         return;

@@ -67,7 +67,7 @@ private:
     FileStamp sourcesStamp() const;
     void startScan();
     void takeScan(const CaptureDeviceList &list);
-    void watchSources();
+    void watchPaths();
     void devFolderChanged();
     void profileFolderChanged();
 
