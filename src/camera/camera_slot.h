@@ -25,8 +25,8 @@ public:
     CameraSlot(int n, const DeviceCatalogue &devices, QObject *parent = nullptr);
 
     const int n;
-    CaptureControl V;         // object name "V<n>"
-    StreamPublisher stream;   // V's live stream, off until ServerMode is set
+    CaptureControl V;  // object name "V<n>"
+    StreamPublisher stream;  // V's live stream, off until ServerMode is set
     QTimer T_arm;      // motion poll of an armed camera
     QTimer T_R;        // end of a motion recording
 

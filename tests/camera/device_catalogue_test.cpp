@@ -60,7 +60,8 @@ TEST(DeviceCatalogue, RequestsDuringAScanMakeOneMoreScan) {
 }
 
 TEST(DeviceCatalogue, SizesAreListedForSyntheticCamerasOnly) {
-    test::ProfileFolder profile({QStringLiteral("Yard=synthetic:size=320x240"), QStringLiteral("Gate=rtsp://10.0.0.5/")});
+    test::ProfileFolder profile(
+        {QStringLiteral("Yard=synthetic:size=320x240"), QStringLiteral("Gate=rtsp://10.0.0.5/")});
     const DeviceCatalogue &devices = profile.devices();
     EXPECT_FALSE(devices.supportedVideoFormats(0).isEmpty());
     EXPECT_TRUE(devices.supportedVideoFormats(1).isEmpty());

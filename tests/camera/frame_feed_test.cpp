@@ -45,7 +45,8 @@ public:
 };
 
 struct Camera {
-    explicit Camera(const QString &url) : profile({QStringLiteral("Cam=") + url}), control(QStringLiteral("V3"), profile.devices()) {
+    explicit Camera(const QString &url)
+        : profile({QStringLiteral("Cam=") + url}), control(QStringLiteral("V3"), profile.devices()) {
         control.choices.VideoDeviceIndex = 0;
     }
     test::ProfileFolder profile;
@@ -87,7 +88,8 @@ TEST(StillWriter, WritesASnapshotOnAnyThreadAfterTheCameraIsGone) {
         test::ProfileFolder folder({});
         FrameSnapshot snapshot;
         {
-            Camera cam(QStringLiteral("synthetic:size=320x240&fps=25") + (jpegCamera ? QStringLiteral("&jpeg=1") : QString()));
+            Camera cam(QStringLiteral("synthetic:size=320x240&fps=25") +
+                       (jpegCamera ? QStringLiteral("&jpeg=1") : QString()));
             EXPECT_TRUE(cam.control.frames()->latest().isNull()) << "no picture before connecting";
             cam.control.setConnected(true);
             ASSERT_TRUE(waitFor([&] { return !cam.control.frames()->latest().isNull(); }, 5000));

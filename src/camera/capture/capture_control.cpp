@@ -43,9 +43,13 @@ CaptureControl::~CaptureControl() {
     retired_.clear();
 }
 
-const CaptureDevice *CaptureControl::chosenVideoDevice() const { return devices_.videoDevice(choices.VideoDeviceIndex); }
+const CaptureDevice *CaptureControl::chosenVideoDevice() const {
+    return devices_.videoDevice(choices.VideoDeviceIndex);
+}
 
-const CaptureDevice *CaptureControl::chosenAudioDevice() const { return devices_.audioDevice(choices.AudioDeviceIndex); }
+const CaptureDevice *CaptureControl::chosenAudioDevice() const {
+    return devices_.audioDevice(choices.AudioDeviceIndex);
+}
 
 bool CaptureControl::isSignalLost() const { return worker_ && shared_->signalLost.load(); }
 

@@ -16,7 +16,7 @@ namespace vc {
 // One picture as it is published; valid during the sink call only.
 struct PublishedFrame {
     const AVFrame *picture = nullptr;      // overlays drawn; may be decoded at half the camera's size
-    const AVPacket *cameraJpeg = nullptr;  // the camera's own JPEG of it; null when an overlay changed it or there is none
+    const AVPacket *cameraJpeg = nullptr;  // the camera's own JPEG of it; null when none or an overlay changed it
     QSize cameraSize;                      // the camera's size
     int64_t timeUs = 0;                    // arrival time, steady clock
 };
