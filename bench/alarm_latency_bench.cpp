@@ -66,11 +66,12 @@ void run(int cameras, int trials) {
     QObject::connect(&station.log(), &vc::EventLog::lineLogged,
                      [&lines](const vc::LogLine &l) { lines << l.text; });
     station.startUp();
-    station.startCamerasNow();
     auto &cams = station.cameras();
+    runUntil([&] { return cams.devices().isLoaded(); }, 10000);  // the start-up's device scan
+    station.startCamerasNow();
     runUntil([&] {
         for (int n = 0; n < cameras; ++n)
-            if (cams.slot(n).V.GetFrameAsHBITMAP().isNull()) return false;
+            if (cams.slot(n).V.frameImage().isNull()) return false;
         return true;
     }, 20000);
     for (int n = 0; n < cameras; ++n) cams.slot(n).T_arm.start(100);  // past the arm delay

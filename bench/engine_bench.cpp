@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "camera/capture/capture_control.h"
+#include "camera/capture/codec_list.h"
+#include "camera/capture/device_catalogue.h"
 #include "ui/capture_view.h"
 
 namespace {
@@ -82,11 +84,13 @@ int main(int argc, char **argv) {
     for (int i = 0; i < cameras; ++i) list.write(QStringLiteral("Cam%1=%2\n").arg(i).arg(clip).toUtf8());
     list.close();
 
+    vc::DeviceCatalogue devices(work.path());
+    devices.refreshNow();
     std::vector<std::unique_ptr<vc::CaptureControl>> controls;
     for (int i = 0; i < cameras; ++i) {
-        auto c = std::make_unique<vc::CaptureControl>(QStringLiteral("V%1").arg(i), work.path());
-        c->setVideoDeviceIndex(i);
-        c->setVideoCodecIndex(vc::CaptureControl::videoCodecNames().indexOf(codec));
+        auto c = std::make_unique<vc::CaptureControl>(QStringLiteral("V%1").arg(i), devices);
+        c->choices.VideoDeviceIndex = i;
+        c->choices.VideoCodecIndex = vc::videoCodecNames().indexOf(codec);
         c->setConnected(true);
         c->setCapFilename(work.filePath(QStringLiteral("V%1.avi").arg(i)));
         if (!c->StartCapture()) {
@@ -102,7 +106,7 @@ int main(int argc, char **argv) {
         layout->setSpacing(2);
         for (int i = 0; i < cameras; ++i) {
             auto *view = new vc::CaptureView;
-            controls[size_t(i)]->setPreview(true);
+            controls[size_t(i)]->display().setPreview(true);
             view->setControl(controls[size_t(i)].get());
             layout->addWidget(view, i / 4, i % 4);
         }

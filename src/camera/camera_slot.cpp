@@ -2,8 +2,9 @@
 
 namespace vc {
 
-CameraSlot::CameraSlot(int number, const QString &profileFolder, QObject *parent)
-    : QObject(parent), n(number), V(QStringLiteral("V%1").arg(number), profileFolder, this),
+CameraSlot::CameraSlot(int number, const DeviceCatalogue &devices, QObject *parent)
+    : QObject(parent), n(number), V(QStringLiteral("V%1").arg(number), devices, this),
+      stream(V.objectName(), V.frames(), this),
       title_(QStringLiteral("Camera %1").arg(number)) {
     setObjectName(QStringLiteral("slot%1").arg(number));
     T_arm.setObjectName(QStringLiteral("T_arm%1").arg(number));

@@ -1,5 +1,6 @@
 #pragma once
-// One of the sixteen camera slots: its capture control `V<n>`, its timers and its states.
+// One of the sixteen camera slots: its capture control `V<n>`, its live stream, its timers
+// and its states.
 // The states live here, in plain fields; the window paints them with their colours and
 // every subsystem compares states, never colours.
 #include <QObject>
@@ -7,6 +8,7 @@
 #include <QTimer>
 
 #include "camera/capture/capture_control.h"
+#include "camera/stream/stream_publisher.h"
 
 namespace vc {
 
@@ -23,10 +25,12 @@ enum class LightState {
 class CameraSlot : public QObject {
     Q_OBJECT
 public:
-    CameraSlot(int n, const QString &profileFolder, QObject *parent = nullptr);
+    // devices: the station's catalogue, which outlives the slot.
+    CameraSlot(int n, const DeviceCatalogue &devices, QObject *parent = nullptr);
 
     const int n;
     CaptureControl V;  // object name "V<n>"
+    StreamPublisher stream;  // V's live stream, off until ServerMode is set
     QTimer T_arm;      // motion poll of an armed camera
     QTimer T_R;        // end of a motion episode (and of the recording the alarm started)
 

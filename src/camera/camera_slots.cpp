@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "camera/capture/codec_list.h"
 #include "core/event_sink.h"
 #include "core/log_folder.h"
 #include "settings/interface_texts.h"
@@ -37,9 +38,10 @@ QRect scaledMask(const QRect &preview, const QSize &video) {
 CameraSlots::CameraSlots(const ProgramFolders &folders, const LogFolder &logFolder, const InterfaceTexts &texts,
                          EventSink &events, QObject *parent)
     : QObject(parent), folders_(folders), logFolder_(logFolder), texts_(texts), events_(events) {
-    const QString profile = folders_.profile();
-    preview_ = std::make_unique<CaptureControl>(QStringLiteral("Preview"), profile, this);
-    for (int n = 0; n < kCount; ++n) slots_[n] = std::make_unique<CameraSlot>(n, profile, this);
+    devices_ = std::make_unique<DeviceCatalogue>(folders_.profile());
+    connect(devices_.get(), &DeviceCatalogue::changed, this, &CameraSlots::takeDeviceLists);
+    preview_ = std::make_unique<CaptureControl>(QStringLiteral("Preview"), *devices_, this);
+    for (int n = 0; n < kCount; ++n) slots_[n] = std::make_unique<CameraSlot>(n, *devices_, this);
 }
 
 CameraSlots::~CameraSlots() = default;
@@ -52,19 +54,18 @@ QString CameraSlots::holdingFile(int n) const {
     return logFolder_.path() + QStringLiteral("~V%1.avi").arg(n);
 }
 
-void CameraSlots::fillDeviceLists() {
-    CaptureControl &p = *preview_;
-    // Devices may have come or gone (and sources.lst changed) since the controls were made.
-    p.refreshDeviceList();
-    for (auto &s : slots_) s->V.refreshDeviceList();
+void CameraSlots::fillDeviceLists() { devices_->refresh(); }
+
+void CameraSlots::takeDeviceLists() {
+    const DeviceCatalogue &p = *devices_;
     videoDevices_.clear();
     audioDevices_.clear();
     videoCodecs_.clear();
     audioCodecs_.clear();
     for (int i = 0; i < p.GetVideoDeviceCount(); ++i) videoDevices_ << p.GetVideoDeviceName(i);
     for (int i = 0; i < p.GetAudioDeviceCount(); ++i) audioDevices_ << p.GetAudioDeviceName(i);
-    for (int i = 0; i < p.GetVideoCodecCount(); ++i) videoCodecs_ << p.GetVideoCodecName(i);
-    for (int i = 0; i < p.GetAudioCodecCount(); ++i) audioCodecs_ << p.GetAudioCodecName(i);
+    for (int i = 0; i < GetVideoCodecCount(); ++i) videoCodecs_ << GetVideoCodecName(i);
+    for (int i = 0; i < GetAudioCodecCount(); ++i) audioCodecs_ << GetAudioCodecName(i);
 }
 
 void CameraSlots::createFirstRunProfiles() {
@@ -121,38 +122,38 @@ bool CameraSlots::ApplyProfile(int n, const QString &path) {
 
 bool CameraSlots::applyLoadedProfile(CameraSlot &s) {
     CaptureControl &V = s.V;
+    CaptureChoices &choices = V.choices;
     try {
         const int device = intValue(Profile, "V_DEV");
-        if (device >= V.GetVideoDeviceCount() || device < 0) throw std::runtime_error("no such device");
+        if (device >= devices_->GetVideoDeviceCount() || device < 0) throw std::runtime_error("no such device");
 
         s.setTitle(Profile.value(QStringLiteral("TITLE")));
-        V.setVideoCodecIndex(int(videoCodecs_.indexOf(Profile.value(QStringLiteral("VCODEC")))));
-        V.setAudioCodecIndex(int(audioCodecs_.indexOf(Profile.value(QStringLiteral("ACODEC")))));
-        V.setVideoDeviceIndex(device);
-        V.setVideoInputIndex(intValue(Profile, "V_PRT"));
+        choices.VideoCodecIndex = int(videoCodecs_.indexOf(Profile.value(QStringLiteral("VCODEC"))));
+        choices.AudioCodecIndex = int(audioCodecs_.indexOf(Profile.value(QStringLiteral("ACODEC"))));
+        choices.VideoDeviceIndex = device;
+        choices.VideoInputIndex = intValue(Profile, "V_PRT");
         if (isTrue(Profile, "CAP_AUDIO")) {
-            V.setAudioDeviceIndex(intValue(Profile, "A_DEV"));
-            V.setAudioInputIndex(intValue(Profile, "A_PRT"));
-            V.setCaptureAudio(true);
+            choices.AudioDeviceIndex = intValue(Profile, "A_DEV");
+            choices.AudioInputIndex = intValue(Profile, "A_PRT");
+            choices.CaptureAudio = true;
         } else {
-            V.setCaptureAudio(false);
-            V.setAudioDeviceIndex(-1);
-            V.setAudioInputIndex(-1);
+            choices.CaptureAudio = false;
+            choices.AudioDeviceIndex = -1;
+            choices.AudioInputIndex = -1;
         }
         s.motionThreshold = intValue(Profile, "M_SEN");
         bool preOk = false;
         const int pre = Profile.value(QStringLiteral("PRE_SECONDS")).toInt(&preOk);
-        V.setPreSeconds(preOk ? pre : 3);
+        choices.PreSeconds = preOk ? pre : 3;
 
         if (isTrue(Profile, "ACTIVE")) {
-            V.setUseVMR9(false);
             V.setConnected(true);
             bool wOk = false, hOk = false;
             const int w = Profile.value(QStringLiteral("Video_Width")).toInt(&wOk);
             const int h = Profile.value(QStringLiteral("Video_Height")).toInt(&hOk);
             if (!wOk || !hOk || w <= 0 || h <= 0 || !V.SetVideoFormat(w, h)) V.SetVideoFormat(320, 240);
-            V.setPreviewScale(true);
-            V.setPreview(true);
+            V.display().setPreviewScale(true);
+            V.display().setPreview(true);
             s.setLight(LightState::Live);
             if (isTrue(Profile, "TIME_STAMP"))
                 V.SetTextOverlay(0, QStringLiteral("TIME"), 0, 0, QStringLiteral("Arial"), 9, 0xFFFFFF, 0xFF0000);

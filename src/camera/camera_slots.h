@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "camera/camera_slot.h"
+#include "camera/capture/device_catalogue.h"
 #include "core/program_folders.h"
 #include "settings/value_list.h"
 
@@ -33,10 +34,13 @@ public:
 
     CameraSlot &slot(int n) { return *slots_[n]; }
     const CameraSlot &slot(int n) const { return *slots_[n]; }
-    // The setup page's capture control: the source of the device and codec lists.
+    // The setup page's capture control.
     CaptureControl &Preview() { return *preview_; }
+    // The station's devices, shared by every capture control; the lists below follow it.
+    DeviceCatalogue &devices() { return *devices_; }
 
-    // Fills the device and codec lists from `Preview`, each emptied first.
+    // Asks the catalogue for a new scan of the devices (off the main thread); the device and
+    // codec lists are filled again, each emptied first, when it arrives.
     void fillDeviceLists();
     const QStringList &LCB_VideoDevice() const { return videoDevices_; }
     const QStringList &LCB_AudioDevice() const { return audioDevices_; }
@@ -58,11 +62,13 @@ public:
 private:
     void createFirstRunProfiles();
     bool applyLoadedProfile(CameraSlot &s);
+    void takeDeviceLists();
 
     const ProgramFolders &folders_;
     const LogFolder &logFolder_;
     const InterfaceTexts &texts_;
     EventSink &events_;
+    std::unique_ptr<DeviceCatalogue> devices_;
     std::array<std::unique_ptr<CameraSlot>, kCount> slots_;
     std::unique_ptr<CaptureControl> preview_;
     QStringList videoDevices_, audioDevices_, videoCodecs_, audioCodecs_;

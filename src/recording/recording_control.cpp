@@ -36,7 +36,7 @@ void RecordingControl::StopRecording(int n) {
     CaptureControl &V = slots_.slot(n).V;
     V.setCapFilename(slots_.holdingFile(n));
     V.PauseCapture();
-    V.setPreviewAudio(false);
+    V.display().setPreviewAudio(false);
 }
 
 void RecordingControl::P_rec0Click(int n) {

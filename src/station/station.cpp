@@ -138,6 +138,11 @@ void Station::startCamerasNow() {
 }
 
 void Station::TimerTimer() {
+    // The camera pass needs the device list: a start-up scan still under way defers it.
+    if (!cameras_->devices().isLoaded()) {
+        connect(&cameras_->devices(), &DeviceCatalogue::changed, this, &Station::TimerTimer, Qt::SingleShotConnection);
+        return;
+    }
     emit cameraStartBegins();
     cameras_->TimerTimer();
     log_.Log(texts_.msg(QStringLiteral("log_sys_ready")), grade::Plain);

@@ -12,18 +12,19 @@ CaptureView::CaptureView(QWidget *parent) : QWidget(parent) {
 }
 
 CaptureView::~CaptureView() {
-    if (control_) control_->setDisplaySize(QSize());
+    if (control_) control_->display().setDisplaySize(QSize());
 }
 
 void CaptureView::setControl(CaptureControl *control) {
     if (control_ == control) return;
     if (control_) {
         disconnect(control_, nullptr, this, nullptr);
-        control_->setDisplaySize(QSize());
+        disconnect(&control_->display(), nullptr, this, nullptr);
+        control_->display().setDisplaySize(QSize());
     }
     control_ = control;
     if (control_) {
-        connect(control_, &CaptureControl::displayFrameReady, this, qOverload<>(&QWidget::update));
+        connect(&control_->display(), &DisplayFeed::displayFrameReady, this, qOverload<>(&QWidget::update));
         connect(control_, &CaptureControl::signalLost, this, qOverload<>(&QWidget::update));
         connect(control_, &CaptureControl::signalRestored, this, qOverload<>(&QWidget::update));
     }
@@ -40,7 +41,7 @@ void CaptureView::requestPictures() {
     if (!control_) return;
     // Pictures in device pixels, so that painting does not scale again.
     const QSize size = isVisible() ? (QSizeF(this->size()) * devicePixelRatioF()).toSize() : QSize();
-    control_->setDisplaySize(size, maxFps_);
+    control_->display().setDisplaySize(size, maxFps_);
 }
 
 void CaptureView::resizeEvent(QResizeEvent *event) {
@@ -55,13 +56,13 @@ void CaptureView::showEvent(QShowEvent *event) {
 
 void CaptureView::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
-    if (control_) control_->setDisplaySize(QSize());
+    if (control_) control_->display().setDisplaySize(QSize());
 }
 
 void CaptureView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const bool live = control_ && control_->Connected();
-    QImage picture = live && control_->Preview() ? control_->displayFrame() : QImage();
+    QImage picture = live && control_->display().Preview() ? control_->display().displayFrame() : QImage();
     if (picture.isNull()) {
         painter.fillRect(rect(), QColor(0x44, 0x44, 0x44));
     } else {

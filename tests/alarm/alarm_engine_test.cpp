@@ -34,7 +34,7 @@ protected:
         f.startCameras();
         // Alarms come from pictures: wait until every camera delivers them.
         for (int n = 0; n < 4; ++n)
-            ASSERT_TRUE(vc::testing::waitUntil([&] { return !cam(n).V.GetFrameAsHBITMAP().isNull(); }, 10000));
+            ASSERT_TRUE(vc::testing::waitUntil([&] { return !cam(n).V.frameImage().isNull(); }, 10000));
         arming().motionLevel = [this](int n) { return levels[n]; };
         arming().MotionAlarm = [this](int n) { fired.push_back(n); };
     }

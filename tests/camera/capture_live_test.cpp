@@ -15,8 +15,8 @@ namespace {
 
 struct LiveFixture {
     explicit LiveFixture(const QString &url)
-        : profile({QStringLiteral("Cam=") + url}), control(QStringLiteral("V3"), profile.path()) {
-        control.setVideoDeviceIndex(0);
+        : profile({QStringLiteral("Cam=") + url}), control(QStringLiteral("V3"), profile.devices()) {
+        control.choices.VideoDeviceIndex = 0;
     }
     test::ProfileFolder profile;
     CaptureControl control;
@@ -35,7 +35,7 @@ TEST(CaptureLive, ConnectDeliversFramesAndDisconnectReleases) {
     EXPECT_TRUE(f.control.Connected());
     ASSERT_TRUE(waitFor([&] { return frames.count() >= 10; }, 5000));
     EXPECT_EQ(f.control.GetVideoFormat(), QSize(320, 240));
-    const QImage frame = f.control.GetFrameAsHBITMAP();
+    const QImage frame = f.control.frameImage();
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(frame.size(), QSize(320, 240));
     EXPECT_GT(f.control.GetStats().framesDecoded, 5);
@@ -67,31 +67,31 @@ TEST(CaptureLive, SetVideoFormatReopensADeviceAtTheNewSize) {
     EXPECT_TRUE(f.control.SetVideoFormat(320, 240));
     EXPECT_FALSE(f.control.SetVideoFormat(0, 240));
     f.control.setConnected(true);
-    ASSERT_TRUE(waitFor([&] { return f.control.GetFrameAsHBITMAP().size() == QSize(320, 240); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return f.control.frameImage().size() == QSize(320, 240); }, 5000));
     EXPECT_TRUE(f.control.SetVideoFormat(640, 480));
-    EXPECT_TRUE(waitFor([&] { return f.control.GetFrameAsHBITMAP().size() == QSize(640, 480); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return f.control.frameImage().size() == QSize(640, 480); }, 5000));
     EXPECT_EQ(f.control.GetVideoFormat(), QSize(640, 480));
 }
 
 TEST(CaptureLive, TimeOverlayIsDrawnIntoThePictureAndFollowsTheClock) {
     LiveFixture f(QStringLiteral("synthetic:size=320x240&fps=25&noise=0"));
     f.control.setConnected(true);
-    ASSERT_TRUE(waitFor([&] { return !f.control.GetFrameAsHBITMAP().isNull(); }, 5000));
-    const QImage plain = f.control.GetFrameAsHBITMAP();
+    ASSERT_TRUE(waitFor([&] { return !f.control.frameImage().isNull(); }, 5000));
+    const QImage plain = f.control.frameImage();
     // White text on blue (colours as 0x00BBGGRR).
     f.control.SetTextOverlay(0, QStringLiteral("TIME"), 0, 0, QStringLiteral("Arial"), 9, 0xFFFFFF, 0xFF0000);
-    ASSERT_TRUE(waitFor([&] { return qBlue(f.control.GetFrameAsHBITMAP().pixel(1, 1)) > 180; }, 3000));
-    const QImage first = f.control.GetFrameAsHBITMAP();
+    ASSERT_TRUE(waitFor([&] { return qBlue(f.control.frameImage().pixel(1, 1)) > 180; }, 3000));
+    const QImage first = f.control.frameImage();
     const QRgb corner = first.pixel(1, 1);
     EXPECT_LT(qRed(corner), 80);
     EXPECT_NE(first.copy(0, 0, 100, 12), plain.copy(0, 0, 100, 12));
     // A second later the time shown has changed.
     QTest::qWait(1100);
-    EXPECT_NE(f.control.GetFrameAsHBITMAP().copy(0, 0, 140, 14), first.copy(0, 0, 140, 14));
+    EXPECT_NE(f.control.frameImage().copy(0, 0, 140, 14), first.copy(0, 0, 140, 14));
     // Far from the text the picture is unchanged.
-    EXPECT_EQ(f.control.GetFrameAsHBITMAP().copy(200, 150, 50, 50), plain.copy(200, 150, 50, 50));
+    EXPECT_EQ(f.control.frameImage().copy(200, 150, 50, 50), plain.copy(200, 150, 50, 50));
     f.control.SetTextOverlay(0, QString(), 0, 0, QStringLiteral("Arial"), 9, 0, 0);
-    EXPECT_TRUE(waitFor([&] { return f.control.GetFrameAsHBITMAP().copy(0, 0, 100, 12) == plain.copy(0, 0, 100, 12); },
+    EXPECT_TRUE(waitFor([&] { return f.control.frameImage().copy(0, 0, 100, 12) == plain.copy(0, 0, 100, 12); },
                         3000));
 }
 
@@ -164,16 +164,16 @@ TEST(CaptureLive, SaveFrameJpgCopiesTheCameraJpegOrEncodesThePicture) {
 
 TEST(CaptureLive, TileViewPictureIsMadeAtTheRequestedSizeAndRate) {
     LiveFixture f(QStringLiteral("synthetic:size=640x480&fps=25"));
-    QSignalSpy ready(&f.control, &CaptureControl::displayFrameReady);
-    f.control.setDisplaySize(QSize(200, 150), 10);
+    QSignalSpy ready(&f.control.display(), &DisplayFeed::displayFrameReady);
+    f.control.display().setDisplaySize(QSize(200, 150), 10);
     f.control.setConnected(true);
     QTest::qWait(300);
     EXPECT_EQ(ready.count(), 0) << "no picture while Preview is off";
-    f.control.setPreview(true);
+    f.control.display().setPreview(true);
     QTest::qWait(1500);
     EXPECT_GE(ready.count(), 8);
     EXPECT_LE(ready.count(), 17);
-    EXPECT_EQ(f.control.displayFrame().size(), QSize(200, 150));
+    EXPECT_EQ(f.control.display().displayFrame().size(), QSize(200, 150));
 }
 
 }  // namespace vc

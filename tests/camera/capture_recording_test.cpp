@@ -17,12 +17,12 @@ namespace {
 struct Camera {
     explicit Camera(const QString &url, bool audio = false)
         : profile({QStringLiteral("Cam=") + url, QStringLiteral("Beep=synthetic-audio:freq=500")}),
-          control(QStringLiteral("V1"), profile.path()) {
-        control.setVideoDeviceIndex(0);
+          control(QStringLiteral("V1"), profile.devices()) {
+        control.choices.VideoDeviceIndex = 0;
         if (audio) {
-            control.setCaptureAudio(true);
-            control.setAudioDeviceIndex(control.GetAudioDeviceCount() - 1);
-            control.setAudioCodecIndex(0);
+            control.choices.CaptureAudio = true;
+            control.choices.AudioDeviceIndex = profile.devices().GetAudioDeviceCount() - 1;
+            control.choices.AudioCodecIndex = 0;
         }
         control.setConnected(true);
         waitFor([&] { return control.GetStats().framesDecoded > 0; }, 5000);
@@ -59,7 +59,7 @@ TEST_P(CaptureCodecs, RecordingIsAnAviOfThatCodecSizeAndLength) {
     const int codec = test::codecIndex(QString::fromLatin1(c.codecName));
     if (codec < 0) GTEST_SKIP() << c.codecName << " has no encoder here";
     Camera cam(QStringLiteral("synthetic:size=320x240&fps=25"));
-    cam.control.setVideoCodecIndex(codec);
+    cam.control.choices.VideoCodecIndex = codec;
     const QString file = cam.file(QStringLiteral("rec.avi"));
     cam.control.setCapFilename(file);
     ASSERT_TRUE(cam.control.StartCapture());
@@ -90,11 +90,11 @@ INSTANTIATE_TEST_SUITE_P(Codecs, CaptureCodecs,
                                            CodecCase{"Uncompressed", "rawvideo", "I420"}));
 
 TEST(CaptureRecording, SoundIsInterleavedAsPcmOrMp3) {
-    for (const QString &audioCodec : CaptureControl::audioCodecNames()) {
+    for (const QString &audioCodec : audioCodecNames()) {
         SCOPED_TRACE(audioCodec.toStdString());
         Camera cam(QStringLiteral("synthetic:size=320x240&fps=25"), true);
-        cam.control.setAudioCodecIndex(CaptureControl::audioCodecNames().indexOf(audioCodec));
-        cam.control.setVideoCodecIndex(test::codecIndex(QStringLiteral("XviD MPEG-4 Codec")));
+        cam.control.choices.AudioCodecIndex = audioCodecNames().indexOf(audioCodec);
+        cam.control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("XviD MPEG-4 Codec"));
         const QString file = cam.file(QStringLiteral("sound.avi"));
         cam.control.setCapFilename(file);
         ASSERT_TRUE(cam.control.StartCapture());
@@ -111,8 +111,8 @@ TEST(CaptureRecording, SoundIsInterleavedAsPcmOrMp3) {
 
 TEST(CaptureRecording, PauseResumeAndSwitchingFiles) {
     Camera cam(QStringLiteral("synthetic:size=320x240&fps=25"));
-    cam.control.setVideoCodecIndex(test::codecIndex(QStringLiteral("XviD MPEG-4 Codec")));
-    cam.control.setPreSeconds(0);
+    cam.control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("XviD MPEG-4 Codec"));
+    cam.control.choices.PreSeconds = 0;
     const QString holding = cam.file(QStringLiteral("~V1.avi")), a = cam.file(QStringLiteral("a.avi")),
                   b = cam.file(QStringLiteral("b.avi"));
     // The camera's usual set-up: a capture paused on its holding file.
@@ -159,7 +159,7 @@ TEST(CaptureRecording, PauseResumeAndSwitchingFiles) {
 
 TEST(CaptureRecording, CameraJpegIsCopiedUntilAnOverlayChangesThePicture) {
     Camera cam(QStringLiteral("synthetic:size=320x240&fps=25&jpeg=1"));
-    cam.control.setVideoCodecIndex(test::codecIndex(QStringLiteral("Motion JPEG")));
+    cam.control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
     const QString copied = cam.file(QStringLiteral("copy.avi")), drawn = cam.file(QStringLiteral("drawn.avi"));
     cam.control.setCapFilename(copied);
     ASSERT_TRUE(cam.control.StartCapture());
@@ -202,8 +202,8 @@ TEST(CaptureRecording, ResumeIntoANewFileBeginsWithThePreEventSeconds) {
     for (const bool jpegCamera : {true, false}) {
         SCOPED_TRACE(jpegCamera ? "JPEG camera" : "raw camera");
         Camera cam(QStringLiteral("synthetic:size=320x240&fps=25") + (jpegCamera ? QStringLiteral("&jpeg=1") : QString()));
-        cam.control.setVideoCodecIndex(test::codecIndex(QStringLiteral("XviD MPEG-4 Codec")));
-        cam.control.setPreSeconds(2);
+        cam.control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("XviD MPEG-4 Codec"));
+        cam.control.choices.PreSeconds = 2;
         cam.control.setCapFilename(cam.file(QStringLiteral("~V1.avi")));
         ASSERT_TRUE(cam.control.StartCapture());
         cam.control.PauseCapture();

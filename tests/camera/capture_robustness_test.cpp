@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "camera/stream/stream_publisher.h"
 #include "capture_test_support.h"
 
 namespace vc {
@@ -57,9 +58,9 @@ TEST(CaptureRobustness, ANetworkSourceThatDropsEndsTheCaptureAndComesBack) {
     MjpegServer server(freePort());
     server.start();
     test::ProfileFolder profile({QStringLiteral("Net=") + server.url()});
-    CaptureControl control(QStringLiteral("V2"), profile.path());
-    control.setVideoDeviceIndex(0);
-    control.setVideoCodecIndex(test::codecIndex(QStringLiteral("Motion JPEG")));
+    CaptureControl control(QStringLiteral("V2"), profile.devices());
+    control.choices.VideoDeviceIndex = 0;
+    control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
     QSignalSpy lost(&control, &CaptureControl::signalLost), restored(&control, &CaptureControl::signalRestored),
         ended(&control, &CaptureControl::OnCaptureEnd);
     // The server may need a moment to listen: the first attempts fail and are retried.
@@ -94,8 +95,8 @@ TEST(CaptureRobustness, ANetworkSourceThatDropsEndsTheCaptureAndComesBack) {
 
 TEST(CaptureRobustness, ASourceThatCannotBeOpenedShowsSignalLost) {
     test::ProfileFolder profile({QStringLiteral("Gone=http://127.0.0.1:%1/").arg(freePort())});
-    CaptureControl control(QStringLiteral("V4"), profile.path());
-    control.setVideoDeviceIndex(0);
+    CaptureControl control(QStringLiteral("V4"), profile.devices());
+    control.choices.VideoDeviceIndex = 0;
     QSignalSpy lost(&control, &CaptureControl::signalLost);
     control.setConnected(true);
     ASSERT_TRUE(waitFor([&] { return lost.count() == 1; }, 5000));
@@ -121,9 +122,9 @@ TEST(CaptureRobustness, AFullDiskEndsTheCaptureWithACompleteFile) {
     } unmount{mountPoint};
 
     test::ProfileFolder profile({QStringLiteral("Cam=synthetic:size=640x480&fps=25&jpeg=1&noise=8")});
-    CaptureControl control(QStringLiteral("V5"), profile.path());
-    control.setVideoDeviceIndex(0);
-    control.setVideoCodecIndex(test::codecIndex(QStringLiteral("Motion JPEG")));
+    CaptureControl control(QStringLiteral("V5"), profile.devices());
+    control.choices.VideoDeviceIndex = 0;
+    control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
     QSignalSpy ended(&control, &CaptureControl::OnCaptureEnd);
     control.setConnected(true);
     const QString file = mountPoint + QStringLiteral("/full.avi");
@@ -131,7 +132,7 @@ TEST(CaptureRobustness, AFullDiskEndsTheCaptureWithACompleteFile) {
     ASSERT_TRUE(control.StartCapture());
     ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }, 20000));
     EXPECT_EQ(ended.first().at(0).value<CaptureEndReason>(), CaptureEndReason::DiskFull);
-    EXPECT_EQ(control.lastEndReason(), CaptureEndReason::DiskFull);
+    EXPECT_EQ(control.lastEnd().reason, CaptureEndReason::DiskFull);
     EXPECT_FALSE(control.IsCapturing());
     EXPECT_GT(control.GetCapFileSize(), 500000);
     const test::Probe p = probe(file);
@@ -149,9 +150,9 @@ TEST(CaptureKillChild, RecordsUntilKilled) {
     const QString file = qEnvironmentVariable("VC_KILL_CHILD_FILE");
     if (file.isEmpty()) GTEST_SKIP() << "child of CaptureRobustness.SigkillLeavesAReadableFile";
     test::ProfileFolder profile({qEnvironmentVariable("VC_KILL_CHILD_SOURCE")});
-    CaptureControl control(QStringLiteral("V6"), profile.path());
-    control.setVideoDeviceIndex(0);
-    control.setVideoCodecIndex(test::codecIndex(qEnvironmentVariable("VC_KILL_CHILD_CODEC")));
+    CaptureControl control(QStringLiteral("V6"), profile.devices());
+    control.choices.VideoDeviceIndex = 0;
+    control.choices.VideoCodecIndex = test::codecIndex(qEnvironmentVariable("VC_KILL_CHILD_CODEC"));
     control.setConnected(true);
     control.setCapFilename(file);
     ASSERT_TRUE(control.StartCapture());
@@ -211,15 +212,16 @@ TEST(CaptureRobustness, SigkillLeavesAReadableFile) {
 
 TEST(CaptureRobustness, LiveStreamNeedsThePassword) {
     test::ProfileFolder profile({QStringLiteral("Cam=synthetic:size=320x240&fps=25&jpeg=1")});
-    CaptureControl control(QStringLiteral("V7"), profile.path());
-    control.setVideoDeviceIndex(0);
+    CaptureControl control(QStringLiteral("V7"), profile.devices());
+    control.choices.VideoDeviceIndex = 0;
     control.setConnected(true);
+    StreamPublisher stream(control.objectName(), control.frames());
     const quint16 port = freePort();
-    control.setServerPort(port);
-    control.setServerPassword(QStringLiteral("s3cret"));
-    control.setServerQuality(100);
-    control.setServerMode(true);
-    ASSERT_TRUE(control.isServing());
+    stream.setServerPort(port);
+    stream.setServerPassword(QStringLiteral("s3cret"));
+    stream.setServerQuality(100);
+    stream.setServerMode(true);
+    ASSERT_TRUE(stream.isServing());
 
     QNetworkAccessManager net;
     auto get = [&](const QByteArray &authorization) {
@@ -241,8 +243,8 @@ TEST(CaptureRobustness, LiveStreamNeedsThePassword) {
     ASSERT_TRUE(picture.loadFromData(jpeg, "JPEG"));
     EXPECT_EQ(picture.size(), QSize(320, 240));
 
-    control.setServerMode(false);
-    EXPECT_FALSE(control.isServing());
+    stream.setServerMode(false);
+    EXPECT_FALSE(stream.isServing());
     control.setConnected(false);
 }
 

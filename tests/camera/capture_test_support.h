@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the capture tests: a profile folder with a sources.lst, ffprobe results and
-// waiting on the event loop.
+// Helpers of the capture tests: a profile folder with a sources.lst and its device
+// catalogue, ffprobe results and waiting on the event loop.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "camera/capture/capture_control.h"
+#include "camera/capture/codec_list.h"
+#include "camera/capture/device_catalogue.h"
 
 namespace vc::test {
 
@@ -78,7 +80,18 @@ public:
     }
     QString path() const { return dir.path(); }
     QString file(const QString &name) const { return dir.filePath(name); }
+    // The folder's device catalogue, scanned on first use.
+    const DeviceCatalogue &devices() {
+        if (!devices_) {
+            devices_ = std::make_unique<DeviceCatalogue>(path());
+            devices_->refreshNow();
+        }
+        return *devices_;
+    }
     QTemporaryDir dir;
+
+private:
+    std::unique_ptr<DeviceCatalogue> devices_;
 };
 
 inline bool waitFor(const std::function<bool()> &condition, int timeoutMs) {
@@ -86,12 +99,12 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs) {
 }
 
 // The index of the video device named `name`.
-inline int videoIndex(const CaptureControl &c, const QString &name) {
-    for (int i = 0; i < c.GetVideoDeviceCount(); ++i)
-        if (c.GetVideoDeviceName(i) == name) return i;
+inline int videoIndex(const DeviceCatalogue &devices, const QString &name) {
+    for (int i = 0; i < devices.GetVideoDeviceCount(); ++i)
+        if (devices.GetVideoDeviceName(i) == name) return i;
     return -1;
 }
 
-inline int codecIndex(const QString &name) { return CaptureControl::videoCodecNames().indexOf(name); }
+inline int codecIndex(const QString &name) { return videoCodecNames().indexOf(name); }
 
 }  // namespace vc::test

@@ -23,23 +23,23 @@ int countPixels(const QImage &image, const std::function<bool(QRgb)> &match) {
 
 TEST(CaptureView, PaintsTheWorkersPictureAtTheTileSize) {
     test::ProfileFolder profile({QStringLiteral("Cam=synthetic:size=640x480&fps=25")});
-    CaptureControl control(QStringLiteral("V0"), profile.path());
-    control.setVideoDeviceIndex(0);
-    control.setPreview(true);
+    CaptureControl control(QStringLiteral("V0"), profile.devices());
+    control.choices.VideoDeviceIndex = 0;
+    control.display().setPreview(true);
     CaptureView view;
     view.resize(160, 120);
     view.setControl(&control);
     view.show();
-    QSignalSpy ready(&control, &CaptureControl::displayFrameReady);
+    QSignalSpy ready(&control.display(), &DisplayFeed::displayFrameReady);
     control.setConnected(true);
     ASSERT_TRUE(waitFor([&] { return ready.count() >= 2; }, 5000));
-    EXPECT_EQ(control.displayFrame().size(), QSize(160, 120) * view.devicePixelRatioF());
+    EXPECT_EQ(control.display().displayFrame().size(), QSize(160, 120) * view.devicePixelRatioF());
     const QImage shown = view.grab().toImage();
     // The synthetic scene's bright tiles, not the empty tile's grey.
     EXPECT_GT(countPixels(shown, [](QRgb p) { return qGray(p) > 120; }), 1000);
 
     view.resize(320, 240);
-    ASSERT_TRUE(waitFor([&] { return control.displayFrame().width() == 320; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return control.display().displayFrame().width() == 320; }, 3000));
     view.hide();
     const int before = ready.count();
     QTest::qWait(400);
@@ -52,9 +52,9 @@ TEST(CaptureView, ShowsSignalLostWhileTheSourceIsDown) {
     const quint16 port = closed.serverPort();
     closed.close();
     test::ProfileFolder profile({QStringLiteral("Net=http://127.0.0.1:%1/").arg(port)});
-    CaptureControl control(QStringLiteral("V1"), profile.path());
-    control.setVideoDeviceIndex(0);
-    control.setPreview(true);
+    CaptureControl control(QStringLiteral("V1"), profile.devices());
+    control.choices.VideoDeviceIndex = 0;
+    control.display().setPreview(true);
     CaptureView view;
     view.resize(200, 100);
     view.setControl(&control);

@@ -57,25 +57,26 @@ TEST(DeviceList, V4l2EnumerationSkipsWhatIsNotACaptureNode) {
     EXPECT_TRUE(listV4l2Devices(QStringLiteral("/nonexistent")).isEmpty());
 }
 
-TEST(DeviceList, ControlListsDevicesInputsAndCodecsByPosition) {
+TEST(DeviceList, CatalogueListsDevicesInputsAndCodecsByPosition) {
     test::ProfileFolder profile({QStringLiteral("Yard=synthetic:")});
-    CaptureControl control(QStringLiteral("V0"), profile.path());
+    const DeviceCatalogue &devices = profile.devices();
+    CaptureControl control(QStringLiteral("V0"), devices);
     EXPECT_EQ(control.objectName(), "V0");
-    ASSERT_EQ(control.GetVideoDeviceCount(), 1);
-    EXPECT_EQ(control.GetVideoDeviceName(0), "Yard");
-    EXPECT_EQ(control.GetVideoDeviceName(5), "");
-    EXPECT_EQ(control.GetVideoInputCount(), 0);  // no device chosen yet
-    control.setVideoDeviceIndex(0);
-    EXPECT_EQ(control.GetVideoInputCount(), 1);
+    ASSERT_EQ(devices.GetVideoDeviceCount(), 1);
+    EXPECT_EQ(devices.GetVideoDeviceName(0), "Yard");
+    EXPECT_EQ(devices.GetVideoDeviceName(5), "");
+    EXPECT_EQ(devices.GetVideoInputCount(control.choices.VideoDeviceIndex), 0);  // no device chosen yet
+    control.choices.VideoDeviceIndex = 0;
+    EXPECT_EQ(devices.GetVideoInputCount(control.choices.VideoDeviceIndex), 1);
 
-    const QStringList video = CaptureControl::videoCodecNames();
+    const QStringList video = videoCodecNames();
     ASSERT_GE(video.size(), 3);
     EXPECT_EQ(video.first(), "XviD MPEG-4 Codec");
     EXPECT_EQ(video[1], "Motion JPEG");
     EXPECT_EQ(video.last(), "Uncompressed");
-    EXPECT_EQ(control.GetVideoCodecCount(), video.size());
-    EXPECT_EQ(control.GetVideoCodecName(1), "Motion JPEG");
-    EXPECT_EQ(CaptureControl::audioCodecNames().first(), "PCM");
+    EXPECT_EQ(GetVideoCodecCount(), video.size());
+    EXPECT_EQ(GetVideoCodecName(1), "Motion JPEG");
+    EXPECT_EQ(audioCodecNames().first(), "PCM");
 }
 
 }  // namespace vc

@@ -45,7 +45,7 @@ TEST(CameraSlots, FirstRunCreatesDefaultProfilesAndStartsTheCameras) {
         EXPECT_TRUE(s.V.IsCapturing()) << "ready: paused on its holding file";
         EXPECT_EQ(s.V.CapFilename(), f.logFolder() + QStringLiteral("~V%1.avi").arg(n));
         EXPECT_FALSE(s.recording());
-        EXPECT_FALSE(s.V.CaptureAudio());
+        EXPECT_FALSE(s.V.choices.CaptureAudio);
     }
     EXPECT_EQ(f.cameras().slot(2).light(), LightState::Idle);
     EXPECT_EQ(f.cameras().slot(15).title(), QStringLiteral("Camera 15"));
@@ -103,6 +103,19 @@ TEST(CameraSlots, ProfileKeysSetTheSlotStates) {
 
     EXPECT_EQ(cams.slot(4).light(), LightState::Idle);
     EXPECT_TRUE(f.texts().contains(f.msg("log_cam_ini_fail") + "4 <" + f.msg("msg_prof_ld_err") + ">"));
+}
+
+TEST(CameraSlots, TheCameraPassWaitsForTheStartUpDeviceScan) {
+    StationFixture f({quickCamera()});
+    f.station->startUp();
+    ASSERT_FALSE(f.cameras().devices().isLoaded()) << "the scan's list comes through the event loop";
+    f.station->startCamerasNow();
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains(f.msg("log_sys_ready")); }, 10000));
+    EXPECT_EQ(f.cameras().slot(0).light(), LightState::Live);
+    EXPECT_EQ(f.cameras().LCB_VideoDevice(), QStringList{"Test camera 0"});
+    const QStringList texts = f.texts();
+    EXPECT_LT(texts.indexOf(f.msg("log_cam_ini") + "0"), texts.indexOf(f.msg("log_sys_ready")));
+    EXPECT_GE(texts.indexOf(f.msg("log_cam_ini") + "0"), 0);
 }
 
 TEST(CameraSlots, MaskRectanglesScaleFromThePreview) {

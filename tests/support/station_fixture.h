@@ -7,8 +7,11 @@
 #include <QTest>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "station/station.h"
 #include "camera/camera_slots.h"
+#include "support/wait.h"
 
 namespace vc::testing {
 
@@ -38,9 +41,11 @@ public:
             f.write(QStringLiteral("Test camera %1=synthetic:%2\r\n").arg(i).arg(sources[i]).toUtf8());
     }
 
-    // Start-up, then the camera pass at once (no two-second wait).
+    // Start-up, then the camera pass at once (no two-second wait) once the start-up's
+    // device scan has arrived.
     void startCameras() {
         station->startUp();
+        ASSERT_TRUE(waitUntil([this] { return cameras().devices().isLoaded(); }, 10000));
         station->startCamerasNow();
     }
 

@@ -1,16 +1,15 @@
 #include "camera/capture/capture_control.h"
 
-#include <QSaveFile>
+#include <algorithm>
 #include <mutex>
 
 #include "camera/capture/camera_shared.h"
 #include "camera/capture/capture_worker.h"
 #include "camera/capture/codec_list.h"
-#include "camera/capture/device_list.h"
+#include "camera/capture/device_catalogue.h"
+#include "camera/capture/still_writer.h"
 #include "camera/capture/synthetic_source.h"
 #include "camera/capture/thread_names.h"
-#include "camera/capture/video_encoder.h"
-#include "camera/stream/live_stream_server.h"
 
 namespace vc {
 
@@ -20,33 +19,23 @@ QColor fromBgr(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0x
 
 }  // namespace
 
-CaptureControl::CaptureControl(const QString &name, const QString &profileFolder, QObject *parent)
+CaptureControl::CaptureControl(const QString &name, const DeviceCatalogue &devices, QObject *parent)
     : QObject(parent),
-      profileFolder_(profileFolder),
-      shared_(std::make_shared<CameraShared>()),
+      devices_(devices),
+      shared_(std::make_shared<CameraShared>(this)),
+      display_(shared_->frames),
       frameScaler_(std::make_unique<CachedScaler>()),
-      stillJpeg_(std::make_unique<JpegEncoder>()) {
+      stillWriter_(std::make_unique<StillWriter>()) {
     setObjectName(name);
     // FFmpeg's own messages (a refused connection per retry, encoder banners) would flood
     // stderr with sixteen cameras; failures reach the station through OnCaptureEnd and
     // the signal-lost state instead.
     static std::once_flag quietFfmpeg;
     std::call_once(quietFfmpeg, [] { av_log_set_level(AV_LOG_FATAL); });
-    shared_->target = this;
-    devices_ = loadDeviceList(profileFolder);
 }
 
 CaptureControl::~CaptureControl() {
-    {
-        std::lock_guard lock(shared_->sinkLock);
-        shared_->target = nullptr;
-    }
-    if (server_) server_->stop();
-    {
-        std::lock_guard lock(shared_->serverLock);
-        shared_->server.reset();
-    }
-    server_.reset();
+    shared_->toControl.detach();
     // Workers close their files complete before their threads end.
     if (worker_) worker_->requestStop();
     for (auto &w : retired_) w->requestStop();
@@ -54,61 +43,13 @@ CaptureControl::~CaptureControl() {
     retired_.clear();
 }
 
-CaptureDeviceList CaptureControl::loadDeviceList(const QString &profileFolder) {
-    return listCaptureDevices(profileFolder);
-}
-
-void CaptureControl::refreshDeviceList() { devices_ = loadDeviceList(profileFolder_); }
-
-QStringList CaptureControl::videoCodecNames() {
-    QStringList names;
-    for (const auto &c : videoCodecChoices()) names << c.name;
-    return names;
-}
-
-QStringList CaptureControl::audioCodecNames() {
-    QStringList names;
-    for (const auto &c : audioCodecChoices()) names << c.name;
-    return names;
-}
-
-int CaptureControl::GetVideoDeviceCount() const { return int(devices_.video.size()); }
-QString CaptureControl::GetVideoDeviceName(int i) const { return devices_.video.value(i).name; }
-int CaptureControl::GetAudioDeviceCount() const { return int(devices_.audio.size()); }
-QString CaptureControl::GetAudioDeviceName(int i) const { return devices_.audio.value(i).name; }
-int CaptureControl::GetVideoInputCount() const {
-    const CaptureDevice *d = chosenVideoDevice();
-    return d ? int(d->inputs.size()) : 0;
-}
-QString CaptureControl::GetVideoInputName(int i) const {
-    const CaptureDevice *d = chosenVideoDevice();
-    return d ? d->inputs.value(i) : QString();
-}
-int CaptureControl::GetAudioInputCount() const {
-    const CaptureDevice *d = chosenAudioDevice();
-    return d ? int(d->inputs.size()) : 0;
-}
-QString CaptureControl::GetAudioInputName(int i) const {
-    const CaptureDevice *d = chosenAudioDevice();
-    return d ? d->inputs.value(i) : QString();
-}
-int CaptureControl::GetVideoCodecCount() const { return int(videoCodecChoices().size()); }
-QString CaptureControl::GetVideoCodecName(int i) const { return videoCodecNames().value(i); }
-int CaptureControl::GetAudioCodecCount() const { return int(audioCodecChoices().size()); }
-QString CaptureControl::GetAudioCodecName(int i) const { return audioCodecNames().value(i); }
-
 const CaptureDevice *CaptureControl::chosenVideoDevice() const {
-    return videoDeviceIndex_ >= 0 && videoDeviceIndex_ < devices_.video.size() ? &devices_.video[videoDeviceIndex_]
-                                                                               : nullptr;
+    return devices_.videoDevice(choices.VideoDeviceIndex);
 }
 
 const CaptureDevice *CaptureControl::chosenAudioDevice() const {
-    return audioDeviceIndex_ >= 0 && audioDeviceIndex_ < devices_.audio.size() ? &devices_.audio[audioDeviceIndex_]
-                                                                               : nullptr;
+    return devices_.audioDevice(choices.AudioDeviceIndex);
 }
-
-void CaptureControl::setEncoderQuality(int quality) { encoderQuality_ = std::clamp(quality, 1, 100); }
-void CaptureControl::setPreSeconds(int seconds) { preSeconds_ = std::clamp(seconds, 0, 60); }
 
 bool CaptureControl::isSignalLost() const { return worker_ && shared_->signalLost.load(); }
 
@@ -139,43 +80,36 @@ void CaptureControl::setConnected(bool on) {
     CaptureWorker::Config config;
     config.threadName = captureThreadName(objectName(), "capture");
     config.video = *video;
-    config.videoInput = std::max(0, videoInputIndex_);
+    config.videoInput = std::max(0, choices.VideoInputIndex);
     config.size = requestedSize_;
-    if (captureAudio_ && chosenAudioDevice()) config.audio = *chosenAudioDevice();
+    if (choices.CaptureAudio && chosenAudioDevice()) config.audio = *chosenAudioDevice();
     config.audioThreadName = captureThreadName(objectName(), "audio");
 
     const int serial = ++workerSerial_;
     WorkerEvents events;
     std::shared_ptr<CameraShared> shared = shared_;
     events.captureEnded = [this, shared, serial](int id, CaptureEndReason reason, const QString &message) {
-        shared->post([this, serial, id, reason, message] {
+        shared->toControl.post([this, serial, id, reason, message] {
             if (serial != workerSerial_ || id != captureId_ || !capturing_) return;
             capturing_ = running_ = false;
-            lastEndReason_ = reason;
-            lastError_ = message;
+            lastEnd_ = CaptureEnd{reason, message};
             emit OnCaptureEnd(reason, message);
         });
     };
     events.signal = [this, shared, serial](bool lost) {
-        shared->post([this, serial, lost] {
+        shared->toControl.post([this, serial, lost] {
             if (serial != workerSerial_) return;
             if (lost) emit signalLost();
             else emit signalRestored();
         });
     };
     events.fileClosed = [this, shared](const QString &file) {
-        shared->post([this, file] { emit fileCompleted(file); });
+        shared->toControl.post([this, file] { emit fileCompleted(file); });
     };
     events.newFrame = [this, shared] {
-        shared->post([this] {
+        shared->toControl.post([this] {
             shared_->newFramePending.store(false);
             emit OnNewFrame();
-        });
-    };
-    events.displayFrame = [this, shared] {
-        shared->post([this] {
-            shared_->displayPending.store(false);
-            emit displayFrameReady();
         });
     };
     shared_->width.store(0);
@@ -186,11 +120,7 @@ void CaptureControl::setConnected(bool on) {
     shared_->framesDropped.store(0);
     shared_->framesWritten.store(0);
     shared_->framesCopied.store(0);
-    {
-        std::lock_guard lock(shared_->frameLock);
-        av_frame_unref(shared_->latest);
-        av_packet_unref(shared_->latestJpeg);
-    }
+    shared_->frames->clear();
     worker_ = std::make_shared<CaptureWorker>(config, shared_, std::move(events));
     for (int i = 0; i < int(overlays_.size()); ++i)
         if (!overlays_[i].text.isEmpty()) {
@@ -208,11 +138,6 @@ void CaptureControl::setConnected(bool on) {
     // A predecessor still writing its file must finish first.
     std::shared_ptr<CaptureWorker> predecessor = retired_.empty() ? nullptr : retired_.back();
     worker_->start(predecessor);
-}
-
-void CaptureControl::setPreview(bool on) {
-    preview_ = on;
-    shared_->previewOn.store(on);
 }
 
 bool CaptureControl::SetVideoFormat(int width, int height) {
@@ -245,21 +170,6 @@ QSize CaptureControl::GetVideoFormat() const {
     return requestedSize_;
 }
 
-void CaptureControl::GetVideoFormat(int &width, int &height) const {
-    const QSize s = GetVideoFormat();
-    width = s.width();
-    height = s.height();
-}
-
-QList<VideoFormat> CaptureControl::supportedVideoFormats() const {
-    const CaptureDevice *video = chosenVideoDevice();
-    if (!video) return {};
-    if (video->kind == SourceKind::Synthetic) return SyntheticSource(video->url, requestedSize_).formats();
-    return {VideoFormat{GetVideoFormat(), 0, QString()}};
-}
-
-QString CaptureControl::CapFilename() const { return capFilename_; }
-
 void CaptureControl::setCapFilename(const QString &path) {
     capFilename_ = path;
     // While paused the earlier file is finished at once: nothing more goes into it.
@@ -276,15 +186,17 @@ void CaptureControl::setCapFilename(const QString &path) {
 bool CaptureControl::StartCapture() {
     if (!Connected() || capFilename_.isEmpty()) return false;
     const auto &videoCodecs = videoCodecChoices();
-    if (videoCodecIndex_ < 0 || videoCodecIndex_ >= int(videoCodecs.size())) return false;
+    const int videoCodec = choices.VideoCodecIndex;
+    if (videoCodec < 0 || videoCodec >= int(videoCodecs.size())) return false;
     if (capturing_) StopCapture();
     CaptureCommand c(CaptureCommand::Kind::Start);
-    c.setup.video = videoCodecs[size_t(videoCodecIndex_)];
+    c.setup.video = videoCodecs[size_t(videoCodec)];
     const auto &audioCodecs = audioCodecChoices();
-    if (captureAudio_ && chosenAudioDevice() && audioCodecIndex_ >= 0 && audioCodecIndex_ < int(audioCodecs.size()))
-        c.setup.audio = audioCodecs[size_t(audioCodecIndex_)];
-    c.setup.quality = encoderQuality_;
-    c.setup.preSeconds = preSeconds_;
+    const int audioCodec = choices.AudioCodecIndex;
+    if (choices.CaptureAudio && chosenAudioDevice() && audioCodec >= 0 && audioCodec < int(audioCodecs.size()))
+        c.setup.audio = audioCodecs[size_t(audioCodec)];
+    c.setup.quality = std::clamp(choices.EncoderQuality, 1, 100);
+    c.setup.preSeconds = std::clamp(choices.PreSeconds, 0, 60);
     c.file = capFilename_;
     c.running = true;
     c.captureId = ++captureId_;
@@ -292,8 +204,7 @@ bool CaptureControl::StartCapture() {
     worker_->push(c);
     workerFile_ = capFilename_;
     capturing_ = running_ = true;
-    lastEndReason_ = CaptureEndReason::None;
-    lastError_.clear();
+    lastEnd_ = CaptureEnd{};
     return true;
 }
 
@@ -372,102 +283,25 @@ void CaptureControl::SetMotionMask(int index, int left, int top, int width, int 
 }
 
 bool CaptureControl::SaveFrameJPG(const QString &file, int quality) {
-    QByteArray jpeg;
-    FramePtr frame = makeFrame();
-    {
-        std::lock_guard lock(shared_->frameLock);
-        if (shared_->latestJpeg->size > 0)
-            jpeg = QByteArray(reinterpret_cast<const char *>(shared_->latestJpeg->data), shared_->latestJpeg->size);
-        else if (shared_->latest->buf[0])
-            av_frame_ref(frame.get(), shared_->latest);
-    }
-    if (jpeg.isEmpty()) {
-        if (!frame->buf[0]) return false;
-        jpeg = stillJpeg_->encode(frame.get(), quality);  // the camera's own JPEG is used when it has one
-        if (jpeg.isEmpty()) return false;
-    }
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (out.write(jpeg) != jpeg.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return stillWriter_->write(shared_->frames->latest(), file, quality);
 }
 
-QImage CaptureControl::GetFrameAsHBITMAP() const {
-    FramePtr frame = makeFrame();
-    {
-        std::lock_guard lock(shared_->frameLock);
-        if (!shared_->latest->buf[0]) return {};
-        av_frame_ref(frame.get(), shared_->latest);
-    }
+QImage CaptureControl::frameImage() const {
+    const FrameSnapshot frame = shared_->frames->latest();
+    if (frame.isNull()) return {};
+    const AVFrame *picture = frame.picture.get();
     // Always the camera's size, also when the worker decoded at half size.
-    QSize size(shared_->width.load(), shared_->height.load());
-    if (size.width() < frame->width || size.height() < frame->height) size = QSize(frame->width, frame->height);
+    QSize size = frame.cameraSize;
+    if (size.width() < picture->width || size.height() < picture->height) size = QSize(picture->width, picture->height);
     QImage image(size, QImage::Format_RGB32);
     uint8_t *data[4] = {image.bits(), nullptr, nullptr, nullptr};
     int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (!frameScaler_->convert(frame.get(), data, stride, size.width(), size.height(), AV_PIX_FMT_RGB32,
-                               size == QSize(frame->width, frame->height) ? SWS_POINT : SWS_FAST_BILINEAR))
+    if (!frameScaler_->convert(picture, data, stride, size.width(), size.height(), AV_PIX_FMT_RGB32,
+                               size == QSize(picture->width, picture->height) ? SWS_POINT : SWS_FAST_BILINEAR))
         return {};
     return image;
 }
 
-void CaptureControl::setDisplaySize(QSize size, int fps) {
-    std::lock_guard lock(shared_->displayLock);
-    shared_->displaySize = size;
-    shared_->displayFps = std::clamp(fps, 1, 30);
-}
-
-QImage CaptureControl::displayFrame() const {
-    std::lock_guard lock(shared_->displayLock);
-    return shared_->displayImage;
-}
-
-void CaptureControl::setServerMode(bool on) {
-    serverMode_ = on;
-    applyServer();
-}
-
-void CaptureControl::setServerPort(int port) {
-    if (port == serverPort_) return;
-    serverPort_ = port;
-    if (serverMode_) applyServer();
-}
-
-void CaptureControl::setServerPassword(const QString &password) {
-    if (password == serverPassword_) return;
-    serverPassword_ = password;
-    if (serverMode_) applyServer();
-}
-
-void CaptureControl::setServerQuality(int quality) {
-    serverQuality_ = std::clamp(quality, 1, 100);
-    shared_->serverQuality.store(serverQuality_);
-}
-
-bool CaptureControl::isServing() const { return server_ && server_->isRunning(); }
-
-void CaptureControl::applyServer() {
-    // Any change restarts the server with the current port and password.
-    if (server_) server_->stop();
-    {
-        std::lock_guard lock(shared_->serverLock);
-        shared_->server.reset();
-    }
-    server_.reset();
-    if (!serverMode_ || serverPort_ <= 0 || serverPort_ > 65535) return;
-    // The worker may hold the last reference for a moment: deletion goes back to this thread.
-    std::shared_ptr<LiveStreamServer> server(new LiveStreamServer(objectName()),
-                                             [](LiveStreamServer *s) { s->deleteLater(); });
-    if (!server->start(quint16(serverPort_), serverPassword_)) {
-        lastError_ = QStringLiteral("port %1 cannot be opened for the live stream").arg(serverPort_);
-        return;
-    }
-    server_ = server;
-    std::lock_guard lock(shared_->serverLock);
-    shared_->server = server;
-}
+std::shared_ptr<FrameFeed> CaptureControl::frames() const { return shared_->frames; }
 
 }  // namespace vc

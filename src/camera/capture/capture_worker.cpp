@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "camera/capture/thread_names.h"
-#include "camera/stream/live_stream_server.h"
 #include "platform/clock.h"
 
 namespace vc {
@@ -264,64 +263,20 @@ void CaptureWorker::takeSound() {
     if (reason != CaptureEndReason::None) events_.captureEnded(captureId_, reason, message);
 }
 
-// Step: hand the picture to whoever looks at it.
+// Step: hand the picture to whoever looks at it: the latest picture and the feed's sinks
+// (the live stream, the tile picture), then OnNewFrame.
 void CaptureWorker::publish() {
-    const bool sourceJpeg = source_->codecParameters()->codec_id == AV_CODEC_ID_MJPEG && !overlaid_;
-    {
-        std::lock_guard lock(shared_->frameLock);
-        av_frame_unref(shared_->latest);
-        av_frame_ref(shared_->latest, frame_.get());
-        av_packet_unref(shared_->latestJpeg);
-        if (sourceJpeg) av_packet_ref(shared_->latestJpeg, packet_.get());
-    }
+    const AVCodecParameters *par = source_->codecParameters();
+    const bool sourceJpeg = par->codec_id == AV_CODEC_ID_MJPEG && !overlaid_;
     // The camera's size, also while it is decoded at half size.
-    shared_->width.store(source_->codecParameters()->width, std::memory_order_relaxed);
-    shared_->height.store(source_->codecParameters()->height, std::memory_order_relaxed);
-    publishStream();
-    publishDisplay();
+    const QSize cameraSize(par->width, par->height);
+    shared_->width.store(cameraSize.width(), std::memory_order_relaxed);
+    shared_->height.store(cameraSize.height(), std::memory_order_relaxed);
+    shared_->frames->publish(PublishedFrame{frame_.get(), sourceJpeg ? packet_.get() : nullptr, cameraSize, timeUs_});
     if (timeUs_ - lastNotifyUs_ >= kNewFrameIntervalUs && !shared_->newFramePending.exchange(true)) {
         lastNotifyUs_ = timeUs_;
         events_.newFrame();
     }
-}
-
-void CaptureWorker::publishStream() {
-    std::shared_ptr<LiveStreamServer> server;
-    {
-        std::lock_guard lock(shared_->serverLock);
-        server = shared_->server;
-    }
-    if (!server || !server->wantsFrames()) return;
-    // The camera's JPEG goes out untouched; otherwise the picture is encoded once for all viewers.
-    if (source_->codecParameters()->codec_id == AV_CODEC_ID_MJPEG && !overlaid_)
-        server->publishJpeg(QByteArray(reinterpret_cast<const char *>(packet_->data), packet_->size));
-    else
-        server->publishJpeg(streamJpeg_.encode(frame_.get(), shared_->serverQuality.load()));
-}
-
-void CaptureWorker::publishDisplay() {
-    if (!shared_->previewOn.load(std::memory_order_relaxed)) return;
-    QSize size;
-    int fps;
-    {
-        std::lock_guard lock(shared_->displayLock);
-        size = shared_->displaySize;
-        fps = std::max(1, shared_->displayFps);
-    }
-    if (size.width() < 2 || size.height() < 2 || timeUs_ - lastDisplayUs_ < 1000000 / fps) return;
-    lastDisplayUs_ = timeUs_;
-    // Scaled and converted here, at the tile's size, so the window only paints.
-    QImage image(size, QImage::Format_RGB32);
-    uint8_t *data[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (!displayScaler_.convert(frame_.get(), data, stride, size.width(), size.height(), AV_PIX_FMT_RGB32,
-                                SWS_FAST_BILINEAR))
-        return;
-    {
-        std::lock_guard lock(shared_->displayLock);
-        shared_->displayImage = std::move(image);
-    }
-    if (!shared_->displayPending.exchange(true)) events_.displayFrame();
 }
 
 void CaptureWorker::publishFileSize() {

@@ -2,7 +2,7 @@
 // The thread of one connected camera ("cam03:capture"). Its loop reads as the list of
 // steps each picture goes through:
 //   read -> decode -> measure motion -> overlay -> record (encode or copy, write)
-//   -> sound -> publish (latest picture, live stream, tile picture, OnNewFrame).
+//   -> sound -> publish (the camera's FrameFeed and its sinks, OnNewFrame).
 // The control talks to it only through commands (queued here) and CameraShared.
 #include <QDateTime>
 #include <QString>
@@ -44,8 +44,7 @@ struct CaptureCommand {
 struct WorkerEvents {
     std::function<void(int captureId, CaptureEndReason reason, const QString &message)> captureEnded;
     std::function<void(bool lost)> signal;
-    std::function<void()> newFrame;      // sent with CameraShared::newFramePending set
-    std::function<void()> displayFrame;  // sent with CameraShared::displayPending set
+    std::function<void()> newFrame;  // sent with CameraShared::newFramePending set
     std::function<void(const QString &file)> fileClosed;  // a recording file is complete
 };
 
@@ -85,8 +84,6 @@ private:
     void applyCommands();
     void loseSignal(ReadStatus why);
     void waitBackOff(std::stop_token stop);
-    void publishStream();
-    void publishDisplay();
     void publishFileSize();
     int wantedLowres() const;
     void applyMasks();
@@ -117,9 +114,7 @@ private:
     int captureId_ = 0, generation_ = 0;
     int64_t timeUs_ = 0;
     std::vector<int16_t> sound_;
-    JpegEncoder streamJpeg_;
-    CachedScaler displayScaler_;
-    int64_t lastDisplayUs_ = 0, lastNotifyUs_ = 0;
+    int64_t lastNotifyUs_ = 0;
     int64_t droppedBase_ = 0;
 
     std::shared_ptr<CaptureWorker> predecessor_;

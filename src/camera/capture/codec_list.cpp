@@ -49,4 +49,21 @@ const std::vector<AudioCodecChoice> &audioCodecChoices() {
     return list;
 }
 
+QStringList videoCodecNames() {
+    QStringList names;
+    for (const auto &c : videoCodecChoices()) names << c.name;
+    return names;
+}
+
+QStringList audioCodecNames() {
+    QStringList names;
+    for (const auto &c : audioCodecChoices()) names << c.name;
+    return names;
+}
+
+int GetVideoCodecCount() { return int(videoCodecChoices().size()); }
+QString GetVideoCodecName(int index) { return videoCodecNames().value(index); }
+int GetAudioCodecCount() { return int(audioCodecChoices().size()); }
+QString GetAudioCodecName(int index) { return audioCodecNames().value(index); }
+
 }  // namespace vc

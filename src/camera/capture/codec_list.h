@@ -33,4 +33,14 @@ struct AudioCodecChoice {
 const std::vector<VideoCodecChoice> &videoCodecChoices();
 const std::vector<AudioCodecChoice> &audioCodecChoices();
 
+// The names alone; positions are the codec indexes (CaptureChoices). Video: "XviD MPEG-4
+// Codec", "Motion JPEG", "H.264" (when an encoder is present), "Uncompressed". Audio: "PCM",
+// "MP3" (when an encoder is present).
+QStringList videoCodecNames();
+QStringList audioCodecNames();
+int GetVideoCodecCount();
+QString GetVideoCodecName(int index);  // empty when out of range
+int GetAudioCodecCount();
+QString GetAudioCodecName(int index);
+
 }  // namespace vc

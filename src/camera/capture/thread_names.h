@@ -2,8 +2,11 @@
 // Names of the capture threads, as `top -H` and debuggers show them. Every thread the
 // capture engine starts is listed here:
 //   "camNN:capture"  one per connected camera: read, decode, motion, overlay, record, publish
+//                    (the sinks of its FrameFeed run here too: tile picture, live stream JPEG)
 //   "camNN:audio"    one per camera capturing sound from ALSA or PulseAudio: blocking reads
-// ("Preview" controls use "preview:capture" and "preview:audio").
+//   "devices:scan"   the DeviceCatalogue's scan of V4L2 nodes, sound sources and sources.lst
+// ("Preview" controls use "preview:capture" and "preview:audio"). The live stream's socket
+// thread is a QThread named "<camera>:stream" ("V3:stream"), see camera/stream.
 #include <QString>
 #include <thread>
 

@@ -1,0 +1,49 @@
+#pragma once
+// A camera's live MJPEG stream over HTTP (Basic authentication with ServerPassword). While
+// ServerMode is on with a usable port it runs a LiveStreamServer ("<camera>:stream") and
+// takes the camera's pictures from its FrameFeed: on the capture thread, only while a viewer
+// or a snapshot request waits, the camera's own JPEG untouched or else the picture encoded
+// once at ServerQuality for all viewers.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace vc {
+
+class FrameFeed;
+
+class StreamPublisher : public QObject {
+    Q_OBJECT
+public:
+    // cameraName names the server's thread ("V3" serves on "V3:stream").
+    StreamPublisher(const QString &cameraName, std::shared_ptr<FrameFeed> frames, QObject *parent = nullptr);
+    ~StreamPublisher() override;
+
+    // A change of mode, port or password restarts the server with the current values.
+    bool ServerMode() const { return serverMode_; }
+    void setServerMode(bool on);
+    int ServerPort() const { return serverPort_; }
+    void setServerPort(int port);
+    QString ServerPassword() const { return serverPassword_; }
+    void setServerPassword(const QString &password);
+    int ServerQuality() const { return serverQuality_; }
+    void setServerQuality(int quality);  // 1..100, from the next picture
+    bool isServing() const;              // the server is listening
+    QString lastError() const { return lastError_; }  // why the server last failed to start
+
+private:
+    class Sink;
+    void apply();
+    void stopServing();
+
+    QString cameraName_;
+    std::shared_ptr<FrameFeed> frames_;
+    bool serverMode_ = false;
+    int serverPort_ = 0;
+    QString serverPassword_;
+    int serverQuality_ = 100;
+    QString lastError_;
+    std::shared_ptr<Sink> sink_;  // subscribed to frames_ while serving
+};
+
+}  // namespace vc
