@@ -14,6 +14,7 @@
 #include "alarm/voice_alert.h"
 #include "camera/camera_slots.h"
 #include "notify/sms/gsm_modem.h"
+#include "platform/file_modes.h"
 #include "platform/volumes.h"
 #include "recording/storage_manager.h"
 #include "recording/recording_control.h"
@@ -30,13 +31,13 @@ void seedFloorMap(const QString &profileFolder) {
     if (QFile::exists(target)) return;
     initMapResource();
     if (QFile::copy(QStringLiteral(":/map/FloorMap.jpg"), target))
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                          QFileDevice::ReadOther);
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 }  // namespace
 
 Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(parent), folders_(folders) {
+    keepNewFilesPrivate();
     cameras_ = std::make_unique<CameraSlots>(folders_, logFolder_, texts_, log_);
     recording_ = std::make_unique<RecordingControl>(*cameras_, logFolder_, texts_, log_);
     volumes_ = makeSystemVolumes();
