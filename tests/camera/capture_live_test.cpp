@@ -13,19 +13,10 @@ using test::waitFor;
 
 namespace {
 
-struct LiveFixture {
-    explicit LiveFixture(const QString &url)
-        : profile({QStringLiteral("Cam=") + url}), control(QStringLiteral("V3"), profile.devices()) {
-        control.choices.VideoDeviceIndex = 0;
-    }
-    test::ProfileFolder profile;
-    CaptureControl control;
-};
-
 }  // namespace
 
 TEST(CaptureLive, ConnectDeliversFramesAndDisconnectReleases) {
-    LiveFixture f(QStringLiteral("synthetic:size=320x240&fps=25"));
+    test::SingleCamera f(QStringLiteral("synthetic:size=320x240&fps=25"));
     EXPECT_FALSE(f.control.Connected());
     f.control.setCapFilename(f.profile.file(QStringLiteral("x.avi")));
     EXPECT_FALSE(f.control.StartCapture());  // not connected
@@ -52,7 +43,7 @@ TEST(CaptureLive, ConnectDeliversFramesAndDisconnectReleases) {
 }
 
 TEST(CaptureLive, NewFrameSignalsNeverFloodTheMainThread) {
-    LiveFixture f(QStringLiteral("synthetic:size=160x120&fps=100"));
+    test::SingleCamera f(QStringLiteral("synthetic:size=160x120&fps=100"));
     QSignalSpy frames(&f.control, &CaptureControl::OnNewFrame);
     f.control.setConnected(true);
     QTest::qWait(1000);
@@ -63,7 +54,7 @@ TEST(CaptureLive, NewFrameSignalsNeverFloodTheMainThread) {
 }
 
 TEST(CaptureLive, SetVideoFormatReopensADeviceAtTheNewSize) {
-    LiveFixture f(QStringLiteral("synthetic:fps=25"));
+    test::SingleCamera f(QStringLiteral("synthetic:fps=25"));
     EXPECT_TRUE(f.control.SetVideoFormat(320, 240));
     EXPECT_FALSE(f.control.SetVideoFormat(0, 240));
     f.control.setConnected(true);
@@ -74,7 +65,7 @@ TEST(CaptureLive, SetVideoFormatReopensADeviceAtTheNewSize) {
 }
 
 TEST(CaptureLive, TimeOverlayIsDrawnIntoThePictureAndFollowsTheClock) {
-    LiveFixture f(QStringLiteral("synthetic:size=320x240&fps=25&noise=0"));
+    test::SingleCamera f(QStringLiteral("synthetic:size=320x240&fps=25&noise=0"));
     f.control.setConnected(true);
     ASSERT_TRUE(waitFor([&] { return !f.control.frameImage().isNull(); }, 5000));
     const QImage plain = f.control.frameImage();
@@ -105,7 +96,7 @@ TEST(OverlayText, TimeIsTheLocalTimeOtherTextsAsGiven) {
 TEST(CaptureLive, MotionLevelFollowsTheMovingBlockAndMasksHideIt) {
     test::ProfileFolder profile({});
     const QString trigger = profile.file(QStringLiteral("motion-on"));
-    LiveFixture f(QStringLiteral("synthetic:size=640x480&fps=25&motion=") + trigger);
+    test::SingleCamera f(QStringLiteral("synthetic:size=640x480&fps=25&motion=") + trigger);
     f.control.setConnected(true);
     // A still scene with noise: no motion at the default threshold (2 x level > 12).
     int stillMax = 0;
@@ -139,7 +130,7 @@ TEST(CaptureLive, MotionLevelFollowsTheMovingBlockAndMasksHideIt) {
 TEST(CaptureLive, SaveFrameJpgCopiesTheCameraJpegOrEncodesThePicture) {
     for (const bool jpegCamera : {true, false}) {
         SCOPED_TRACE(jpegCamera ? "JPEG camera" : "raw camera");
-        LiveFixture f(QStringLiteral("synthetic:size=320x240&fps=25") +
+        test::SingleCamera f(QStringLiteral("synthetic:size=320x240&fps=25") +
                       (jpegCamera ? QStringLiteral("&jpeg=1") : QString()));
         const QString a = f.profile.file(QStringLiteral("a.jpg")), b = f.profile.file(QStringLiteral("b.jpg"));
         EXPECT_FALSE(f.control.SaveFrameJPG(a, 80));  // no picture yet
@@ -163,7 +154,7 @@ TEST(CaptureLive, SaveFrameJpgCopiesTheCameraJpegOrEncodesThePicture) {
 }
 
 TEST(CaptureLive, TileViewPictureIsMadeAtTheRequestedSizeAndRate) {
-    LiveFixture f(QStringLiteral("synthetic:size=640x480&fps=25"));
+    test::SingleCamera f(QStringLiteral("synthetic:size=640x480&fps=25"));
     QSignalSpy ready(&f.control.display(), &DisplayFeed::displayFrameReady);
     f.control.display().setDisplaySize(QSize(200, 150), 10);
     f.control.setConnected(true);

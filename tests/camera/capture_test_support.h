@@ -94,6 +94,17 @@ private:
     std::unique_ptr<DeviceCatalogue> devices_;
 };
 
+// One camera "V3" on a profile folder whose sources.lst names `url`, chosen and ready to
+// connect.
+struct SingleCamera {
+    explicit SingleCamera(const QString &url)
+        : profile({QStringLiteral("Cam=") + url}), control(QStringLiteral("V3"), profile.devices()) {
+        control.choices.VideoDeviceIndex = 0;
+    }
+    ProfileFolder profile;
+    CaptureControl control;
+};
+
 inline bool waitFor(const std::function<bool()> &condition, int timeoutMs) {
     return QTest::qWaitFor(condition, timeoutMs);
 }

@@ -44,19 +44,10 @@ public:
     int calls = 0;       // guarded by mutex
 };
 
-struct Camera {
-    explicit Camera(const QString &url)
-        : profile({QStringLiteral("Cam=") + url}), control(QStringLiteral("V3"), profile.devices()) {
-        control.choices.VideoDeviceIndex = 0;
-    }
-    test::ProfileFolder profile;
-    CaptureControl control;
-};
-
 }  // namespace
 
 TEST(FrameFeed, SinksRunOnTheCaptureThreadWhileTheyWantPictures) {
-    Camera cam(QStringLiteral("synthetic:size=320x240&fps=25"));
+    test::SingleCamera cam(QStringLiteral("synthetic:size=320x240&fps=25"));
     auto sink = std::make_shared<CountingSink>();
     cam.control.frames()->subscribe(sink);
     cam.control.setConnected(true);
@@ -88,7 +79,7 @@ TEST(StillWriter, WritesASnapshotOnAnyThreadAfterTheCameraIsGone) {
         test::ProfileFolder folder({});
         FrameSnapshot snapshot;
         {
-            Camera cam(QStringLiteral("synthetic:size=320x240&fps=25") +
+            test::SingleCamera cam(QStringLiteral("synthetic:size=320x240&fps=25") +
                        (jpegCamera ? QStringLiteral("&jpeg=1") : QString()));
             EXPECT_TRUE(cam.control.frames()->latest().isNull()) << "no picture before connecting";
             cam.control.setConnected(true);
@@ -110,7 +101,7 @@ TEST(StillWriter, WritesASnapshotOnAnyThreadAfterTheCameraIsGone) {
 }
 
 TEST(StreamPublisher, APortInUseIsReportedAndNothingServes) {
-    Camera cam(QStringLiteral("synthetic:size=320x240&fps=25&jpeg=1"));
+    test::SingleCamera cam(QStringLiteral("synthetic:size=320x240&fps=25&jpeg=1"));
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
     StreamPublisher stream(cam.control.objectName(), cam.control.frames());
