@@ -9,7 +9,7 @@ using K = SettingKind;
 using P = SettingsPage;
 
 // The example command line the program boxes start with: it shows the form and runs nothing.
-const QString kExampleProgram = QStringLiteral("/usr/local/bin/example parameter 1 parameter 2");
+const QString kExampleProgram = QStringLiteral("/usr/local/bin/alarm.sh parameter 1 parameter 2");
 const QString kSensorNames[8] = {QStringLiteral("Fire"),  QStringLiteral("Gas"),    QStringLiteral("Smoke"),
                                  QStringLiteral("Door"),  QStringLiteral("Window"), QStringLiteral("Fire"),
                                  QStringLiteral("Gas"),   QStringLiteral("Smoke")};
@@ -87,7 +87,7 @@ QVector<SettingSpec> buildTable() {
     flag(QStringLiteral("CB_motion_snd"), P::Alarm);
     flag(QStringLiteral("CB_motion_sms"), P::Alarm);
     add(QStringLiteral("E_mobile_no"), K::Text, P::Alarm);
-    add(QStringLiteral("E_motion_comport"), K::Text, P::Alarm, QStringLiteral("/dev/ttyS0"));
+    add(QStringLiteral("E_motion_comport"), K::Text, P::Alarm, QStringLiteral("/dev/ttyUSB0"));
     flag(QStringLiteral("CB_motion_launch"), P::Alarm);
     add(QStringLiteral("E_motion_launch"), K::Text, P::Alarm, kExampleProgram);
     flag(QStringLiteral("CB_motion_launch_id"), P::Alarm);
@@ -123,7 +123,7 @@ QVector<SettingSpec> buildTable() {
     add(QStringLiteral("E_split_size"), K::Number, P::Recording, QStringLiteral("2"), true);
     flag(QStringLiteral("CB_rec_copy"), P::Recording);
     flag(QStringLiteral("CB_rec_ftp"), P::Recording);
-    add(QStringLiteral("E_rec_remote_folder"), K::Text, P::Recording, QStringLiteral("/mnt/backup/LogFolder/"));
+    add(QStringLiteral("E_rec_remote_folder"), K::Text, P::Recording, QStringLiteral("/srv/vigilcore"));
 
     // Written by the start-up and exit routines, edited by no page.
     add(QStringLiteral("WINDOW_Left"), K::Number, P::None);
