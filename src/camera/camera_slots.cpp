@@ -216,7 +216,7 @@ bool CameraSlots::PrepareCapture(int n) {
 // A capture about to write its holding file would truncate it. What a crash or an early
 // stretch of a recording left there is a recording like any other: it moves to a dated
 // name under video/ and gets its Camera row. A rename in the same folder tree is one
-// metadata change; the check reads a few KiB.
+// metadata change; the check reads the headers only.
 void CameraSlots::keepHoldingFile(int n) {
     const QString holding = holdingFile(n);
     if (!QFileInfo::exists(holding) || !aviHoldsPictures(holding)) return;

@@ -9,7 +9,7 @@
 namespace vc {
 namespace {
 
-constexpr qint64 kHeaderSearchBytes = 256 * 1024;  // the muxer's headers are a few KiB
+constexpr qint64 kHeaderSearchBytes = 64 * 1024;  // the muxer's headers take a few KiB
 constexpr int kChunksWalked = 256;                 // sound and empty chunks before a picture
 
 bool isVideoChunk(const char *id) {

@@ -9,7 +9,8 @@
 namespace vc {
 
 // True when the AVI file at `path` holds at least one picture: a video chunk with data in
-// its "movi" list. A file cut off by a crash counts as far as it goes. Reads a few KiB.
+// its "movi" list. A file cut off by a crash counts as far as it goes. Reads at most the
+// first 64 KiB and a few chunk headers.
 bool aviHoldsPictures(const QString &path);
 
 // "<videoFolder><controlName>_YYMMDD_HHMMSS.avi" for `lastWrite`, with "_2", "_3", ...
