@@ -67,8 +67,7 @@ void MotionAlarmActions::MotionAlarm(int n) {
         events_.AlarmLog(number, QStringLiteral("P"), frame);
     }
     if (settings_.flag(QStringLiteral("CB_motion_rec")) && !s.recording()) {
-        recording_.StartRecording(n);
-        s.setRecording(true, RecordingKind::Motion);
+        if (recording_.StartRecording(n)) s.setRecording(true, RecordingKind::Motion);
     }
     // The episode: further motion restarts its countdown instead of raising new alarms,
     // whether or not a recording runs.

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include "camera/capture/codec_list.h"
+#include "camera/holding_file.h"
 #include "core/event_sink.h"
 #include "core/log_folder.h"
 #include "settings/interface_texts.h"
@@ -198,14 +200,40 @@ bool CameraSlots::applyLoadedProfile(CameraSlot &s) {
 bool CameraSlots::PrepareCam(int n) {
     CameraSlot &s = slot(n);
     if (s.T_arm.isActive()) s.T_arm.start(10000);
+    return PrepareCapture(n);
+}
+
+bool CameraSlots::PrepareCapture(int n) {
+    CameraSlot &s = slot(n);
     QDir().mkpath(logFolder_.path());
+    if (s.V.Connected()) keepHoldingFile(n);
     s.V.setCapFilename(holdingFile(n));
-    if (s.V.StartCapture()) {
-        if (!s.recording()) s.V.PauseCapture();
-        return true;
-    }
+    if (s.V.StartCapture(!s.recording())) return true;
     s.setRecording(false);
     return false;
+}
+
+// A capture about to write its holding file would truncate it. What a crash or an early
+// stretch of a recording left there is a recording like any other: it moves to a dated
+// name under video/ and gets its Camera row. A rename in the same folder tree is one
+// metadata change; the check reads the headers only.
+void CameraSlots::keepHoldingFile(int n) {
+    const QString holding = holdingFile(n);
+    if (!QFileInfo::exists(holding) || !aviHoldsPictures(holding)) return;
+    const QString videoFolder = logFolder_.path() + QStringLiteral("video/");
+    QDir().mkpath(videoFolder);
+    const QString kept = unusedRecordingName(videoFolder, slot(n).name(), QFileInfo(holding).lastModified());
+    const QString number = QString::number(n);
+    if (!QFile::rename(holding, kept)) {
+        events_.Log(texts_.msg(QStringLiteral("log_holding_kept_fail")) + number +
+                        texts_.msg(QStringLiteral("log_cap_end_file")) + holding,
+                    grade::Error);
+        return;
+    }
+    events_.AlarmLog(number, QStringLiteral("M"), kept);
+    events_.Log(texts_.msg(QStringLiteral("log_holding_kept")) + number + texts_.msg(QStringLiteral("log_cap_end_file")) +
+                    kept,
+                grade::Notice);
 }
 
 void CameraSlots::stopAll() {

@@ -1,7 +1,8 @@
 #pragma once
 // The sixteen camera slots and their profiles: the first-run profiles, binding each slot's
 // capture control to its device from "cam<n>.prf" (`ApplyProfile`), and getting a bound
-// camera ready to record on its holding file (`PrepareCam`).
+// camera ready to record on its holding file (`PrepareCam`). A holding file that still
+// holds pictures is kept as a dated recording with its Camera row before it is reused.
 #include <QObject>
 #include <QRect>
 #include <QStringList>
@@ -50,7 +51,13 @@ public:
     // The camera start pass: first-run profiles, every slot applied and prepared.
     void TimerTimer();
     bool ApplyProfile(int n, const QString &path);
+    // A camera's first preparation after its profile: its next motion poll waits ten
+    // seconds, then the capture is set up as by PrepareCapture.
     bool PrepareCam(int n);
+    // Sets up slot n's capture on its holding file: writing when the slot records, else
+    // paused (nothing is written or created). Also sets up again a capture that ended by
+    // itself. False (and the slot not recording) when it cannot be set up.
+    bool PrepareCapture(int n);
     // Stops every capture and disconnects every camera (exit routine).
     void stopAll();
 
@@ -63,6 +70,7 @@ private:
     void createFirstRunProfiles();
     bool applyLoadedProfile(CameraSlot &s);
     void takeDeviceLists();
+    void keepHoldingFile(int n);
 
     const ProgramFolders &folders_;
     const LogFolder &logFolder_;

@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include "camera/camera_slots.h"
 #include "camera/event_name.h"
 #include "core/event_sink.h"
 #include "core/log_folder.h"
@@ -10,12 +9,44 @@
 #include "settings/interface_texts.h"
 
 namespace vc {
+namespace {
+
+constexpr int kAwaitedFiles = 8;  // starts superseded before their file was created
+
+constexpr CaptureEndReason kEndReasons[] = {CaptureEndReason::DiskFull, CaptureEndReason::WriteError,
+                                            CaptureEndReason::SourceLost, CaptureEndReason::DeviceGone,
+                                            CaptureEndReason::EncoderError};
+
+// The language key of an end's line and its grade: what loses recordings until someone acts
+// is an error; a camera that went away comes back by itself.
+std::pair<const char *, int> endLine(CaptureEndReason reason) {
+    switch (reason) {
+    case CaptureEndReason::DiskFull: return {"log_cap_end_disk_full", grade::Error};
+    case CaptureEndReason::EncoderError: return {"log_cap_end_encoder", grade::Error};
+    case CaptureEndReason::SourceLost: return {"log_cap_end_lost", grade::Minor};
+    case CaptureEndReason::DeviceGone: return {"log_cap_end_gone", grade::Minor};
+    case CaptureEndReason::WriteError:
+    case CaptureEndReason::None: break;
+    }
+    return {"log_cap_end_write", grade::Error};
+}
+
+bool sourceWentAway(CaptureEndReason reason) {
+    return reason == CaptureEndReason::SourceLost || reason == CaptureEndReason::DeviceGone;
+}
+
+}  // namespace
 
 RecordingControl::RecordingControl(CameraSlots &cameras, const LogFolder &logFolder, const InterfaceTexts &texts,
                                    EventSink &events, QObject *parent)
-    : QObject(parent), slots_(cameras), logFolder_(logFolder), texts_(texts), events_(events) {
-    for (int n = 0; n < CameraSlots::kCount; ++n)
-        connect(&slots_.slot(n).V, &CaptureControl::OnCaptureEnd, this, [this, n] { V0CaptureEnd(n); });
+    : QObject(parent), slots_(cameras), logFolder_(logFolder), texts_(texts), events_(events), repeats_(events, texts) {
+    for (int n = 0; n < CameraSlots::kCount; ++n) {
+        CaptureControl &V = slots_.slot(n).V;
+        connect(&V, &CaptureControl::OnCaptureEnd, this,
+                [this, n](CaptureEndReason reason, const QString &message) { V0CaptureEnd(n, reason, message); });
+        connect(&V, &CaptureControl::fileOpened, this, [this, n](const QString &file) { fileOpened(n, file); });
+        connect(&V, &CaptureControl::signalRestored, this, [this, n] { signalRestored(n); });
+    }
 }
 
 QString RecordingControl::recordingFile(int n, const QDateTime &when) const {
@@ -23,16 +54,54 @@ QString RecordingControl::recordingFile(int n, const QDateTime &when) const {
            QStringLiteral(".avi");
 }
 
-void RecordingControl::StartRecording(int n) {
+QString RecordingControl::endKey(int n, CaptureEndReason reason) {
+    return QStringLiteral("capture-end/%1/%2").arg(n).arg(int(reason));
+}
+
+bool RecordingControl::StartRecording(int n) {
     CaptureControl &V = slots_.slot(n).V;
+    const QString number = QString::number(n);
+    const QString failKey = QStringLiteral("rec-fail/") + number;
+    resume_[n].reset();
+    // A capture that ended by itself is stopped: resuming it would write nothing.
+    if (!V.IsCapturing() && !slots_.PrepareCapture(n)) {
+        repeats_.report(failKey, texts_.msg(QStringLiteral("log_rec_fail")) + number, grade::Alarm);
+        return false;
+    }
+    repeats_.conditionEnded(failKey);
+    recordedAsPlanned(n);
     const QString file = recordingFile(n, Clock::now());
     QDir().mkpath(logFolder_.path() + QStringLiteral("video"));
     V.setCapFilename(file);
     V.ResumeCapture();
-    events_.AlarmLog(QString::number(n), QStringLiteral("M"), V.CapFilename());
+    // The row follows the file; a second start within the same second continues it.
+    QStringList &awaiting = awaitingRow_[n];
+    if (file != rowed_[n] && !awaiting.contains(file)) {
+        awaiting.append(file);
+        if (awaiting.size() > kAwaitedFiles) awaiting.removeFirst();
+    }
+    return true;
+}
+
+void RecordingControl::fileOpened(int n, const QString &file) {
+    if (!awaitingRow_[n].removeOne(file)) return;  // the holding file, or a row written already
+    rowed_[n] = file;
+    events_.AlarmLog(QString::number(n), QStringLiteral("M"), file);
+}
+
+// A recording whose file was created is moving on as planned (stopped, or split onto the
+// next file): whatever ended the camera's earlier captures is over. A file that is created
+// and ends on a full disk moments later does not count, so a disk hovering at full gives
+// one line and a count rather than a line per alarm.
+void RecordingControl::recordedAsPlanned(int n) {
+    const CaptureControl &V = slots_.slot(n).V;
+    if (!V.IsCapturing() || V.CapFilename() != rowed_[n]) return;
+    for (CaptureEndReason reason : kEndReasons) repeats_.conditionEnded(endKey(n, reason));
 }
 
 void RecordingControl::StopRecording(int n) {
+    resume_[n].reset();
+    recordedAsPlanned(n);
     CaptureControl &V = slots_.slot(n).V;
     V.setCapFilename(slots_.holdingFile(n));
     V.PauseCapture();
@@ -43,17 +112,14 @@ void RecordingControl::P_rec0Click(int n) {
     CameraSlot &s = slots_.slot(n);
     const QString suffix = s.pendingLogSuffix;
     s.pendingLogSuffix.clear();  // every call consumes it, whatever happens below
+    resume_[n].reset();          // the operator's choice wins over a pending resume
     if (!s.V.Connected()) {
         s.T_arm.stop();
         s.setRecording(false);
         return;
     }
-    if (!s.V.IsCapturing() && !slots_.PrepareCam(n)) {
-        events_.Log(texts_.msg(QStringLiteral("log_rec_fail")), grade::Alarm);
-        return;
-    }
     if (!s.recording()) {
-        StartRecording(n);
+        if (!StartRecording(n)) return;
         s.setRecording(true);
         events_.Log(texts_.msg(QStringLiteral("log_rec_start")) + QString::number(n) + suffix, grade::Plain);
     } else {
@@ -90,6 +156,38 @@ qint64 RecordingControl::GetCapFileSize(int n) const { return slots_.slot(n).V.G
 // The storage manager moves recordings only into the station's current log folder.
 void RecordingControl::StartRecording(int n, const QString &) { StartRecording(n); }
 
-void RecordingControl::V0CaptureEnd(int n) { slots_.slot(n).setRecording(false); }
+void RecordingControl::V0CaptureEnd(int n, CaptureEndReason reason, const QString &message) {
+    CameraSlot &s = slots_.slot(n);
+    const QString file = s.V.CapFilename();
+    // The capture's own words, without the file name the line already gives.
+    QString detail = message;
+    if (detail.endsWith(QStringLiteral(": ") + file)) detail.chop(file.size() + 2);
+    const auto [key, level] = endLine(reason);
+    QString text = texts_.msg(QLatin1String(key)) + QString::number(n) + texts_.msg(QStringLiteral("log_cap_end_file")) +
+                   file;
+    if (!detail.isEmpty()) text += QStringLiteral(" <") + detail + u'>';
+    repeats_.report(endKey(n, reason), text, level);
+
+    if (s.recording() && sourceWentAway(reason))
+        resume_[n] = s.isMotionRecording() ? RecordingKind::Motion : RecordingKind::Manual;
+    s.setRecording(false);
+    awaitingRow_[n].clear();  // a file not created by now never will be by this capture
+    // Set up again at once, paused: the pre-event seconds are kept again and the next start
+    // only resumes. Paused, a capture writes nothing and survives a lost source. An encoder
+    // that failed would fail again while paused: the next start tries it once more.
+    if (reason != CaptureEndReason::EncoderError && s.V.Connected()) slots_.PrepareCapture(n);
+}
+
+void RecordingControl::signalRestored(int n) {
+    if (!resume_[n]) return;
+    const RecordingKind kind = *resume_[n];
+    resume_[n].reset();
+    CameraSlot &s = slots_.slot(n);
+    // A motion episode that ended while the camera was away has nothing left to record.
+    if (s.recording() || (kind == RecordingKind::Motion && !s.T_R.isActive())) return;
+    if (!StartRecording(n)) return;
+    s.setRecording(true, kind);
+    events_.Log(texts_.msg(QStringLiteral("log_rec_resumed")) + QString::number(n), grade::Plain);
+}
 
 }  // namespace vc

@@ -2,14 +2,24 @@
 // Starting and stopping recordings. Every ready camera keeps a capture set up, paused on
 // its holding file; a recording points it at a new dated file and resumes it, and stopping
 // points it back at the holding file and pauses it.
+//
+// A capture that ended by itself (full disk, write or encoder error, lost source) is told in
+// the log, repeats collapsed until a recording of the camera runs to its planned end, and
+// is set up again at once (paused) and by the next start, whoever asks for it. A recording
+// that ended because its camera stopped delivering pictures starts again when the pictures
+// come back. A Camera row names only a file the capture has created.
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
 
+#include "camera/camera_slots.h"
+#include "eventlog/repeat_collapser.h"
 #include "recording/recording_host.h"
 
 namespace vc {
 
-class CameraSlots;
 class EventSink;
 class InterfaceTexts;
 class LogFolder;
@@ -20,9 +30,11 @@ public:
     RecordingControl(CameraSlots &cameras, const LogFolder &logFolder, const InterfaceTexts &texts, EventSink &events,
                      QObject *parent = nullptr);
 
-    // Starts (or restarts onto a new file) the recording of camera n and adds its Camera
-    // row. Leaves the REC state to the caller.
-    void StartRecording(int n);
+    // Starts (or restarts onto a new file) the recording of camera n, setting its capture up
+    // again first when it has ended. Its Camera row follows once the capture has created the
+    // file. Leaves the REC state to the caller; false (and a log line) when the capture
+    // cannot be set up: then nothing records and REC must stay off.
+    bool StartRecording(int n);
     // Ends the recording; the capture waits paused on the holding file.
     void StopRecording(int n);
     // The REC toggle of slot n: the operator's click, the record-all button, the scheduler,
@@ -31,8 +43,9 @@ public:
     // The record-all button: alternately starts every idle camera and stops every recording one.
     void SB_recordClick();
     int recordAllDirection() const { return recordAllTag_; }
-    // A capture ended by itself (disk full, write error, lost source).
-    void V0CaptureEnd(int n);
+    // A capture ended by itself: the log is told (repeats collapsed), REC goes off, and a
+    // recording cut off by a lost source is remembered to start again when it comes back.
+    void V0CaptureEnd(int n, CaptureEndReason reason, const QString &message);
 
     // What the storage manager asks of the recordings.
     Recording recordingOf(int n) const override;
@@ -44,11 +57,24 @@ public:
     QString recordingFile(int n, const QDateTime &when) const;
 
 private:
+    void fileOpened(int n, const QString &file);
+    void recordedAsPlanned(int n);
+    void signalRestored(int n);
+    static QString endKey(int n, CaptureEndReason reason);
+
     CameraSlots &slots_;
     const LogFolder &logFolder_;
     const InterfaceTexts &texts_;
     EventSink &events_;
+    RepeatCollapser repeats_;
     int recordAllTag_ = -1;
+    // Per slot: recording files started whose Camera row waits for the capture to create
+    // them; the file last given a row; a recording to start again when the source is back;
+    // whether the capture ended by itself and is not set up.
+    std::array<QStringList, CameraSlots::kCount> awaitingRow_;
+    std::array<QString, CameraSlots::kCount> rowed_;
+    std::array<std::optional<RecordingKind>, CameraSlots::kCount> resume_;
+    std::array<bool, CameraSlots::kCount> ended_{};
 };
 
 }  // namespace vc

@@ -146,6 +146,7 @@ void Station::TimerTimer() {
     }
     emit cameraStartBegins();
     cameras_->TimerTimer();
+    storage_->T_Sys.start(0);  // the first storage pass moves recordings off the holding files now
     log_.Log(texts_.msg(QStringLiteral("log_sys_ready")), grade::Plain);
     startTimer_.release()->deleteLater();
 }

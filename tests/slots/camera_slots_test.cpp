@@ -95,8 +95,15 @@ TEST(CameraSlots, ProfileKeysSetTheSlotStates) {
 
     EXPECT_TRUE(cams.slot(2).recording());
     EXPECT_TRUE(cams.slot(2).V.IsCapturing());
-    ASSERT_TRUE(vc::testing::waitUntil([&] { return cams.slot(2).V.GetCapFileSize() > 0; }, 10000));  // running into ~V2.avi
-    EXPECT_EQ(cams.slot(2).V.CapFilename(), f.logFolder() + "~V2.avi");
+    // Started on its holding file, it is moved onto a dated recording by the storage pass
+    // that follows the camera start.
+    ASSERT_TRUE(vc::testing::waitUntil(
+        [&] {
+            return cams.slot(2).V.CapFilename().startsWith(f.logFolder() + "video/V2_") &&
+                   cams.slot(2).V.GetCapFileSize() > 0;
+        },
+        10000));
+    EXPECT_TRUE(cams.slot(2).isManualRecording());
 
     EXPECT_EQ(cams.slot(3).V.GetVideoFormat(), QSize(320, 240)) << "unusable width falls back";
     EXPECT_EQ(cams.slot(3).light(), LightState::Live);

@@ -1,35 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "support/wait.h"
-#include <sqlite3.h>
 
 #include <QFileInfo>
 #include <QTest>
 
 #include "platform/clock.h"
 #include "recording/recording_control.h"
+#include "support/camera_table.h"
 #include "support/station_fixture.h"
 
+using vc::testing::cameraRows;
 using vc::testing::quickCamera;
 using vc::testing::StationFixture;
 
 namespace {
-
-QList<QStringList> cameraRows(const QString &db) {
-    sqlite3 *h = nullptr;
-    QList<QStringList> out;
-    sqlite3_open_v2(db.toUtf8(), &h, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(h, "SELECT Camera, Type, File FROM Camera ORDER BY rowid", -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
-        QStringList r;
-        for (int i = 0; i < 3; ++i) r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
-        out << r;
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return out;
-}
 
 class RecordingControlTest : public ::testing::Test {
 protected:
@@ -58,7 +43,10 @@ TEST_F(RecordingControlTest, RecPressedTwiceRecordsADatedFileAndLogsIt) {
     EXPECT_TRUE(cam.recording());
     EXPECT_EQ(cam.V.CapFilename(), file);
     EXPECT_EQ(f.texts().last(), f.msg("log_rec_start") + "0");
-    EXPECT_EQ(cameraRows(f.folders().database()), (QList<QStringList>{{"0", "M", file}}));
+    // The row follows the file's creation.
+    ASSERT_TRUE(vc::testing::waitUntil(
+        [&] { return cameraRows(f.folders().database()) == QList<QStringList>{{"0", "M", file}}; }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(file));
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(file).size() > 0 && cam.V.GetCapFileSize() > 20000; }, 15000));
 
     rec().P_rec0Click(0);
@@ -112,17 +100,19 @@ TEST_F(RecordingControlTest, StoppingAMotionRecordingByHandStopsItsTimer) {
     EXPECT_FALSE(cam.recording());
 }
 
-TEST_F(RecordingControlTest, TwoStartsInOneSecondUseOneName) {
-    rec().StartRecording(2);
+TEST_F(RecordingControlTest, TwoStartsInOneSecondUseOneNameAndOneRow) {
+    ASSERT_TRUE(rec().StartRecording(2));
     const QString first = f.cameras().slot(2).V.CapFilename();
-    rec().StartRecording(2);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return cameraRows(f.folders().database()).size() == 1; }, 5000));
+    ASSERT_TRUE(rec().StartRecording(2));
     EXPECT_EQ(f.cameras().slot(2).V.CapFilename(), first);
-    EXPECT_EQ(cameraRows(f.folders().database()).size(), 2);
+    QTest::qWait(300);
+    EXPECT_EQ(cameraRows(f.folders().database()), (QList<QStringList>{{"2", "M", first}})) << "one file, one row";
 }
 
 TEST_F(RecordingControlTest, ACaptureEndTurnsTheToggleGrey) {
     rec().P_rec0Click(0);
-    rec().V0CaptureEnd(0);
+    rec().V0CaptureEnd(0, vc::CaptureEndReason::WriteError, QString());
     EXPECT_FALSE(f.cameras().slot(0).recording());
 }
 

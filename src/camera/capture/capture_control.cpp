@@ -106,6 +106,9 @@ void CaptureControl::setConnected(bool on) {
     events.fileClosed = [this, shared](const QString &file) {
         shared->toControl.post([this, file] { emit fileCompleted(file); });
     };
+    events.fileOpened = [this, shared](const QString &file) {
+        shared->toControl.post([this, file] { emit fileOpened(file); });
+    };
     events.newFrame = [this, shared] {
         shared->toControl.post([this] {
             shared_->newFramePending.store(false);
@@ -183,7 +186,7 @@ void CaptureControl::setCapFilename(const QString &path) {
     }
 }
 
-bool CaptureControl::StartCapture() {
+bool CaptureControl::StartCapture(bool paused) {
     if (!Connected() || capFilename_.isEmpty()) return false;
     const auto &videoCodecs = videoCodecChoices();
     const int videoCodec = choices.VideoCodecIndex;
@@ -198,12 +201,13 @@ bool CaptureControl::StartCapture() {
     c.setup.quality = std::clamp(choices.EncoderQuality, 1, 100);
     c.setup.preSeconds = std::clamp(choices.PreSeconds, 0, 60);
     c.file = capFilename_;
-    c.running = true;
+    c.running = !paused;
     c.captureId = ++captureId_;
     c.generation = ++fileGeneration_;
     worker_->push(c);
     workerFile_ = capFilename_;
-    capturing_ = running_ = true;
+    capturing_ = true;
+    running_ = !paused;
     lastEnd_ = CaptureEnd{};
     return true;
 }

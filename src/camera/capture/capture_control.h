@@ -72,7 +72,9 @@ public:
     // Capture.
     QString CapFilename() const { return capFilename_; }  // the name set last (after ResumeCapture: the file written)
     void setCapFilename(const QString &path);
-    bool StartCapture();  // false when not connected, no file name or no codec chosen
+    // False when not connected, no file name or no codec chosen. `paused`: set up without
+    // writing, as after PauseCapture, so the file is not even created until ResumeCapture.
+    bool StartCapture(bool paused = false);
     void PauseCapture();
     void ResumeCapture();
     void StopCapture();
@@ -114,6 +116,9 @@ signals:
     // A recording file was closed complete (stopped, switched, split or ended by a failure):
     // from now on it may be copied or sent.
     void fileCompleted(const QString &file);
+    // A recording file was created and its header written: from now on it exists. Reported
+    // before any end of the capture that wrote it.
+    void fileOpened(const QString &file);
 
 private:
     void reapWorkers();

@@ -30,6 +30,9 @@ CaptureWorker::CaptureWorker(Config config, std::shared_ptr<CameraShared> shared
     recorder_.onFileClosed = [this](const QString &file) {
         if (events_.fileClosed) events_.fileClosed(file);
     };
+    recorder_.onFileOpened = [this](const QString &file) {
+        if (events_.fileOpened) events_.fileOpened(file);
+    };
 }
 
 CaptureWorker::~CaptureWorker() {

@@ -46,6 +46,7 @@ struct WorkerEvents {
     std::function<void(bool lost)> signal;
     std::function<void()> newFrame;  // sent with CameraShared::newFramePending set
     std::function<void(const QString &file)> fileClosed;  // a recording file is complete
+    std::function<void(const QString &file)> fileOpened;  // a recording file was created
 };
 
 class CaptureWorker {

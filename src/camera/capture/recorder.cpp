@@ -181,6 +181,7 @@ bool Recorder::openFile(const AVFrame *picture, double fps, int64_t startUs) {
     mp3Written_ = 0;
     audioPending_.clear();
     continueAfterPause_ = false;
+    if (onFileOpened) onFileOpened(file_);
     return true;
 }
 

@@ -60,6 +60,8 @@ public:
     QString currentFile() const { return file_; }
     // Told each time a file is closed complete (stop, switch, split, failure), with its path.
     std::function<void(const QString &file)> onFileClosed;
+    // Told each time a file has been created and its header written, with its path.
+    std::function<void(const QString &file)> onFileOpened;
     const PreEventBuffer &preBuffer() const { return preBuffer_; }
     int64_t framesWritten() const { return framesWritten_; }
     int64_t framesCopied() const { return framesCopied_; }

@@ -33,6 +33,8 @@ SyntheticOptions SyntheticOptions::parse(const QString &url) {
             o.noise = std::clamp(value.toInt(), 0, 60);
         } else if (key == QLatin1String("motion")) {
             o.motionFile = value;
+        } else if (key == QLatin1String("drop")) {
+            o.dropFile = value;
         } else if (key == QLatin1String("jpeg")) {
             o.jpeg = value == QLatin1String("1");
         }
@@ -116,6 +118,10 @@ QList<VideoFormat> SyntheticSource::formats() const {
 
 bool SyntheticSource::open(std::stop_token, QString *error) {
     close();
+    if (!options_.dropFile.isEmpty() && QFileInfo::exists(options_.dropFile)) {
+        if (error) *error = QStringLiteral("camera unreachable");
+        return false;
+    }
     scene_ = std::make_unique<SyntheticScene>(options_);
     const int w = options_.size.width(), h = options_.size.height();
     par_ = avcodec_parameters_alloc();
@@ -177,6 +183,7 @@ ReadStatus SyntheticSource::read(std::stop_token stop, AVPacket *packet) {
         due = start_ + duration_cast<steady_clock::duration>(period * double(frameIndex_));
     }
     if (!sleepUntil(stop, due)) return ReadStatus::Stopped;
+    if (!options_.dropFile.isEmpty() && QFileInfo::exists(options_.dropFile)) return ReadStatus::Lost;
 
     const bool block = !options_.motionFile.isEmpty() && QFileInfo::exists(options_.motionFile);
     if (!block) motionSince_ = -1;

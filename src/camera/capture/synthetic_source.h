@@ -2,8 +2,10 @@
 // The "synthetic:" camera: a static, textured, deterministic scene with a little sensor
 // noise. While the file named by "motion=" exists, a dark person-sized block (80 x 200 at
 // 640 x 480, scaled with the size) crosses the picture at a third of its width a second.
+// While the file named by "drop=" exists, the camera is unreachable: reading reports the
+// source lost and opening fails, as a network camera that went down.
 // Options after the colon, key=value joined by "&": size=WxH (640x480), fps (25),
-// noise (amplitude, 2), motion (file path), jpeg=1 (deliver JPEG packets).
+// noise (amplitude, 2), motion (file path), drop (file path), jpeg=1 (deliver JPEG packets).
 #include <QString>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct SyntheticOptions {
     double fps = 25;
     int noise = 2;
     QString motionFile;
+    QString dropFile;
     bool jpeg = false;
     static SyntheticOptions parse(const QString &url);  // "synthetic:size=320x240&fps=10"
 };
