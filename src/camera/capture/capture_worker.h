@@ -46,6 +46,8 @@ struct WorkerEvents {
     std::function<void(bool lost)> signal;
     std::function<void()> newFrame;  // sent with CameraShared::newFramePending set
     std::function<void(const QString &file)> fileClosed;  // a recording file is complete
+    // Why the source cannot be opened, each time that changes; None once it opens again.
+    std::function<void(SourceProblem problem, const QString &text)> sourceProblem;
 };
 
 class CaptureWorker {
@@ -83,6 +85,7 @@ private:
     // Around them.
     void applyCommands();
     void loseSignal(ReadStatus why);
+    void reportProblem(const OpenFailure &failure);
     void waitBackOff(std::stop_token stop);
     void publishFileSize();
     int wantedLowres() const;
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<VideoSource> source_;
     std::unique_ptr<AudioSource> audio_;
     bool sourceOpen_ = false, everOpened_ = false, lostReported_ = false;
+    SourceProblem problem_ = SourceProblem::None;  // as last reported
     int backOffSeconds_ = 1;
     FrameDecoder decoder_;
     PacketPtr packet_;
