@@ -39,8 +39,9 @@ struct Hub {
 };
 
 Hub &hub() {
-    static Hub h;
-    return h;
+    // Never destroyed: a thread may still log while the process ends.
+    static Hub *h = new Hub;
+    return *h;
 }
 
 // Hands a finished line to the receiver, within the camera's allowance.
