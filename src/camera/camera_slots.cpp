@@ -7,6 +7,7 @@
 
 #include "camera/capture/codec_list.h"
 #include "camera/holding_file.h"
+#include "camera/source_messages.h"
 #include "core/event_sink.h"
 #include "core/log_folder.h"
 #include "settings/interface_texts.h"
@@ -44,6 +45,8 @@ CameraSlots::CameraSlots(const ProgramFolders &folders, const LogFolder &logFold
     connect(devices_.get(), &DeviceCatalogue::changed, this, &CameraSlots::takeDeviceLists);
     preview_ = std::make_unique<CaptureControl>(QStringLiteral("Preview"), *devices_, this);
     for (int n = 0; n < kCount; ++n) slots_[n] = std::make_unique<CameraSlot>(n, *devices_, this);
+    sourceMessages_ = std::make_unique<SourceMessages>(texts_, events_);
+    for (auto &s : slots_) sourceMessages_->watch(*s);
 }
 
 CameraSlots::~CameraSlots() = default;

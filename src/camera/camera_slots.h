@@ -19,6 +19,7 @@ namespace vc {
 class EventSink;
 class InterfaceTexts;
 class LogFolder;
+class SourceMessages;
 
 // A mask rectangle of a profile (kept in 320 x 240 preview coordinates) in video pixels of
 // a capture of `video` size: each product first, then the division, fraction dropped.
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<CaptureControl> preview_;
     QStringList videoDevices_, audioDevices_, videoCodecs_, audioCodecs_;
     QString cameraInitError_;
+    std::unique_ptr<SourceMessages> sourceMessages_;  // FFmpeg's lines and open failures to events_
 };
 
 }  // namespace vc

@@ -7,7 +7,10 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <unistd.h>
 
@@ -142,6 +145,61 @@ TEST(CaptureRobustness, AFullDiskEndsTheCaptureWithACompleteFile) {
     EXPECT_EQ(QFileInfo(file).size(), control.GetCapFileSize());
     control.setConnected(false);
     QTest::qWait(200);
+}
+
+TEST(CaptureRobustness, AFileThatCannotBeCreatedOnAFullDriveIsDiskFullInAnyLanguage) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    QTemporaryDir dir;
+    // German system messages: strerror(ENOSPC) no longer says "No space left on device".
+    const QString locales = dir.filePath(QStringLiteral("locales"));
+    QDir().mkpath(locales);
+    QFile definition(dir.filePath(QStringLiteral("de_messages")));
+    ASSERT_TRUE(definition.open(QIODevice::WriteOnly));
+    definition.write("LC_MESSAGES\ncopy \"de_DE\"\nEND LC_MESSAGES\n");
+    definition.close();
+    QProcess localedef;  // warns of the categories left out; only messages are needed
+    localedef.start(QStringLiteral("localedef"), {QStringLiteral("-c"), QStringLiteral("-i"), definition.fileName(),
+                                                  QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                                  locales + QStringLiteral("/de_DE.UTF-8")});
+    localedef.waitForFinished(30000);
+    const std::string previous = std::setlocale(LC_MESSAGES, nullptr);
+    qputenv("LOCPATH", QFile::encodeName(locales));
+    struct RestoreLocale {
+        std::string previous;
+        ~RestoreLocale() {
+            std::setlocale(LC_MESSAGES, previous.c_str());
+            qunsetenv("LOCPATH");
+        }
+    } restore{previous};
+    if (!std::setlocale(LC_MESSAGES, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German messages here (localedef and the locales package)";
+    ASSERT_FALSE(QString::fromLocal8Bit(std::strerror(ENOSPC)).contains(QLatin1String("space")));
+
+    // A drive without a free inode: not even an empty file can be created on it.
+    const QString mountPoint = dir.filePath(QStringLiteral("full"));
+    QDir().mkpath(mountPoint);
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=1m,nr_inodes=1"), QStringLiteral("tmpfs"),
+                                                    mountPoint}) != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{mountPoint};
+
+    test::ProfileFolder profile({QStringLiteral("Cam=synthetic:size=320x240&fps=25&jpeg=1")});
+    CaptureControl control(QStringLiteral("V7"), profile.devices());
+    control.choices.VideoDeviceIndex = 0;
+    control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
+    QSignalSpy ended(&control, &CaptureControl::OnCaptureEnd);
+    control.setConnected(true);
+    control.setCapFilename(mountPoint + QStringLiteral("/full.avi"));
+    ASSERT_TRUE(control.StartCapture());
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }, 10000));
+    EXPECT_EQ(ended.first().at(0).value<CaptureEndReason>(), CaptureEndReason::DiskFull)
+        << ended.first().at(1).toString().toStdString();
+    EXPECT_FALSE(control.IsCapturing());
+    control.setConnected(false);
 }
 
 // Runs only as the child of the SIGKILL test: records until killed, telling the parent how

@@ -1,5 +1,7 @@
 #include "camera/capture/avi_writer.h"
 
+#include "camera/capture/disk_full.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -27,11 +29,12 @@ int AviWriter::writeCallback(void *opaque, uint8_t *buf, int size) {
     while (done < size) {
         const ssize_t n = ::pwrite(self->fd_, buf + done, size_t(size - done), self->pos_);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == ENOSPC || errno == EDQUOT) self->diskFull_ = true;
+            const int e = errno;
+            if (e == EINTR) continue;
+            if (isDiskFullError(e)) self->diskFull_ = true;
             else self->failed_ = true;
-            self->error_ = QString::fromLocal8Bit(std::strerror(errno));
-            return AVERROR(errno);
+            self->setError(e);
+            return AVERROR(e);
         }
         done += int(n);
         self->pos_ += n;
@@ -57,12 +60,14 @@ bool AviWriter::open(const QString &path, const AVCodecParameters *video, AVRati
     close();
     path_ = path;
     error_.clear();
+    errorCode_ = 0;
     diskFull_ = failed_ = false;
     pos_ = end_ = reservedEnd_ = packets_ = bytes_ = 0;
     canReserve_ = true;
     fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) {
-        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        setError(errno);
+        if (error) *error = error_;
         return false;
     }
     auto fail = [&](const QString &text) {
@@ -89,9 +94,12 @@ bool AviWriter::open(const QString &path, const AVCodecParameters *video, AVRati
         avcodec_parameters_copy(as->codecpar, audio);
         as->time_base = audioTimeBase;
     }
-    if (!reserveAhead(0)) return fail(QStringLiteral("disk full"));
+    if (!reserveAhead(0)) return fail(error_);
     const int err = avformat_write_header(muxer_, nullptr);
-    if (err < 0) return fail(avErrorText(err));
+    if (err < 0) {
+        if (errorCode_ == 0) errorCode_ = err;
+        return fail(error_.isEmpty() ? avErrorText(err) : error_);
+    }
     avio_flush(io_);
     lastFlush_ = lastSync_ = steady_clock::now();
     bytes_ = end_;
@@ -114,7 +122,13 @@ bool AviWriter::reserveAhead(int64_t packetBytes) {
             return true;
         }
     }
+    setError(errno);
     return false;
+}
+
+void AviWriter::setError(int errnoValue) {
+    errorCode_ = AVERROR(errnoValue);
+    error_ = QString::fromLocal8Bit(std::strerror(errnoValue));
 }
 
 void AviWriter::afterWrite() {
@@ -136,8 +150,11 @@ WriteStatus AviWriter::write(AVPacket *packet, int stream, AVRational timeBase) 
     if (!muxer_ || diskFull_) return diskFull_ ? WriteStatus::DiskFull : WriteStatus::Failed;
     if (failed_) return WriteStatus::Failed;
     if (!reserveAhead(packet->size)) {
+        if (!isDiskFullError(errorCode_)) {
+            failed_ = true;
+            return WriteStatus::Failed;
+        }
         diskFull_ = true;
-        error_ = QStringLiteral("disk full");
         return WriteStatus::DiskFull;
     }
     packet->stream_index = stream;
@@ -145,6 +162,7 @@ WriteStatus AviWriter::write(AVPacket *packet, int stream, AVRational timeBase) 
     const int err = av_write_frame(muxer_, packet);
     if (diskFull_) return WriteStatus::DiskFull;
     if (err < 0 || failed_) {
+        if (errorCode_ == 0) errorCode_ = err;
         if (error_.isEmpty()) error_ = avErrorText(err);
         failed_ = true;
         return WriteStatus::Failed;

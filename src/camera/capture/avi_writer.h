@@ -37,7 +37,9 @@ public:
     bool close();
     int64_t bytes() const { return bytes_; }  // file size so far
     QString path() const { return path_; }
-    QString lastError() const { return error_; }
+    QString lastError() const { return error_; }  // in the operator's language
+    // The error number of the last failure as an FFmpeg code (AVERROR(ENOSPC)); 0 for none.
+    int lastErrorCode() const { return errorCode_; }
 
 private:
     static int writeCallback(void *opaque, uint8_t *buf, int size);
@@ -45,9 +47,11 @@ private:
     WriteStatus write(AVPacket *packet, int stream, AVRational timeBase);
     bool reserveAhead(int64_t packetBytes);
     void afterWrite();
+    void setError(int errnoValue);
 
     QString path_;
     QString error_;
+    int errorCode_ = 0;
     int fd_ = -1;
     AVFormatContext *muxer_ = nullptr;
     AVIOContext *io_ = nullptr;

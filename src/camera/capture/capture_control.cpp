@@ -1,15 +1,16 @@
 #include "camera/capture/capture_control.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "camera/capture/camera_shared.h"
 #include "camera/capture/capture_worker.h"
 #include "camera/capture/codec_list.h"
 #include "camera/capture/device_catalogue.h"
+#include "camera/capture/ffmpeg_messages.h"
 #include "camera/capture/still_writer.h"
 #include "camera/capture/synthetic_source.h"
 #include "camera/capture/thread_names.h"
+#include "camera/capture/url_credentials.h"
 
 namespace vc {
 
@@ -27,11 +28,8 @@ CaptureControl::CaptureControl(const QString &name, const DeviceCatalogue &devic
       frameScaler_(std::make_unique<CachedScaler>()),
       stillWriter_(std::make_unique<StillWriter>()) {
     setObjectName(name);
-    // FFmpeg's own messages (a refused connection per retry, encoder banners) would flood
-    // stderr with sixteen cameras; failures reach the station through OnCaptureEnd and
-    // the signal-lost state instead.
-    static std::once_flag quietFfmpeg;
-    std::call_once(quietFfmpeg, [] { av_log_set_level(AV_LOG_FATAL); });
+    // FFmpeg's own messages go to the station's log through the hook, never to stderr.
+    FfmpegMessages::install();
 }
 
 CaptureControl::~CaptureControl() {
@@ -73,6 +71,7 @@ void CaptureControl::setConnected(bool on) {
         ++workerSerial_;
         shared_->motionLevel.store(0);
         shared_->signalLost.store(false);
+        setSourceProblem(SourceProblem::None, QString());
         return;
     }
     const CaptureDevice *video = chosenVideoDevice();
@@ -101,6 +100,11 @@ void CaptureControl::setConnected(bool on) {
             if (serial != workerSerial_) return;
             if (lost) emit signalLost();
             else emit signalRestored();
+        });
+    };
+    events.sourceProblem = [this, shared, serial](SourceProblem problem, const QString &text) {
+        shared->toControl.post([this, serial, problem, text] {
+            if (serial == workerSerial_) setSourceProblem(problem, text);
         });
     };
     events.fileClosed = [this, shared](const QString &file) {
@@ -141,6 +145,13 @@ void CaptureControl::setConnected(bool on) {
     // A predecessor still writing its file must finish first.
     std::shared_ptr<CaptureWorker> predecessor = retired_.empty() ? nullptr : retired_.back();
     worker_->start(predecessor);
+}
+
+void CaptureControl::setSourceProblem(SourceProblem problem, const QString &detail) {
+    if (problem == sourceProblem_) return;
+    sourceProblem_ = problem;
+    sourceProblemDetail_ = withoutCredentials(detail);
+    emit sourceProblemChanged(problem, sourceProblemDetail_);
 }
 
 bool CaptureControl::SetVideoFormat(int width, int height) {

@@ -29,6 +29,7 @@
 #include "camera/capture/capture_choices.h"
 #include "camera/capture/capture_types.h"
 #include "camera/capture/display_feed.h"
+#include "camera/capture/source_problem.h"
 
 namespace vc {
 
@@ -63,6 +64,10 @@ public:
     void setConnected(bool on);
     // True while a connected source delivers no pictures (dropped, retrying).
     bool isSignalLost() const;
+    // Why the connected source could not be opened at its latest attempt (None while it
+    // delivers, before the first attempt and while disconnected), and the source's own words.
+    SourceProblem sourceProblem() const { return sourceProblem_; }
+    QString sourceProblemDetail() const { return sourceProblemDetail_; }
 
     // Frame size for the device. Devices reopen at the new size; network streams and files
     // keep their own (true, nothing changes). False for a size out of 16..8192.
@@ -113,6 +118,9 @@ signals:
     void OnCaptureEnd(vc::CaptureEndReason reason, const QString &message);
     void signalLost();
     void signalRestored();
+    // sourceProblem() changed: once per change while the worker retries, None when the
+    // source opens again or the control disconnects.
+    void sourceProblemChanged(vc::SourceProblem problem, const QString &detail);
     // A recording file was closed complete (stopped, switched, split or ended by a failure):
     // from now on it may be copied or sent.
     void fileCompleted(const QString &file);
@@ -122,6 +130,7 @@ signals:
 
 private:
     void reapWorkers();
+    void setSourceProblem(SourceProblem problem, const QString &detail);
     const CaptureDevice *chosenVideoDevice() const;
     const CaptureDevice *chosenAudioDevice() const;
 
@@ -137,6 +146,8 @@ private:
     std::array<TextOverlay, 10> overlays_{};
     std::array<QRect, 10> masks_{};
     CaptureEnd lastEnd_;
+    SourceProblem sourceProblem_ = SourceProblem::None;
+    QString sourceProblemDetail_;
 
     std::shared_ptr<CameraShared> shared_;   // what the worker publishes; outlives both
     DisplayFeed display_;

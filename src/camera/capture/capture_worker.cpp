@@ -127,16 +127,25 @@ void CaptureWorker::applyCommands() {
 
 // Step: open the camera, or wait out the back-off after a failure.
 bool CaptureWorker::openSource(std::stop_token stop) {
-    QString error;
-    if (source_->open(stop, &error)) {
+    OpenFailure failure;
+    bool opened = source_->open(stop, &failure);
+    if (opened && !decoder_.matches(source_->codecParameters(), wantedLowres()) &&
+        !decoder_.open(source_->codecParameters(), wantedLowres())) {
+        // Pictures nobody can decode are no pictures: the camera counts as not delivering.
+        const AVCodecDescriptor *codec = avcodec_descriptor_get(source_->codecParameters()->codec_id);
+        failure = {SourceProblem::FormatNotSupported,
+                   QStringLiteral("no decoder for ") + QLatin1String(codec ? codec->name : "this codec")};
+        source_->close();
+        opened = false;
+    }
+    if (opened) {
         sourceOpen_ = true;
         everOpened_ = true;
         backOffSeconds_ = 1;
-        if (!decoder_.matches(source_->codecParameters(), wantedLowres()))
-            decoder_.open(source_->codecParameters(), wantedLowres());
         motion_.reset();
         recorder_.sourceChanged();
         droppedBase_ = shared_->framesDropped.load();
+        reportProblem(OpenFailure{SourceProblem::None, QString()});
         if (lostReported_) {
             lostReported_ = false;
             shared_->signalLost.store(false);
@@ -145,6 +154,7 @@ bool CaptureWorker::openSource(std::stop_token stop) {
         return true;
     }
     if (stop.stop_requested()) return false;
+    reportProblem(failure);
     if (!lostReported_) {
         lostReported_ = true;
         shared_->signalLost.store(true);
@@ -152,6 +162,12 @@ bool CaptureWorker::openSource(std::stop_token stop) {
     }
     waitBackOff(stop);
     return false;
+}
+
+void CaptureWorker::reportProblem(const OpenFailure &failure) {
+    if (failure.problem == problem_) return;
+    problem_ = failure.problem;
+    if (events_.sourceProblem) events_.sourceProblem(failure.problem, failure.text);
 }
 
 void CaptureWorker::waitBackOff(std::stop_token stop) {

@@ -47,6 +47,8 @@ struct WorkerEvents {
     std::function<void()> newFrame;  // sent with CameraShared::newFramePending set
     std::function<void(const QString &file)> fileClosed;  // a recording file is complete
     std::function<void(const QString &file)> fileOpened;  // a recording file was created
+    // Why the source cannot be opened, each time that changes; None once it opens again.
+    std::function<void(SourceProblem problem, const QString &text)> sourceProblem;
 };
 
 class CaptureWorker {
@@ -84,6 +86,7 @@ private:
     // Around them.
     void applyCommands();
     void loseSignal(ReadStatus why);
+    void reportProblem(const OpenFailure &failure);
     void waitBackOff(std::stop_token stop);
     void publishFileSize();
     int wantedLowres() const;
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<VideoSource> source_;
     std::unique_ptr<AudioSource> audio_;
     bool sourceOpen_ = false, everOpened_ = false, lostReported_ = false;
+    SourceProblem problem_ = SourceProblem::None;  // as last reported
     int backOffSeconds_ = 1;
     FrameDecoder decoder_;
     PacketPtr packet_;

@@ -16,8 +16,12 @@ namespace vc {
 using namespace std::chrono;
 
 namespace {
+constexpr milliseconds kLookupDeadline{5000};
 constexpr milliseconds kOpenDeadline{10000};
 constexpr milliseconds kReadDeadline{5000};
+// Probing a stream for its parameters: at most this many bytes and microseconds of it.
+constexpr const char *kProbeSize = "2000000";
+constexpr const char *kAnalyzeDuration = "3000000";
 }  // namespace
 
 bool sleepUntil(std::stop_token stop, steady_clock::time_point until) {
@@ -45,6 +49,20 @@ FfmpegSource::Kind FfmpegSource::kindOfUrl(const QString &url) {
     return Kind::File;
 }
 
+QByteArray FfmpegSource::protocolWhitelist(const QString &url, Kind kind) {
+    if (kind == Kind::V4l2) return {};
+    if (kind == Kind::File) return "file";
+    const QString scheme = url.section(QLatin1Char(':'), 0, 0).toLower();
+    if (scheme == QLatin1String("rtsp") || scheme == QLatin1String("rtsps")) return "rtsp,rtp,udp,tcp,tls";
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return "http,https,tcp,tls";
+    if (scheme == QLatin1String("rtp") || scheme == QLatin1String("udp")) return "rtp,udp";
+    // Other stream protocols (rtmp, srt, ...) run over TCP, some with TLS; only letters
+    // pass, so a scheme cannot widen the list.
+    for (const QChar c : scheme)
+        if (!c.isLetter() || c.unicode() > 127) return "none";
+    return scheme.toLatin1() + ",tcp,tls";
+}
+
 FfmpegSource::FfmpegSource(const QString &url, Kind kind, int inputIndex, QSize requested)
     : url_(url), kind_(kind), inputIndex_(inputIndex), requested_(requested) {}
 
@@ -69,25 +87,49 @@ QList<VideoFormat> FfmpegSource::formats() const {
                         desc ? QString::fromLatin1(desc->name) : QString()}};
 }
 
-bool FfmpegSource::openWith(const char *inputFormat, AVDictionary **options, QString *error) {
+bool FfmpegSource::openWith(const char *inputFormat, AVDictionary **options, OpenFailure *failure) {
     AVFormatContext *ctx = avformat_alloc_context();
     ctx->interrupt_callback = {&FfmpegSource::interruptCallback, this};
     const AVInputFormat *format = inputFormat ? av_find_input_format(inputFormat) : nullptr;
     QString path = url_;
-    if (path.startsWith(QLatin1String("file://"))) path = path.mid(7);
+    if (kind_ == Kind::File) {
+        // "file:" first: a name such as "pipe:0" or "concat:a|b" stays a file name.
+        if (path.startsWith(QLatin1String("file://"))) path = path.mid(7);
+        path.prepend(QLatin1String("file:"));
+    }
     armDeadline(kOpenDeadline);
     const int err = avformat_open_input(&ctx, path.toUtf8().constData(), format, options);
     if (err < 0) {
-        if (error) *error = avErrorText(err);
+        *failure = {sourceProblemOfError(err), avErrorText(err)};
         return false;  // avformat_open_input freed ctx
     }
     input_.reset(ctx);
     return true;
 }
 
-bool FfmpegSource::open(std::stop_token stop, QString *error) {
+bool FfmpegSource::lookUpHost(std::stop_token stop, OpenFailure *failure) {
+    char host[1024] = {};
+    av_url_split(nullptr, 0, nullptr, 0, host, sizeof host, nullptr, nullptr, 0, url_.toUtf8().constData());
+    switch (lookup_.lookUp(host, steady_clock::now() + kLookupDeadline, stop)) {
+    case HostLookup::Result::Found: return true;
+    case HostLookup::Result::NotFound:
+        *failure = {SourceProblem::HostUnreachable, QStringLiteral("host name not found")};
+        return false;
+    case HostLookup::Result::TimedOut:
+        *failure = {SourceProblem::HostUnreachable, QStringLiteral("no answer to the host name lookup")};
+        return false;
+    case HostLookup::Result::Stopped: break;
+    }
+    *failure = {SourceProblem::Other, QStringLiteral("stopped")};
+    return false;
+}
+
+bool FfmpegSource::open(std::stop_token stop, OpenFailure *failure) {
     close();
     stop_ = stop;
+    OpenFailure scratch;
+    OpenFailure *why = failure ? failure : &scratch;
+    *why = OpenFailure{};
     AVDictionary *options = nullptr;
     const char *format = nullptr;
     bool opened = false;
@@ -100,29 +142,34 @@ bool FfmpegSource::open(std::stop_token stop, QString *error) {
             av_dict_set(&options, "video_size", size.constData(), 0);
             av_dict_set(&options, "channel", QByteArray::number(std::max(0, inputIndex_)).constData(), 0);
             if (*pixel) av_dict_set(&options, "input_format", pixel, 0);
-            opened = openWith(format, &options, error);
+            opened = openWith(format, &options, why);
             av_dict_free(&options);
             if (opened || stop.stop_requested()) break;
         }
     } else {
         if (kind_ == Kind::Network) {
+            if (!lookUpHost(stop, why)) return false;
             if (url_.startsWith(QLatin1String("rtsp"))) av_dict_set(&options, "rtsp_transport", "tcp", 0);
             av_dict_set(&options, "fflags", "nobuffer", 0);
         }
-        opened = openWith(format, &options, error);
+        av_dict_set(&options, "protocol_whitelist", protocolWhitelist(url_, kind_).constData(), 0);
+        av_dict_set(&options, "probesize", kProbeSize, 0);
+        av_dict_set(&options, "analyzeduration", kAnalyzeDuration, 0);
+        opened = openWith(format, &options, why);
         av_dict_free(&options);
     }
     if (!opened) return false;
 
     armDeadline(kOpenDeadline);
-    if (avformat_find_stream_info(input_.get(), nullptr) < 0) {
-        if (error) *error = QStringLiteral("no stream information");
+    const int err = avformat_find_stream_info(input_.get(), nullptr);
+    if (err < 0) {
+        *why = {sourceProblemOfError(err), avErrorText(err)};
         input_.reset();
         return false;
     }
     stream_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream_ < 0) {
-        if (error) *error = QStringLiteral("no video stream");
+        *why = {SourceProblem::NoVideoStream, QStringLiteral("no video stream")};
         input_.reset();
         return false;
     }

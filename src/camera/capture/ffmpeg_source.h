@@ -1,12 +1,19 @@
 #pragma once
 // A camera FFmpeg opens: a network stream (rtsp://, http(s):// MJPEG, ...), a local video
 // file played in a loop at its own rate, or a V4L2 device through FFmpeg's video4linux2
-// input. Every blocking call has a deadline through FFmpeg's interrupt callback.
+// input. Every blocking call has a deadline through FFmpeg's interrupt callback; the host
+// name of a network camera is looked up first with a deadline of its own (HostLookup).
+//
+// A camera URL cannot steer FFmpeg elsewhere: each source opens only the protocols its
+// scheme needs (protocolWhitelist), so a redirect, a playlist or a session description
+// naming a file, a pipe or another protocol is refused; a file is opened as a file whatever
+// its name looks like. Probing reads a bounded amount of data for a bounded time.
 #include <QSize>
 #include <QString>
 #include <chrono>
 
 #include "camera/capture/av_handles.h"
+#include "camera/capture/host_lookup.h"
 #include "camera/capture/video_source.h"
 
 namespace vc {
@@ -16,7 +23,7 @@ public:
     enum class Kind { Network, File, V4l2 };
     FfmpegSource(const QString &url, Kind kind, int inputIndex, QSize requested);
     ~FfmpegSource() override;
-    bool open(std::stop_token stop, QString *error) override;
+    bool open(std::stop_token stop, OpenFailure *failure) override;
     ReadStatus read(std::stop_token stop, AVPacket *packet) override;
     void close() override;
     const AVCodecParameters *codecParameters() const override;
@@ -25,16 +32,21 @@ public:
     QList<VideoFormat> formats() const override;
 
     static Kind kindOfUrl(const QString &url);
+    // The protocols FFmpeg may use for a source: "rtsp,rtp,udp,tcp,tls" for rtsp(s)://,
+    // "http,https,tcp,tls" for http(s)://, "file" for files; empty for devices.
+    static QByteArray protocolWhitelist(const QString &url, Kind kind);
 
 private:
     static int interruptCallback(void *opaque);
-    bool openWith(const char *inputFormat, AVDictionary **options, QString *error);
+    bool openWith(const char *inputFormat, AVDictionary **options, OpenFailure *failure);
+    bool lookUpHost(std::stop_token stop, OpenFailure *failure);
     void armDeadline(std::chrono::milliseconds ms);
 
     QString url_;
     Kind kind_;
     int inputIndex_;
     QSize requested_;
+    HostLookup lookup_;
     InputContextPtr input_;
     int stream_ = -1;
     double fps_ = 25;

@@ -1,5 +1,7 @@
 #include "camera/capture/recorder.h"
 
+#include "camera/capture/disk_full.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -168,9 +170,7 @@ bool Recorder::openFile(const AVFrame *picture, double fps, int64_t startUs) {
     avcodec_parameters_free(&video);
     avcodec_parameters_free(&audio);
     if (!ok) {
-        fail(error.contains(QLatin1String("disk full")) || error.contains(QLatin1String("No space"))
-                 ? CaptureEndReason::DiskFull
-                 : CaptureEndReason::WriteError,
+        fail(isDiskFullError(writer_.lastErrorCode()) ? CaptureEndReason::DiskFull : CaptureEndReason::WriteError,
              error + QStringLiteral(": ") + file_);
         return false;
     }

@@ -116,7 +116,7 @@ QList<VideoFormat> SyntheticSource::formats() const {
     return list;
 }
 
-bool SyntheticSource::open(std::stop_token, QString *error) {
+bool SyntheticSource::open(std::stop_token, OpenFailure *failure) {
     close();
     if (!options_.dropFile.isEmpty() && QFileInfo::exists(options_.dropFile)) {
         if (error) *error = QStringLiteral("camera unreachable");
@@ -139,7 +139,7 @@ bool SyntheticSource::open(std::stop_token, QString *error) {
         jpegEncoder_->global_quality = FF_QP2LAMBDA * 4;
         jpegEncoder_->thread_count = 1;
         if (avcodec_open2(jpegEncoder_.get(), codec, nullptr) < 0) {
-            if (error) *error = QStringLiteral("JPEG encoder cannot be opened");
+            if (failure) *failure = {SourceProblem::FormatNotSupported, QStringLiteral("JPEG encoder cannot be opened")};
             return false;
         }
         jpegFrame_ = makeFrame();

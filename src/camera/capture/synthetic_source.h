@@ -55,7 +55,7 @@ class SyntheticSource : public VideoSource {
 public:
     SyntheticSource(const QString &url, QSize requested);
     ~SyntheticSource() override;
-    bool open(std::stop_token stop, QString *error) override;
+    bool open(std::stop_token stop, OpenFailure *failure) override;
     ReadStatus read(std::stop_token stop, AVPacket *packet) override;
     void close() override;
     const AVCodecParameters *codecParameters() const override { return par_; }

@@ -12,6 +12,7 @@
 #include <stop_token>
 
 #include "camera/capture/capture_types.h"
+#include "camera/capture/source_problem.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,11 +27,18 @@ enum class ReadStatus {
     Stopped,  // the stop token was triggered
 };
 
+// Why an open failed: the plain reason and the source's own words (never a credential).
+struct OpenFailure {
+    SourceProblem problem = SourceProblem::Other;
+    QString text;
+};
+
 class VideoSource {
 public:
     virtual ~VideoSource() = default;
     // Opens the source; every blocking step ends at its deadline or when stop is requested.
-    virtual bool open(std::stop_token stop, QString *error) = 0;
+    // On failure `failure` (may be null) says why.
+    virtual bool open(std::stop_token stop, OpenFailure *failure) = 0;
     // Waits for the next picture at the source's pace and delivers it (its pts in
     // microseconds of the source's own clock is not used; the worker stamps arrival time).
     virtual ReadStatus read(std::stop_token stop, AVPacket *packet) = 0;

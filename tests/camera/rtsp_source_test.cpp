@@ -1,0 +1,50 @@
+// A password-protected RTSP camera (GStreamer's RTSP server): the right user and password
+// bring pictures, a wrong one is told in plain words while the control keeps retrying.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "capture_test_support.h"
+#include "support/rtsp_test_server.h"
+
+namespace vc {
+
+using test::waitFor;
+using testing::RtspTestServer;
+
+TEST(RtspSource, TheRightPasswordBringsPicturesAWrongOneIsToldInPlainWords) {
+    for (const auto auth : {RtspTestServer::Auth::Basic, RtspTestServer::Auth::Digest}) {
+        SCOPED_TRACE(auth == RtspTestServer::Auth::Basic ? "Basic" : "Digest");
+        RtspTestServer server(QStringLiteral("admin"), QStringLiteral("s3cr3t-Pw"), auth);
+        ASSERT_TRUE(server.start()) << "the RTSP test server needs python3-gi, gir1.2-gst-rtsp-server-1.0, "
+                                       "gstreamer1.0-plugins-base and -good: "
+                                    << server.why().toStdString();
+        test::ProfileFolder profile({QStringLiteral("Right=") + server.url(QStringLiteral("admin"), QStringLiteral("s3cr3t-Pw")),
+                                     QStringLiteral("Password=") + server.url(QStringLiteral("admin"), QStringLiteral("wrong")),
+                                     QStringLiteral("User=") + server.url(QStringLiteral("root"), QStringLiteral("s3cr3t-Pw"))});
+        for (int device : {1, 2}) {
+            CaptureControl control(QStringLiteral("V%1").arg(device), profile.devices());
+            control.choices.VideoDeviceIndex = device;
+            QSignalSpy changed(&control, &CaptureControl::sourceProblemChanged);
+            control.setConnected(true);
+            ASSERT_TRUE(waitFor([&] { return changed.count() == 1; }, 10000));
+            EXPECT_EQ(control.sourceProblem(), SourceProblem::WrongCredentials);
+            EXPECT_EQ(sourceProblemText(control.sourceProblem()), QStringLiteral("wrong user name or password"));
+            EXPECT_FALSE(control.sourceProblemDetail().contains(QLatin1String("s3cr3t-Pw")));
+            EXPECT_TRUE(control.isSignalLost());
+            QTest::qWait(1500);  // the retry after a second meets the same answer: no new change
+            EXPECT_EQ(changed.count(), 1);
+            EXPECT_EQ(control.GetStats().framesDecoded, 0);
+            control.setConnected(false);
+        }
+        CaptureControl control(QStringLiteral("V0"), profile.devices());
+        control.choices.VideoDeviceIndex = 0;
+        control.setConnected(true);
+        ASSERT_TRUE(waitFor([&] { return control.GetStats().framesDecoded > 10; }, 10000));
+        EXPECT_EQ(control.GetVideoFormat(), QSize(320, 240));
+        EXPECT_EQ(control.sourceProblem(), SourceProblem::None);
+        control.setConnected(false);
+    }
+}
+
+}  // namespace vc
