@@ -91,7 +91,7 @@ TEST(AlarmEndToEnd, TriggerFileToEveryActionAndBack) {
     QFile::remove(trigger);
     ASSERT_TRUE(waitUntil([&] { return !cam.recording(); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(f.folders().emailCache() + event + ".avi"); }, 5000));
-    EXPECT_TRUE(QFile::exists(f.folders().ftpCache() + event + ".avi"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(f.folders().ftpCache() + event + ".avi"); }, 5000));
     EXPECT_EQ(QFileInfo(f.folders().emailCache() + event + ".avi").size(), QFileInfo(video).size());
     EXPECT_TRUE(QFile::exists(f.folders().emailCache() + event + ".jpg"));
     EXPECT_EQ(f.texts().filter(alarmLine).size(), 1) << "one episode, one event";

@@ -119,7 +119,7 @@ QList<VideoFormat> SyntheticSource::formats() const {
 bool SyntheticSource::open(std::stop_token, OpenFailure *failure) {
     close();
     if (!options_.dropFile.isEmpty() && QFileInfo::exists(options_.dropFile)) {
-        if (error) *error = QStringLiteral("camera unreachable");
+        if (failure) *failure = {SourceProblem::HostUnreachable, QStringLiteral("camera unreachable")};
         return false;
     }
     scene_ = std::make_unique<SyntheticScene>(options_);
