@@ -34,7 +34,7 @@ TEST(SyntheticScenes, EachDemoCameraLooksDifferent) {
             EXPECT_TRUE(pictures[i].y != pictures[j].y || pictures[i].u != pictures[j].u ||
                         pictures[i].v != pictures[j].v)
                 << urls[i].toStdString() << " vs " << urls[j].toStdString();
-    // Without the new options the picture is the neutral checkerboard it always was drawn as.
+    // Without scene options the picture is the neutral checkerboard.
     EXPECT_EQ(pictures[0].u.front(), 120);
     EXPECT_EQ(pictures[0].v.front(), 134);
     EXPECT_EQ(draw(base + "&scene=checker").y, pictures[0].y);

@@ -409,7 +409,7 @@ TEST_F(SetupCentreTest, HomeButtonsReachTheCore) {
     EXPECT_TRUE(said);
 }
 
-TEST_F(SetupCentreTest, AFailedWriteIsReportedAndTheSaveGoesBack) {
+TEST_F(SetupCentreTest, AFailedWriteIsReportedInABoxAndTheLog) {
     start();
     centre().SB_SetupClick();
     centre().SB_syssetClick();
@@ -417,6 +417,33 @@ TEST_F(SetupCentreTest, AFailedWriteIsReportedAndTheSaveGoesBack) {
     centre().SB_saveClick();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(msg("msg_sys_save_err")));
+}
+
+TEST_F(SetupCentreTest, ChangesHoldAfterARestart) {
+    start();
+    centre().SB_SetupClick();
+    centre().SB_syssetClick();
+    box("CB_motion_capture")->setChecked(true);
+    box("CB_motion_rec")->setChecked(true);
+    field("E_motion_rec_length")->setText("30");
+    auto *lang = control<QComboBox>("CB_lang");
+    const int german = lang->findText("Deutsch");
+    ASSERT_GE(german, 0);
+    lang->setCurrentIndex(german);
+    emit lang->activated(german);
+    centre().SB_saveClick();
+    ASSERT_TRUE(boxes.isEmpty());
+    form.reset();
+    station.reset();
+
+    start();
+    EXPECT_TRUE(station->settings().flag("CB_motion_capture"));
+    EXPECT_TRUE(station->settings().flag("CB_motion_rec"));
+    EXPECT_EQ(station->settings().number("E_motion_rec_length"), 30);
+    EXPECT_EQ(centre().pages().sys.SB_save->text(), QStringLiteral("Speichern"));
+    centre().SB_SetupClick();
+    centre().SB_syssetClick();
+    EXPECT_EQ(control<QComboBox>("CB_lang")->currentText(), QStringLiteral("Deutsch"));
 }
 
 #include "setup_centre_test.moc"
