@@ -19,6 +19,8 @@
 
 #include "station/station.h"
 #include "ui/capture_view.h"
+#include "ui/centre_pages.h"
+#include "ui/setup_centre.h"
 #include "ui/caption_pass.h"
 #include "ui/glyphs.h"
 #include "alarm/arming_control.h"
@@ -76,6 +78,7 @@ TFormMain::TFormMain(Station &station) : QWidget(nullptr, Qt::FramelessWindowHin
     buildSidePanel();
     buildPages();
     map_ = new MapController(station_, P_map, Image_floor, P_Video, this);
+    centre_ = new SetupCentre(station_, *this, *map_, pages_);
 
     CameraSlots &cameras = station_.cameras();
     for (int n = 0; n < kSlots; ++n) {
@@ -249,36 +252,8 @@ void TFormMain::buildSidePanel() {
 void TFormMain::buildPages() {
     PGC = new QTabWidget(this);
     PGC->setObjectName(QStringLiteral("PGC"));
-    PGC->tabBar()->hide();
-    auto *tabLog = new TabSheet(QStringLiteral("Tab_log"));
-    auto *PGC1 = new QTabWidget(tabLog);
-    PGC1->setObjectName(QStringLiteral("PGC1"));
-    auto *tab1Log = new TabSheet(QStringLiteral("Tab1_log"));
-    RE_Log = new LogView(tab1Log);
-    auto *logLayout = new QVBoxLayout(tab1Log);
-    logLayout->setContentsMargins(0, 0, 0, 0);
-    logLayout->addWidget(RE_Log);
-    PGC1->addTab(tab1Log, QStringLiteral("Log"));
-    auto *SB_log = new QToolButton(tabLog);
-    SB_log->setObjectName(QStringLiteral("SB_log"));
-    SB_log->setText(QStringLiteral("Log Analyzer"));
-    SB_log->setToolTip(QStringLiteral("Event Viewer"));
-    connect(SB_log, &QToolButton::clicked, this, &TFormMain::SB_LogClick);
-    auto *SB_setup_close = new QToolButton(tabLog);
-    SB_setup_close->setObjectName(QStringLiteral("SB_setup_close"));
-    SB_setup_close->setText(QStringLiteral("Close"));
-    connect(SB_setup_close, &QToolButton::clicked, this, [this] {
-        if (QWidget *setupWindow = PGC->window(); setupWindow != this) setupWindow->hide();
-    });
-    auto *buttonsRow = new QHBoxLayout;
-    buttonsRow->addWidget(SB_log);
-    buttonsRow->addStretch();
-    buttonsRow->addWidget(SB_setup_close);
-    auto *tabLayout = new QVBoxLayout(tabLog);
-    tabLayout->addWidget(PGC1);
-    tabLayout->addLayout(buttonsRow);
-    PGC->addTab(tabLog, QStringLiteral("Home"));
-    PGC->addTab(new TabSheet(QStringLiteral("Tab_blank")), QString());
+    pages_ = buildCentrePages(PGC, station_.folders().program, QStringLiteral(VIGILCORE_VERSION));
+    RE_Log = pages_.RE_Log;
     PGC->hide();
 }
 
@@ -439,12 +414,13 @@ void TFormMain::closeEvent(QCloseEvent *event) {
     event->setAccepted(station_.ExitSystem(Station::ExitMode::Ask));
 }
 
-void TFormMain::SB_SetupClick() { emit setupRequested(); }
+void TFormMain::SB_SetupClick() { centre_->SB_SetupClick(); }
 
 void TFormMain::SB_LogClick() {
     const QString viewer = QDir(station_.folders().program).filePath(QStringLiteral("logviewer"));
     const QFileInfo info(viewer);
-    if (info.exists() && info.isExecutable()) QProcess::startDetached(viewer, {});
+    if (info.exists() && info.isExecutable() && QProcess::startDetached(viewer, {})) return;
+    station_.log().Log(station_.texts().msg(QStringLiteral("log_no_viewer")) + viewer, grade::Minor);
 }
 
 }  // namespace vc

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <array>
 
+#include "ui/centre_pages.h"
+
 class QLabel;
 class QSystemTrayIcon;
 class QTabWidget;
@@ -17,6 +19,7 @@ namespace vc {
 class LogView;
 class MapController;
 class Panel;
+class SetupCentre;
 class Station;
 class TabSheet;
 
@@ -58,13 +61,10 @@ public:
     QSystemTrayIcon *trayIcon() const { return TrayIcon1; }
     bool isMaximised() const { return maximizeTag_ == 1; }
     MapController &map() const { return *map_; }
+    SetupCentre &centre() const { return *centre_; }
     Panel *recButton(int n) const { return tiles_[n].rec; }
     Panel *armButton(int n) const { return tiles_[n].arm; }
     Panel *ftpButton(int n) const { return tiles_[n].ftp; }
-
-signals:
-    // The configuration centre's button: the setup window shows the pages.
-    void setupRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -104,6 +104,8 @@ private:
     std::array<QToolButton *, 4> viewButtons_{};  // SB_0, SB_4, SB_9, SB_16
     QLabel *Image_Resize = nullptr;
     MapController *map_ = nullptr;
+    SetupCentre *centre_ = nullptr;
+    CentrePages pages_;
 
     int maximizeTag_ = 0;
     QRect boundsBeforeMaximise_;

@@ -1,6 +1,7 @@
 #pragma once
-// The configuration centre's window: borderless and translucent, centred over the main
-// window. It starts empty; the configuration centre moves its pages into it.
+// The configuration centre's window: borderless, centred over the main window, not modal.
+// It starts empty; the configuration centre moves its pages into it and sets its
+// translucency.
 #include <QWidget>
 
 namespace vc {

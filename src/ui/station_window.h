@@ -21,7 +21,7 @@ public:
     void start();
     TFormMain *mainForm() const { return main_.get(); }
     TFormSplash *splash() const { return splash_.get(); }
-    TFormSetup *setupForm() const { return setup_.get(); }
+    TFormSetup *setupForm() const;
 
     // The configuration centre's window with its pages.
     void openSetup();
@@ -30,7 +30,6 @@ private:
     Station &station_;
     std::unique_ptr<TFormSplash> splash_;
     std::unique_ptr<TFormMain> main_;
-    std::unique_ptr<TFormSetup> setup_;
 };
 
 }  // namespace vc

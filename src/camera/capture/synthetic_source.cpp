@@ -1,6 +1,11 @@
 #include "camera/capture/synthetic_source.h"
 
+#include <QColor>
 #include <QFileInfo>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTime>
 #include <QUrlQuery>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +19,8 @@ namespace vc {
 
 namespace {
 constexpr int kNoiseTable = 1 << 16;
+
+QString captionTime() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
 }
 
 SyntheticOptions SyntheticOptions::parse(const QString &url) {
@@ -37,6 +44,14 @@ SyntheticOptions SyntheticOptions::parse(const QString &url) {
             o.dropFile = value;
         } else if (key == QLatin1String("jpeg")) {
             o.jpeg = value == QLatin1String("1");
+        } else if (key == QLatin1String("scene")) {
+            o.scene = value.toLower();
+        } else if (key == QLatin1String("tint")) {
+            o.tint = value;
+        } else if (key == QLatin1String("label")) {
+            o.label = value;
+        } else if (key == QLatin1String("clock")) {
+            o.clock = value == QLatin1String("1");
         }
     }
     return o;
@@ -51,12 +66,32 @@ SyntheticScene::SyntheticScene(const SyntheticOptions &options)
     // motion shows against detail and not only against a flat wall.
     baseY_.resize(size_t(w_) * h_);
     const int tile = std::max(8, w_ / 20);
+    const QString &scene = options_.scene;
     for (int y = 0; y < h_; ++y)
         for (int x = 0; x < w_; ++x) {
-            const int checker = ((x / tile) ^ (y / tile)) & 1;
+            int pattern;
+            if (scene == QLatin1String("stripes")) {
+                pattern = ((x + y / 2) / tile) & 1;
+            } else if (scene == QLatin1String("rings")) {
+                const int dx = x - w_ / 2, dy = y - h_ / 2;
+                pattern = int(std::sqrt(double(dx * dx + dy * dy)) / tile) & 1;
+            } else if (scene == QLatin1String("bricks")) {
+                const int course = y / (tile / 2 + 1);
+                const bool mortar = y % (tile / 2 + 1) == 0 || (x + (course & 1) * tile / 2) % tile == 0;
+                pattern = mortar ? 0 : 1;
+            } else {
+                pattern = ((x / tile) ^ (y / tile)) & 1;
+            }
             const int grain = (x * 7 + y * 3) & 15;
-            baseY_[size_t(y) * w_ + x] = uint8_t(100 + checker * 50 + grain + (y * 40) / h_);
+            baseY_[size_t(y) * w_ + x] = uint8_t(100 + pattern * 50 + grain + (y * 40) / h_);
         }
+    const QColor tint(QLatin1Char('#') + options_.tint);
+    if (!options_.tint.isEmpty() && tint.isValid()) {
+        // BT.601 colour difference of the tint, at half strength so the texture stays readable.
+        const double r = tint.red(), g = tint.green(), b = tint.blue();
+        u_ = uint8_t(std::clamp(128 + int((-0.169 * r - 0.331 * g + 0.5 * b) / 2), 0, 255));
+        v_ = uint8_t(std::clamp(128 + int((0.5 * r - 0.419 * g - 0.081 * b) / 2), 0, 255));
+    }
     noise_.resize(kNoiseTable);
     uint32_t state = 12345;
     for (int i = 0; i < kNoiseTable; ++i) {
@@ -90,14 +125,43 @@ void SyntheticScene::draw(int64_t frameIndex, int64_t blockFrame, uint8_t *y, in
         }
     }
     for (int row = 0; row < h_ / 2; ++row) {
-        std::memset(u + size_t(row) * uvStride, 120, w_ / 2);
-        std::memset(v + size_t(row) * uvStride, 134, w_ / 2);
+        std::memset(u + size_t(row) * uvStride, u_, w_ / 2);
+        std::memset(v + size_t(row) * uvStride, v_, w_ / 2);
     }
     if (blockFrame < 0) return;
     const int left = blockLeft(blockFrame);
     const int x0 = std::max(0, left), x1 = std::min(w_, left + blockW_);
     for (int row = blockTop_; row < std::min(h_, blockTop_ + blockH_); ++row)
         if (x1 > x0) std::memset(y + size_t(row) * yStride + x0, 25, x1 - x0);
+}
+
+void SyntheticScene::drawCaption(const QString &hhmmss, uint8_t *y, int yStride) const {
+    if (options_.label.isEmpty() && !options_.clock) return;
+    const int band = std::max(12, h_ / 14);
+    if (caption_.empty() || captionTime_ != hhmmss) {
+        // Rendered once a second: the clock only changes that often.
+        QImage img(w_, band, QImage::Format_Grayscale8);
+        img.fill(0);
+        QPainter p(&img);
+        QFont font;
+        font.setPixelSize(band * 3 / 4);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(QColor(255, 255, 255));
+        const QRect area(band / 3, 0, w_ - 2 * (band / 3), band);
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, options_.label);
+        if (options_.clock) p.drawText(area, Qt::AlignRight | Qt::AlignVCenter, hhmmss);
+        p.end();
+        caption_.resize(size_t(w_) * band);
+        for (int row = 0; row < band; ++row) std::memcpy(&caption_[size_t(row) * w_], img.constScanLine(row), w_);
+        captionTime_ = hhmmss;
+    }
+    // White text on a darkened band across the top.
+    for (int row = 0; row < std::min(band, h_); ++row) {
+        uint8_t *dst = y + size_t(row) * yStride;
+        const uint8_t *text = &caption_[size_t(row) * w_];
+        for (int x = 0; x < w_; ++x) dst[x] = uint8_t(text[x] > 0 ? 40 + text[x] * 195 / 255 : dst[x] / 3);
+    }
 }
 
 SyntheticSource::SyntheticSource(const QString &url, QSize requested) : options_(SyntheticOptions::parse(url)) {
@@ -194,6 +258,7 @@ ReadStatus SyntheticSource::read(std::stop_token stop, AVPacket *packet) {
         if (av_frame_make_writable(jpegFrame_.get()) < 0) return ReadStatus::Lost;
         scene_->draw(frameIndex_, blockFrame, jpegFrame_->data[0], jpegFrame_->linesize[0], jpegFrame_->data[1],
                      jpegFrame_->data[2], jpegFrame_->linesize[1]);
+        scene_->drawCaption(captionTime(), jpegFrame_->data[0], jpegFrame_->linesize[0]);
         jpegFrame_->pts = frameIndex_;
         jpegFrame_->quality = jpegEncoder_->global_quality;
         if (avcodec_send_frame(jpegEncoder_.get(), jpegFrame_.get()) < 0 ||
@@ -204,6 +269,7 @@ ReadStatus SyntheticSource::read(std::stop_token stop, AVPacket *packet) {
         if (!buf) return ReadStatus::Lost;
         uint8_t *y = buf->data, *u = y + size_t(w) * h, *v = u + size_t(w / 2) * (h / 2);
         scene_->draw(frameIndex_, blockFrame, y, w, u, v, w / 2);
+        scene_->drawCaption(captionTime(), y, w);
         av_packet_unref(packet);
         packet->buf = buf;
         packet->data = buf->data;

@@ -5,7 +5,10 @@
 // While the file named by "drop=" exists, the camera is unreachable: reading reports the
 // source lost and opening fails, as a network camera that went down.
 // Options after the colon, key=value joined by "&": size=WxH (640x480), fps (25),
-// noise (amplitude, 2), motion (file path), drop (file path), jpeg=1 (deliver JPEG packets).
+// noise (amplitude, 2), motion (file path), drop (file path), jpeg=1 (deliver JPEG packets), scene (the
+// texture: checker, stripes, rings or bricks; checker), tint=RRGGBB (the picture's colour;
+// a neutral grey when absent), label (a name drawn at the top left), clock=1 (the time of
+// day drawn at the top right, so a frozen picture shows).
 #include <QString>
 #include <vector>
 
@@ -25,6 +28,10 @@ struct SyntheticOptions {
     QString motionFile;
     QString dropFile;
     bool jpeg = false;
+    QString scene;       // empty: checker
+    QString tint;        // "RRGGBB"; empty: neutral
+    QString label;
+    bool clock = false;
     static SyntheticOptions parse(const QString &url);  // "synthetic:size=320x240&fps=10"
 };
 
@@ -42,6 +49,8 @@ public:
     // wraps round from the right edge).
     int blockLeft(int64_t blockFrame) const;
     QSize blockSize() const { return {blockW_, blockH_}; }
+    // Draws the label and the clock (for the time of day `hhmmss`) over a drawn picture.
+    void drawCaption(const QString &hhmmss, uint8_t *y, int yStride) const;
     int blockTop() const { return blockTop_; }
 
 private:
@@ -49,6 +58,9 @@ private:
     int w_, h_, blockW_, blockH_, blockTop_;
     std::vector<uint8_t> baseY_;
     std::vector<int8_t> noise_;  // 64 Ki values in [-noise, noise]
+    uint8_t u_ = 120, v_ = 134;  // the picture's colour
+    mutable QString captionTime_;          // the time the cached caption shows
+    mutable std::vector<uint8_t> caption_;  // label and clock, one byte per pixel, 0 = clear
 };
 
 class SyntheticSource : public VideoSource {

@@ -1,0 +1,47 @@
+#include "ui/help_topics.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+// The help pages are compiled into the window library; a static library registers its
+// resources by hand.
+static void initHelpPages() { Q_INIT_RESOURCE(help); }
+
+namespace vc {
+
+QUrl helpTopicUrl(const QString &programFolder, const QString &topic) {
+    initHelpPages();
+    const QDir shipped(QStringLiteral(":/help"));
+    const QString file = topic + QStringLiteral(".html");
+    if (!shipped.entryList(QDir::Files).contains(file)) return {};
+    const QString folder = QDir(programFolder).filePath(QStringLiteral("Help"));
+    if (!QDir().mkpath(folder)) return {};
+    // All pages at once: they link to each other.
+    for (const QString &name : shipped.entryList(QDir::Files)) {
+        QFile in(shipped.filePath(name));
+        if (!in.open(QIODevice::ReadOnly)) return {};
+        const QByteArray page = in.readAll();
+        QSaveFile out(QDir(folder).filePath(name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size() || !out.commit()) return {};
+    }
+    return QUrl::fromLocalFile(QDir(folder).filePath(file));
+}
+
+bool openHelpTopic(const QString &programFolder, const QString &topic) {
+    const QUrl url = helpTopicUrl(programFolder, topic);
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+QString helpTopicOfContext(int context) {
+    switch (context) {
+    case 1080: return QStringLiteral("MainWindow");
+    case 1090: return QStringLiteral("ConfigurationCenter");
+    case 1130: return QStringLiteral("CameraSetup");
+    case 1190: return QStringLiteral("Scheduler");
+    default: return QStringLiteral("ConfigurationCenter");
+    }
+}
+
+}  // namespace vc

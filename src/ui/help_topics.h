@@ -1,0 +1,20 @@
+#pragma once
+// The help pages: short HTML pages shipped inside the program (share/help), one per topic.
+// Opening a topic writes its page into the program folder's "Help/" (a browser cannot read
+// the program's resources) and hands the file to the desktop's browser.
+#include <QString>
+#include <QUrl>
+
+namespace vc {
+
+// The page of `topic` as a file URL, written fresh from the shipped copy; an empty URL for
+// an unknown topic or when the folder cannot be written.
+QUrl helpTopicUrl(const QString &programFolder, const QString &topic);
+// Opens the topic's page in the desktop's browser; false when it could not be handed over.
+bool openHelpTopic(const QString &programFolder, const QString &topic);
+
+// The topic of a help context number (F1): 1080 the main window, 1090 the home page, 1130
+// the camera setup, 1190 the scheduler.
+QString helpTopicOfContext(int context);
+
+}  // namespace vc

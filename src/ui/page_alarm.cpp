@@ -1,0 +1,212 @@
+// The Alarm and Sensor pages' own controls.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+
+#include "alarm/alarm_page_rules.h"
+#include "alarm/motion_alarm.h"
+#include "alarm/voice_alert.h"
+#include "notify/sms/gsm_modem.h"
+#include "station/station.h"
+#include "ui/panel.h"
+#include "ui/settings_page_controls.h"
+
+namespace vc {
+namespace {
+
+// The serial port selector: a choice box of its own class, so the settings walk skips it.
+class PortChoiceBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+};
+
+// `CB_Gcam0DrawItem`: each group has its colour; "x" (no group) is grey.
+QIcon groupIcon(int item) {
+    static const QColor colours[8] = {QColor(0xe0, 0x40, 0x40), QColor(0x40, 0x90, 0xe0), QColor(0x40, 0xb0, 0x50),
+                                      QColor(0xe0, 0xa0, 0x20), QColor(0xa0, 0x50, 0xd0), QColor(0x20, 0xb0, 0xb0),
+                                      QColor(0xd0, 0x60, 0xa0), QColor(0x80, 0x80, 0x30)};
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(item < 8 ? colours[item] : QColor(0x90, 0x90, 0x90));
+    p.drawEllipse(QRectF(1, 1, 12, 12));
+    return QIcon(pm);
+}
+
+QToolButton *testButton(const QString &name, int tag, QWidget *page) {
+    auto *b = new QToolButton(page);
+    b->setObjectName(name);
+    b->setProperty("tag", tag);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+// The modem reads the SMS box from the settings; the page's box is the one clicked, and
+// it is stored only by a save.
+class BorrowedFlag {
+public:
+    BorrowedFlag(SystemSettings &s, const QString &key, bool value) : s_(s), key_(key), old_(s.value(key)) {
+        s_.setValue(key_, value ? QStringLiteral("True") : QStringLiteral("False"));
+    }
+    ~BorrowedFlag() { s_.setValue(key_, old_); }
+
+private:
+    SystemSettings &s_;
+    QString key_, old_;
+};
+
+}  // namespace
+
+void SettingsPageControls::buildAlarm() {
+    QWidget *page = pages_.innerPage(QStringLiteral("Tab3_0"));
+    QGridLayout *grid = pageGrid(page);
+    for (int n = 0; n < 16; ++n) {
+        auto *group = page->findChild<QComboBox *>(QStringLiteral("CB_Gcam%1").arg(n));
+        for (int i = 0; i < group->count(); ++i) group->setItemIcon(i, groupIcon(i));
+        QToolButton *b = testButton(QStringLiteral("B%1").arg(n), n, page);
+        int row = 0, column = 0;
+        if (spareCellOf(group, &row, &column)) grid->addWidget(b, row, column);
+        connect(b, &QToolButton::clicked, this, [this, n] { B0Click(n); });
+    }
+    const int row = grid->rowCount();
+    auto *portCaption = new QLabel(page);
+    portCaption->setObjectName(QStringLiteral("L_comport"));
+    grid->addWidget(portCaption, row, 0);
+    CBox_comport = new PortChoiceBox(page);
+    CBox_comport->setObjectName(QStringLiteral("CBox_comport"));
+    grid->addWidget(CBox_comport, row, 1);
+    auto *sms = testButton(QStringLiteral("SB_sms"), 0, page);
+    grid->addWidget(sms, row, 2);
+    L_mobile = new QLabel(page);
+    L_mobile->setObjectName(QStringLiteral("L_mobile"));
+    grid->addWidget(L_mobile, row, 3, 1, 3);
+    auto *sounds = new QLabel(page);
+    sounds->setObjectName(QStringLiteral("L_motion_snd_files"));
+    grid->addWidget(sounds, row + 1, 0, 1, 6);
+    grid->setRowStretch(grid->rowCount(), 1);
+
+    GsmModem &modem = station_.modem();
+    connect(CBox_comport, &QComboBox::activated, this, [this](int i) { CBox_comportChange(CBox_comport->itemText(i)); });
+    connect(sms, &QToolButton::clicked, &modem, &GsmModem::SB_smsClick);
+    connect(&modem, &GsmModem::portChoicesChanged, this, &SettingsPageControls::showPortChoices);
+    connect(&modem, &GsmModem::statusTextChanged, L_mobile, &QLabel::setText);
+    connect(&modem, &GsmModem::portError, this,
+            [this](const QString &port, const QString &reason) { errorBox(port + QStringLiteral(": ") + reason); });
+
+    for (const char *name : {"CB_motion_capture", "CB_motion_rec", "CB_motion_mail", "CB_motion_ftp"}) {
+        auto *box = find<QCheckBox>(name);
+        connect(box, &QCheckBox::clicked, this, [this, box] { motionBoxClicked(box); });
+    }
+    auto *launchFile = find<QCheckBox>("CB_motion_launch_file");
+    connect(launchFile, &QCheckBox::clicked, this, [this, launchFile] { motionBoxClicked(launchFile); });
+    connect(find<QCheckBox>("CB_motion_launch"), &QCheckBox::clicked, this, &SettingsPageControls::CB_motion_launchClick);
+    for (const char *name : {"CB_motion_sms", "CB_sensor_sms", "CB_sensor_email"})
+        connect(find<QCheckBox>(name), &QCheckBox::clicked, this, &SettingsPageControls::CB_motion_smsClick);
+}
+
+void SettingsPageControls::buildSensor() {
+    QWidget *page = pages_.innerPage(QStringLiteral("Tab4_0"));
+    QGridLayout *grid = pageGrid(page);
+    for (int s = 0; s < 8; ++s) {
+        QToolButton *b = testButton(QStringLiteral("S%1").arg(s), s, page);
+        int row = 0, column = 0;
+        if (spareCellOf(find<QCheckBox>(QStringLiteral("CB_sen%1").arg(s)), &row, &column))
+            grid->addWidget(b, row, column);
+        connect(b, &QToolButton::clicked, this, [this, s] { S0Click(s); });
+        for (const char *level : {"_1", "_0"}) {
+            auto *box = find<QCheckBox>(QStringLiteral("CB_sen%1").arg(s) + QLatin1String(level));
+            connect(box, &QCheckBox::clicked, this, [this, box] { CB_sen0_1Click(box); });
+        }
+    }
+    auto *sounds = new QLabel(page);
+    sounds->setObjectName(QStringLiteral("L_sensor_snd_files"));
+    grid->addWidget(sounds, grid->rowCount(), 0, 1, 6);
+    grid->setRowStretch(grid->rowCount(), 1);
+}
+
+void SettingsPageControls::showPortChoices() {
+    GsmModem &modem = station_.modem();
+    CBox_comport->clear();
+    CBox_comport->addItems(modem.portChoices());
+    CBox_comport->setCurrentIndex(CBox_comport->findText(find<QLineEdit>("E_motion_comport")->text()));
+    L_mobile->setText(modem.statusText().isEmpty() ? L_mobile->text() : modem.statusText());
+}
+
+void SettingsPageControls::CBox_comportChange(const QString &port) {
+    find<QLineEdit>("E_motion_comport")->setText(port);
+    station_.modem().CBox_comportChange(port);
+}
+
+void SettingsPageControls::CB_motion_smsClick() {
+    BorrowedFlag sms(station_.settings(), QStringLiteral("CB_motion_sms"), find<QCheckBox>("CB_motion_sms")->isChecked());
+    station_.modem().CB_motion_smsClick();
+}
+
+void SettingsPageControls::CB_motion_launchClick() {
+    const bool on = find<QCheckBox>("CB_motion_launch")->isChecked();
+    for (const char *name : {"E_motion_launch", "L_motion_launch", "CB_motion_launch_id", "CB_motion_launch_file"})
+        pages_.Tab_sys->findChild<QWidget *>(QLatin1String(name))->setEnabled(on);
+}
+
+void SettingsPageControls::motionBoxClicked(QCheckBox *clicked) {
+    auto *capture = find<QCheckBox>("CB_motion_capture");
+    auto *record = find<QCheckBox>("CB_motion_rec");
+    auto *mail = find<QCheckBox>("CB_motion_mail");
+    auto *ftp = find<QCheckBox>("CB_motion_ftp");
+    auto *launchFile = find<QCheckBox>("CB_motion_launch_file");
+    MotionActionBoxes boxes{capture->isChecked(), record->isChecked(), mail->isChecked(), ftp->isChecked(),
+                            launchFile->isChecked(), mail->isEnabled()};
+    ServerQuestion question = ServerQuestion::None;
+    if (clicked == launchFile) {
+        CB_motion_launch_fileClick(boxes);
+    } else {
+        const MotionBox which = clicked == capture ? MotionBox::Capture
+                                : clicked == record ? MotionBox::Record
+                                : clicked == mail   ? MotionBox::Mail
+                                                    : MotionBox::Ftp;
+        question = vc::CB_motion_mailClick(boxes, which, find<QLineEdit>("E_ftp_server")->text(),
+                                           find<QLineEdit>("E_smtp")->text());
+    }
+    capture->setChecked(boxes.capture);
+    record->setChecked(boxes.record);
+    mail->setChecked(boxes.mail);
+    ftp->setChecked(boxes.ftp);
+    launchFile->setChecked(boxes.launchFile);
+    mail->setEnabled(boxes.mailFtpEnabled);
+    ftp->setEnabled(boxes.mailFtpEnabled);
+    if (question == ServerQuestion::None) return;
+    const QString key = question == ServerQuestion::FtpServer ? QStringLiteral("msg_ftp_config") : QStringLiteral("msg_mail_config");
+    if (askYesNo(station_.texts().msg(key))) {
+        pages_.PGC_sys->setCurrentIndex(2);
+        pages_.pageButtons[2]->setChecked(true);
+    }
+}
+
+void SettingsPageControls::B0Click(int n) {
+    const QString error = station_.alarms().B0Click(n);
+    if (!error.isEmpty()) errorBox(error);
+}
+
+void SettingsPageControls::S0Click(int s) {
+    if (station_.voice().Play(s, AlertKind::SENSOR) != -1) return;
+    errorBox(station_.texts().msg(QStringLiteral("msg_sensor_snd_err1")) + QString::number(s) + QStringLiteral(".wav") +
+             station_.texts().msg(QStringLiteral("msg_sensor_snd_err2")));
+}
+
+void SettingsPageControls::CB_sen0_1Click(QCheckBox *clicked) {
+    // "CB_sen3_1" pairs with "CB_sen3_0": exactly one of the pair is ticked.
+    QString other = clicked->objectName();
+    other.back() = other.back() == u'1' ? u'0' : u'1';
+    if (auto *box = find<QCheckBox>(other)) box->setChecked(!clicked->isChecked());
+}
+
+}  // namespace vc
+
+#include "page_alarm.moc"

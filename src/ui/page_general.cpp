@@ -1,0 +1,184 @@
+// The General and Storage pages' own controls.
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QToolButton>
+#include <QTreeView>
+#include <QCheckBox>
+
+#include "recording/storage_manager.h"
+#include "recording/storage_text.h"
+#include "settings/interface_texts.h"
+#include "station/station.h"
+#include "ui/map_controller.h"
+#include "ui/panel.h"
+#include "ui/settings_page_controls.h"
+
+namespace vc {
+namespace {
+
+// The drop-down of the language box refills its list first.
+class DropDownWatch : public QObject {
+public:
+    DropDownWatch(QComboBox *box, std::function<void()> dropping) : QObject(box), dropping_(std::move(dropping)) {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonPress) dropping_();
+        return false;
+    }
+
+private:
+    std::function<void()> dropping_;
+};
+
+QToolButton *pageButton(const char *name, QWidget *page) {
+    auto *b = new QToolButton(page);
+    b->setObjectName(QLatin1String(name));
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+// The drive list's marks: a filled disk for the volume in use, an outlined one otherwise.
+QIcon driveIcon(bool inUse) {
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x20, 0x60, 0x20), 1.5));
+    p.setBrush(inUse ? QColor(0x3c, 0xb0, 0x50) : Qt::transparent);
+    p.drawRoundedRect(QRectF(1.5, 3.5, 11, 7), 2, 2);
+    return QIcon(pm);
+}
+
+}  // namespace
+
+QWidget *SettingsPageControls::root() const { return pages_.Tab_sys; }
+
+SettingsPageControls::SettingsPageControls(Station &station, MapController &map, const SystemPages &pages, QObject *parent)
+    : QObject(parent), station_(station), map_(map), pages_(pages) {
+    errorBox = [](const QString &) {};
+    askYesNo = [this](const QString &question) {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
+        return QMessageBox::question(pages_.Tab_sys->window(), QStringLiteral("Vigilcore"), question,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    buildGeneral();
+    buildStorage();
+    buildAlarm();
+    buildSensor();
+}
+
+void SettingsPageControls::buildGeneral() {
+    QWidget *page = pages_.innerPage(QStringLiteral("Tab0_0"));
+    QGridLayout *grid = pageGrid(page);
+    const int row = grid->rowCount();
+    auto *langNote = new QLabel(page);
+    langNote->setObjectName(QStringLiteral("L_lang_descp"));
+    grid->addWidget(langNote, row, 0, 1, 4);
+    auto *browse = pageButton("SB_MapLoc", page);
+    grid->addWidget(browse, row + 1, 0);
+    L_monitors_detected = new QLabel(page);
+    L_monitors_detected->setObjectName(QStringLiteral("L_monitors_detected"));
+    grid->addWidget(L_monitors_detected, row + 1, 1, 1, 3);
+    grid->setRowStretch(grid->rowCount(), 1);
+
+    auto *lang = find<QComboBox>("CB_lang");
+    new DropDownWatch(lang, [this] { CB_langDropDown(); });
+    connect(lang, &QComboBox::activated, this, &SettingsPageControls::CB_langChange);
+    connect(browse, &QToolButton::clicked, this, &SettingsPageControls::SB_MapLocClick);
+    connect(find<QCheckBox>("CB_general_dual"), &QCheckBox::clicked, this, &SettingsPageControls::CB_general_dualClick);
+}
+
+void SettingsPageControls::CB_langDropDown() {
+    auto *lang = find<QComboBox>("CB_lang");
+    const QString current = lang->currentText();
+    lang->clear();
+    lang->addItems(InterfaceTexts::languageChoices(station_.folders().lang()));
+    lang->setCurrentIndex(lang->findText(current));
+}
+
+void SettingsPageControls::CB_langChange() {
+    InterfaceTexts::chooseLanguage(station_.folders().lang(), find<QComboBox>("CB_lang")->currentText());
+}
+
+void SettingsPageControls::SB_MapLocClick() {
+    const QString path = map_.SB_MapLocClick();
+    if (!path.isEmpty()) find<QLineEdit>("E_MapLoc")->setText(path);
+}
+
+void SettingsPageControls::CB_general_dualClick(bool checked) {
+    QString report;
+    find<QCheckBox>("CB_general_dual")->setChecked(map_.CB_general_dualClick(checked, &report));
+    if (!report.isEmpty()) L_monitors_detected->setText(report);
+}
+
+void SettingsPageControls::buildStorage() {
+    QWidget *page = pages_.innerPage(QStringLiteral("Tab1_0"));
+    QGridLayout *grid = pageGrid(page);
+    const int row = grid->rowCount();
+    auto *drives = new QLabel(page);
+    drives->setObjectName(QStringLiteral("L_drive"));
+    grid->addWidget(drives, row, 0, 1, 2);
+    LB_drive = new QListWidget(page);
+    LB_drive->setObjectName(QStringLiteral("LB_drive"));
+    LB_drive->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->addWidget(LB_drive, row + 1, 0, 1, 2);
+    auto *foldersCaption = new QLabel(page);
+    foldersCaption->setObjectName(QStringLiteral("L_folder_pick"));
+    grid->addWidget(foldersCaption, row + 2, 0, 1, 2);
+    folders_ = new QFileSystemModel(this);
+    folders_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders_->setRootPath(QStringLiteral("/"));
+    DirectoryListBox1 = new QTreeView(page);
+    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+    DirectoryListBox1->setModel(folders_);
+    for (int c = 1; c < folders_->columnCount(); ++c) DirectoryListBox1->hideColumn(c);
+    DirectoryListBox1->setHeaderHidden(true);
+    grid->addWidget(DirectoryListBox1, row + 3, 0, 1, 2);
+    auto *assign = pageButton("SB_AssignLogFolder", page);
+    grid->addWidget(assign, row + 4, 0);
+    grid->setRowStretch(row + 3, 1);
+    connect(assign, &QToolButton::clicked, this, &SettingsPageControls::SB_AssignLogFolderClick);
+}
+
+void SettingsPageControls::SB_AssignLogFolderClick() {
+    const QModelIndex index = DirectoryListBox1->currentIndex();
+    if (!index.isValid()) return;
+    StorageManager &storage = station_.storage();
+    storage.SB_AssignLogFolderClick(folders_->filePath(index));
+    find<QLineEdit>("E_storage_user")->setText(station_.settings().value(QStringLiteral("E_storage_user")));
+}
+
+void SettingsPageControls::fillDriveList() {
+    LB_drive->clear();
+    // The volumes are local mounts; their figures come from the kernel at once.
+    for (const DriveListItem &item : station_.storage().driveList())
+        new QListWidgetItem(driveIcon(item.inUse), item.text, LB_drive);
+}
+
+void SettingsPageControls::beforeFill() { CB_langDropDown(); }
+
+void SettingsPageControls::afterFill() {
+    showPortChoices();
+    fillDriveList();
+    const QString user = find<QLineEdit>("E_storage_user")->text();
+    if (!user.isEmpty() && QFileInfo(user).isDir()) {
+        const QModelIndex index = folders_->index(user);
+        DirectoryListBox1->setCurrentIndex(index);
+        DirectoryListBox1->scrollTo(index);
+    }
+    CB_motion_launchClick();
+}
+
+}  // namespace vc

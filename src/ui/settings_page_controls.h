@@ -1,0 +1,78 @@
+#pragma once
+// The settings pages' own controls beside the keyed fields, each a thin view over a core
+// handler: the language chooser, map picture and dual-monitor box (General); the drive list,
+// folder picker and Assign button (Storage); the action-box rules, camera groups, voice
+// tests, modem port and test SMS (Alarm); the sensor level pairs and voice tests (Sensor).
+// None of them is a key: the port selector and the lists are of classes the walk skips.
+#include <QObject>
+#include <functional>
+
+#include "ui/settings_pages.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTreeView;
+class QFileSystemModel;
+
+namespace vc {
+
+class MapController;
+class Station;
+
+class SettingsPageControls : public QObject {
+    Q_OBJECT
+public:
+    SettingsPageControls(Station &station, MapController &map, const SystemPages &pages, QObject *parent = nullptr);
+
+    // Before the pages are filled: the language list, so the stored index finds its entry.
+    void beforeFill();
+    // After the fill: the port selector follows `E_motion_comport`, the drive list and the
+    // folder picker are shown, the dependent boxes' enabled states follow their boxes.
+    void afterFill();
+
+    // Handlers of the pages' controls.
+    void CB_langDropDown();
+    void CB_langChange();
+    void SB_MapLocClick();
+    void CB_general_dualClick(bool checked);
+    void SB_AssignLogFolderClick();
+    void fillDriveList();
+    void CB_motion_launchClick();
+    void motionBoxClicked(QCheckBox *clicked);
+    void B0Click(int n);
+    void S0Click(int s);
+    void CB_sen0_1Click(QCheckBox *clicked);
+    void CBox_comportChange(const QString &port);
+    void CB_motion_smsClick();
+
+    std::function<void(const QString &text)> errorBox;
+    // A question with Yes and No; true for Yes.
+    std::function<bool(const QString &question)> askYesNo;
+
+private:
+    void buildGeneral();
+    void buildStorage();
+    void buildAlarm();
+    void buildSensor();
+    void showPortChoices();
+    template <class T>
+    T *find(const QString &name) const {
+        return root()->findChild<T *>(name);
+    }
+    QWidget *root() const;
+
+    Station &station_;
+    MapController &map_;
+    SystemPages pages_;
+    QLabel *L_monitors_detected = nullptr;
+    QListWidget *LB_drive = nullptr;
+    QTreeView *DirectoryListBox1 = nullptr;
+    QFileSystemModel *folders_ = nullptr;
+    QComboBox *CBox_comport = nullptr;
+    QLabel *L_mobile = nullptr;
+};
+
+}  // namespace vc

@@ -1,0 +1,210 @@
+#include "ui/setup_centre.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "alarm/arming_control.h"
+#include "platform/autostart_entry.h"
+#include "recording/recording_control.h"
+#include "settings/settings_form_rules.h"
+#include "station/station.h"
+#include "ui/form_main.h"
+#include "ui/form_setup.h"
+#include "ui/help_topics.h"
+#include "ui/map_controller.h"
+#include "ui/numeric_guard.h"
+#include "ui/panel.h"
+#include "ui/settings_page_controls.h"
+#include "ui/settings_walk.h"
+
+namespace vc {
+namespace {
+
+constexpr double kTranslucentOpacity = 220.0 / 255.0;
+
+template <class T>
+T *control(QWidget *root, const char *name) {
+    return root->findChild<T *>(QLatin1String(name));
+}
+
+}  // namespace
+
+SetupCentre::SetupCentre(Station &station, TFormMain &main, MapController &map, const CentrePages &pages)
+    : QObject(&main), station_(station), main_(main), map_(map), pages_(pages) {
+    window_ = std::make_unique<TFormSetup>(&main);
+    errorBox = [this](const QString &text) {
+        // Nobody can answer a box on the offscreen platform: the log keeps the text.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+        QMessageBox::critical(window_.get(), QStringLiteral("Vigilcore"), text);
+    };
+
+    const CentrePages &p = pages_;
+    connect(p.SB_setup_close, &QToolButton::clicked, this, &SetupCentre::SB_setup_closeClick);
+    connect(p.SB_sysset, &QToolButton::clicked, this, &SetupCentre::SB_syssetClick);
+    connect(p.SB_camset, &QToolButton::clicked, this, [this] { select(pages_.Tab_camset); });
+    connect(p.SB_scheduler, &QToolButton::clicked, this, [this] { select(pages_.Tab_scheduler); });
+    connect(p.SB_record, &QToolButton::clicked, this, [this] { station_.recording().SB_recordClick(); });
+    connect(p.SB_arm, &QToolButton::clicked, this, [this] { station_.arming().SB_armClick(); });
+    connect(p.SB_log, &QToolButton::clicked, &main_, &TFormMain::SB_LogClick);
+    connect(p.SB_about, &QToolButton::clicked, this, &SetupCentre::SB_aboutClick);
+    connect(p.SB_help, &QToolButton::clicked, this, &SetupCentre::SB_helpClick);
+    connect(p.SB_login, &QToolButton::clicked, this, &SetupCentre::SB_loginClick);
+    connect(p.E_login_pass, &QLineEdit::returnPressed, this, &SetupCentre::SB_loginClick);
+    connect(p.SB_login_cancel, &QToolButton::clicked, this, &SetupCentre::SB_login_cancelClick);
+    connect(p.SB_about_close, &QToolButton::clicked, this, &SetupCentre::SB_cancelClick);
+    for (QToolButton *b : p.sys.pageButtons)
+        connect(b, &QToolButton::clicked, this, [this, b] { SB_sys_generalClick(b->property("tag").toInt()); });
+    connect(p.sys.SB_save, &QToolButton::clicked, this, &SetupCentre::SB_saveClick);
+    connect(p.sys.SB_cancel, &QToolButton::clicked, this, &SetupCentre::SB_cancelClick);
+    connect(p.sys.SB_sys_help, &QToolButton::clicked, this, &SetupCentre::SB_sys_helpClick);
+    connect(control<QCheckBox>(p.sys.Tab_sys, "CB_general_translucent"), &QCheckBox::clicked, this,
+            &SetupCentre::CB_general_translucentClick);
+
+    guards_ = new NumericGuards(this);
+    guards_->install(p.sys.Tab_sys);
+    controls_ = new SettingsPageControls(station_, map_, p.sys, this);
+    controls_->errorBox = [this](const QString &text) { errorBox(text); };
+
+    for (QWidget *w : {static_cast<QWidget *>(window_.get()), static_cast<QWidget *>(&main_)}) {
+        auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), w);
+        connect(f1, &QShortcut::activated, this, &SetupCentre::showContextHelp);
+    }
+}
+
+SetupCentre::~SetupCentre() = default;
+
+void SetupCentre::select(QWidget *page) { pages_.PGC->setCurrentWidget(page); }
+
+bool SetupCentre::translucent() const { return window_->windowOpacity() < 1.0; }
+
+void SetupCentre::applyTranslucency(bool on) { window_->setWindowOpacity(on ? kTranslucentOpacity : 1.0); }
+
+void SetupCentre::SB_SetupClick() {
+    SystemSettings &settings = station_.settings();
+    select(settings.flag(QStringLiteral("CB_conf_pass")) ? pages_.Tab_login : pages_.Tab_log);
+    QTabWidget *PGC = pages_.PGC;
+    if (PGC->parentWidget() != window_.get()) {
+        PGC->setParent(window_.get());
+        if (!window_->layout()) {
+            auto *layout = new QVBoxLayout(window_.get());
+            layout->setContentsMargins(8, 8, 8, 8);
+        }
+        window_->layout()->addWidget(PGC);
+    }
+    PGC->show();
+    if (settings.value(QStringLiteral("CB_general_translucent")).isEmpty())
+        settings.setValue(QStringLiteral("CB_general_translucent"), QStringLiteral("True"));
+    applyTranslucency(settings.flag(QStringLiteral("CB_general_translucent")));
+    QCoreApplication::processEvents();
+    window_->move(main_.geometry().center() - window_->rect().center());
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void SetupCentre::SB_setup_closeClick() {
+    window_->hide();
+    select(pages_.Tab_blank);
+}
+
+void SetupCentre::SB_loginClick() {
+    const bool ok = loginAccepted(station_.settings(), pages_.E_login_user->text(), pages_.E_login_pass->text());
+    pages_.E_login_user->clear();
+    pages_.E_login_pass->clear();
+    if (ok) {
+        select(pages_.Tab_log);
+        return;
+    }
+    errorBox(station_.texts().msg(QStringLiteral("msg_login_fail")));
+    SB_setup_closeClick();
+}
+
+void SetupCentre::SB_login_cancelClick() {
+    pages_.E_login_user->clear();
+    pages_.E_login_pass->clear();
+    SB_setup_closeClick();
+}
+
+void SetupCentre::SB_syssetClick() {
+    select(pages_.sys.Tab_sys);
+    controls_->beforeFill();
+    fillPages(pages_.sys.PGC_sys, station_.settings());
+    QCoreApplication::processEvents();
+    controls_->afterFill();
+}
+
+void SetupCentre::SB_sys_generalClick(int tag) {
+    pages_.sys.PGC_sys->setCurrentIndex(tag);
+    pages_.sys.pageButtons[tag]->setChecked(true);
+}
+
+void SetupCentre::SB_saveClick() {
+    QWidget *sys = pages_.sys.Tab_sys;
+    auto field = [sys](const char *name) { return control<QLineEdit>(sys, name); };
+    auto ticked = [sys](const char *name) { return control<QCheckBox>(sys, name)->isChecked(); };
+    field("E_ftp_folder")->setText(withTrailingSeparator(field("E_ftp_folder")->text()));
+    field("E_rec_remote_folder")->setText(withTrailingSeparator(field("E_rec_remote_folder")->text()));
+
+    const QString refusal = saveRefusal({field("E_pass1")->text(), field("E_pass2")->text(), ticked("CB_pop_enable"),
+                                         ticked("CB_remote_tcp"), field("E_auth_code")->text()});
+    if (!refusal.isEmpty()) {
+        errorBox(station_.texts().msg(refusal));
+        return;
+    }
+
+    SystemSettings &settings = station_.settings();
+    QList<MarkerPlace> markers;
+    for (int n = 0; n < 16; ++n) markers.append({map_.cameraMarker(n)->objectName(), map_.cameraMarker(n)->pos()});
+    for (int s = 0; s < 8; ++s) markers.append({map_.sensorMarker(s)->objectName(), map_.sensorMarker(s)->pos()});
+    CollectSystemSettings(settings.System, pageValues(pages_.sys.PGC_sys), markers);
+
+    emit remoteControlSettingsSaved();
+
+    const bool strips = !settings.flag(QStringLiteral("CB_NoOsb"));
+    for (int n = 0; n < TFormMain::kSlots; ++n) main_.buttonStrip(n)->setVisible(strips);
+
+    applyAutostart(settings.flag(QStringLiteral("CB_AutoRun")), QCoreApplication::applicationFilePath());
+
+    QString error;
+    if (!settings.SaveSystemFile(station_.folders().systemFile(), &error)) {
+        const QString text = station_.texts().msg(QStringLiteral("msg_sys_save_err")) + error;
+        station_.log().Log(text, grade::Error);
+        errorBox(text);
+    }
+    select(pages_.Tab_log);
+}
+
+void SetupCentre::SB_cancelClick() { select(pages_.Tab_log); }
+
+void SetupCentre::CB_general_translucentClick(bool checked) { applyTranslucency(checked); }
+
+void SetupCentre::SB_aboutClick() { select(pages_.Tab_about); }
+
+void SetupCentre::SB_helpClick() { openHelpTopic(station_.folders().program, QStringLiteral("ConfigurationCenter")); }
+
+void SetupCentre::SB_sys_helpClick() {
+    QWidget *page = pages_.sys.PGC_sys->currentWidget();
+    openHelpTopic(station_.folders().program, page->property("helpTopic").toString());
+}
+
+void SetupCentre::showContextHelp() {
+    QWidget *current = pages_.PGC->currentWidget();
+    if (!window_->isVisible() || current == pages_.Tab_blank) {
+        openHelpTopic(station_.folders().program, helpTopicOfContext(1080));
+    } else if (current == pages_.sys.Tab_sys) {
+        SB_sys_helpClick();
+    } else {
+        const int context = current == pages_.Tab_camset ? 1130 : current == pages_.Tab_scheduler ? 1190 : 1090;
+        openHelpTopic(station_.folders().program, helpTopicOfContext(context));
+    }
+}
+
+}  // namespace vc

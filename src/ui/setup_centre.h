@@ -1,0 +1,67 @@
+#pragma once
+// The configuration centre: opening and closing its window, the login, the home page's
+// buttons, switching, filling, checking and saving the system settings pages, and the
+// help. The pages themselves are built by buildCentrePages; the rules that need no widget
+// live in settings/settings_form_rules.
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "ui/centre_pages.h"
+
+namespace vc {
+
+class MapController;
+class NumericGuards;
+class SettingsPageControls;
+class Station;
+class TFormMain;
+class TFormSetup;
+
+class SetupCentre : public QObject {
+    Q_OBJECT
+public:
+    SetupCentre(Station &station, TFormMain &main, MapController &map, const CentrePages &pages);
+    ~SetupCentre() override;
+
+    TFormSetup *window() const { return window_.get(); }
+    const CentrePages &pages() const { return pages_; }
+    bool translucent() const;
+
+    void SB_SetupClick();
+    void SB_setup_closeClick();
+    void SB_loginClick();
+    void SB_login_cancelClick();
+    void SB_syssetClick();
+    void SB_sys_generalClick(int tag);
+    void SB_saveClick();
+    void SB_cancelClick();
+    void CB_general_translucentClick(bool checked);
+    void SB_helpClick();
+    void SB_sys_helpClick();
+    void SB_aboutClick();
+    // F1: the help topic of the page on show.
+    void showContextHelp();
+
+    // An error box with one OK button. Tests and the offscreen platform replace it.
+    std::function<void(const QString &text)> errorBox;
+
+signals:
+    // Save step 5: the remote control server follows `CB_remote_tcp`; the remote control
+    // subsystem opens or closes it here.
+    void remoteControlSettingsSaved();
+
+private:
+    void select(QWidget *page);
+    void applyTranslucency(bool on);
+
+    Station &station_;
+    TFormMain &main_;
+    MapController &map_;
+    CentrePages pages_;
+    std::unique_ptr<TFormSetup> window_;
+    NumericGuards *guards_ = nullptr;
+    SettingsPageControls *controls_ = nullptr;
+};
+
+}  // namespace vc

@@ -1,0 +1,449 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "notify/sms/gsm_modem.h"
+#include "settings/settings_table.h"
+#include "station/station.h"
+#include "ui/form_main.h"
+#include "ui/form_setup.h"
+#include "ui/map_controller.h"
+#include "ui/monitors.h"
+#include "ui/panel.h"
+#include "ui/setup_centre.h"
+#include "ui/settings_walk.h"
+
+namespace {
+
+// Catches what the centre hands to the desktop's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class SetupCentreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vc::setMonitorsForTesting([] { return QList<QRect>{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}; });
+    }
+    void TearDown() override { vc::setMonitorsForTesting({}); }
+
+    // A started window on a fresh program folder, optionally with stored settings.
+    void start(const QString &settingsText = QString()) {
+        QDir().mkpath(dir.filePath("Profile"));
+        qputenv("VIGILCORE_VOLUMES", dir.path().toUtf8());
+        if (!settingsText.isEmpty()) {
+            vc::SystemSettings s;
+            s.System.setText(settingsText);
+            ASSERT_TRUE(s.SaveSystemFile(dir.filePath("Profile/system.dat")));
+        }
+        station = std::make_unique<vc::Station>(vc::ProgramFolders::at(dir.path()));
+        form = std::make_unique<vc::TFormMain>(*station);
+        form->startUp();
+        centre().errorBox = [this](const QString &text) { boxes << text; };
+    }
+    vc::SetupCentre &centre() { return form->centre(); }
+    QWidget *current() { return centre().pages().PGC->currentWidget(); }
+    template <class T>
+    T *control(const char *name) {
+        T *w = centre().pages().PGC->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QLineEdit *field(const char *name) { return control<QLineEdit>(name); }
+    QCheckBox *box(const char *name) { return control<QCheckBox>(name); }
+    QString msg(const char *key) { return station->texts().msg(QLatin1String(key)); }
+    vc::SystemSettings stored() {
+        vc::SystemSettings s;
+        s.LoadSystemFile(dir.filePath("Profile/system.dat"));
+        return s;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<vc::Station> station;
+    std::unique_ptr<vc::TFormMain> form;
+    QStringList boxes;
+};
+
+}  // namespace
+
+TEST_F(SetupCentreTest, OpeningShowsHomeOrLoginAndClosingLeavesTheBlankPage) {
+    start("CB_general_translucent=");
+    centre().SB_SetupClick();
+    EXPECT_TRUE(centre().window()->isVisible());
+    EXPECT_EQ(current(), centre().pages().Tab_log);
+    EXPECT_EQ(centre().pages().PGC->parentWidget(), centre().window());
+    // An empty translucency setting becomes "True" at opening, in memory only.
+    EXPECT_EQ(station->settings().value("CB_general_translucent"), QStringLiteral("True"));
+    EXPECT_TRUE(centre().translucent());
+    centre().CB_general_translucentClick(false);
+    EXPECT_FALSE(centre().translucent());
+    centre().SB_setup_closeClick();
+    EXPECT_FALSE(centre().window()->isVisible());
+    EXPECT_EQ(current(), centre().pages().Tab_blank);
+}
+
+TEST_F(SetupCentreTest, LoginWithEmptyStoredValuesOpensTheHomePage) {
+    start("CB_conf_pass=True");
+    centre().SB_SetupClick();
+    ASSERT_EQ(current(), centre().pages().Tab_login);
+    centre().SB_loginClick();
+    EXPECT_EQ(current(), centre().pages().Tab_log);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(SetupCentreTest, LoginComparesExactlyAndAWrongOneClosesTheWindow) {
+    start("CB_conf_pass=True\r\nE_username=Admin\r\nE_pass1=Secret");
+    const struct {
+        const char *user, *pass;
+        bool opens;
+    } cases[] = {{"Admin", "Secret", true}, {"Admin", "secret", false}, {"admin", "Secret", false}, {"", "", false}};
+    for (const auto &c : cases) {
+        boxes.clear();
+        centre().SB_SetupClick();
+        ASSERT_EQ(current(), centre().pages().Tab_login);
+        QTest::keyClicks(centre().pages().E_login_user, QLatin1String(c.user));
+        QTest::keyClicks(centre().pages().E_login_pass, QLatin1String(c.pass));
+        EXPECT_EQ(centre().pages().E_login_pass->echoMode(), QLineEdit::Password);
+        QTest::keyClick(centre().pages().E_login_pass, Qt::Key_Return);  // Enter logs in
+        EXPECT_EQ(current() == centre().pages().Tab_log, c.opens) << c.user << "/" << c.pass;
+        EXPECT_EQ(centre().window()->isVisible(), c.opens) << c.user << "/" << c.pass;
+        EXPECT_EQ(boxes, c.opens ? QStringList() : QStringList{msg("msg_login_fail")});
+        EXPECT_TRUE(centre().pages().E_login_user->text().isEmpty());
+        EXPECT_TRUE(centre().pages().E_login_pass->text().isEmpty());
+        centre().SB_setup_closeClick();
+    }
+}
+
+TEST_F(SetupCentreTest, NumericGuardsRestoreTheFallback) {
+    start();
+    centre().SB_SetupClick();
+    centre().SB_syssetClick();
+    const struct {
+        const char *field;
+        const char *before;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *after;
+    } cases[] = {
+        {"E_ftp_port", "", Qt::Key_A, Qt::NoModifier, "21"},
+        {"E_ftp_port", "", Qt::Key_5, Qt::KeypadModifier, "21"},
+        {"E_ftp_port", "2", Qt::Key_2, Qt::NoModifier, "22"},
+        {"E_smtp_port", "", Qt::Key_Home, Qt::NoModifier, "25"},
+        {"E_pop_port", "", Qt::Key_X, Qt::NoModifier, "110"},
+        {"E_net_port", "", Qt::Key_Up, Qt::NoModifier, "8080"},
+        {"E_remote_tcp_port", "", Qt::Key_Q, Qt::NoModifier, "99999"},
+        {"E_email_size", "", Qt::Key_0, Qt::NoModifier, "1000"},
+        {"E_ftp_size", "", Qt::Key_0, Qt::NoModifier, "5000"},
+        {"E_split_size", "", Qt::Key_0, Qt::NoModifier, "2"},
+        {"E_split_size", "1", Qt::Key_0, Qt::NoModifier, "10"},
+        {"E_motion_rec_length", "", Qt::Key_0, Qt::NoModifier, "15"},
+        {"E_motion_rec_length", "", Qt::Key_B, Qt::NoModifier, "15"},
+        {"E_ftp_interval", "", Qt::Key_Z, Qt::NoModifier, "5"},
+    };
+    for (const auto &c : cases) {
+        QLineEdit *e = field(c.field);
+        e->setText(QLatin1String(c.before));
+        e->setCursorPosition(e->text().size());
+        QTest::keyClick(e, c.key, c.modifiers);
+        EXPECT_EQ(e->text(), QLatin1String(c.after)) << c.field << " key " << c.key;
+    }
+    // Leaving the upload interval: below 10 becomes 10.
+    for (auto [typed, left] : {std::pair{"7", "10"}, {"12", "12"}}) {
+        QLineEdit *e = field("E_ftp_interval");
+        e->setText(QLatin1String(typed));
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(e, &out);
+        EXPECT_EQ(e->text(), QLatin1String(left)) << typed;
+    }
+}
+
+TEST_F(SetupCentreTest, SaveEndsFolderFieldsWithASeparator) {
+    start();
+    centre().SB_SetupClick();
+    centre().SB_syssetClick();
+    const struct {
+        const char *typed, *saved;
+    } cases[] = {{"pub", "pub/"}, {"/srv/copies", "/srv/copies/"}, {"D:\\copies\\", "D:\\copies\\"}, {"", "/"},
+                 {"pub/", "pub/"}};
+    for (const auto &c : cases) {
+        centre().SB_syssetClick();
+        field("E_ftp_folder")->setText(QLatin1String(c.typed));
+        field("E_rec_remote_folder")->setText(QLatin1String(c.typed));
+        centre().SB_saveClick();
+        EXPECT_EQ(stored().value("E_ftp_folder"), QLatin1String(c.saved)) << c.typed;
+        EXPECT_EQ(stored().value("E_rec_remote_folder"), QLatin1String(c.saved)) << c.typed;
+    }
+}
+
+TEST_F(SetupCentreTest, SaveRefusesDifferingPasswordsAndRemoteControlWithoutCode) {
+    start("E_ftp_server=kept.example.org");
+    centre().SB_SetupClick();
+    const struct {
+        const char *pass1, *pass2;
+        const char *remoteBox;
+        const char *code;
+        const char *message;
+    } cases[] = {{"abc", "abd", nullptr, "", "msg_pass_not_tally"},
+                 {"", "", "CB_remote_tcp", "   ", "msg_set_password"},
+                 {"", "", "CB_pop_enable", "", "msg_set_password"}};
+    for (const auto &c : cases) {
+        boxes.clear();
+        centre().SB_syssetClick();
+        field("E_ftp_server")->setText("changed.example.org");
+        field("E_pass1")->setText(QLatin1String(c.pass1));
+        field("E_pass2")->setText(QLatin1String(c.pass2));
+        if (c.remoteBox) box(c.remoteBox)->setChecked(true);
+        field("E_auth_code")->setText(QLatin1String(c.code));
+        centre().SB_saveClick();
+        EXPECT_EQ(boxes, QStringList{msg(c.message)}) << c.message;
+        EXPECT_EQ(current(), centre().pages().sys.Tab_sys);  // the page stays as edited
+        EXPECT_EQ(station->settings().value("E_ftp_server"), QStringLiteral("kept.example.org"));
+        EXPECT_EQ(stored().value("E_ftp_server"), QStringLiteral("kept.example.org"));
+        if (c.remoteBox) box(c.remoteBox)->setChecked(false);
+    }
+    // With a code the save goes through.
+    field("E_pass2")->setText(field("E_pass1")->text());
+    box("CB_remote_tcp")->setChecked(true);
+    field("E_auth_code")->setText("k3y");
+    boxes.clear();
+    centre().SB_saveClick();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(stored().value("E_ftp_server"), QStringLiteral("changed.example.org"));
+    EXPECT_EQ(current(), centre().pages().Tab_log);
+}
+
+TEST_F(SetupCentreTest, SaveLeavesThePageKeysThenTheMarkerKeys) {
+    start("WINDOW_Left=5\r\nSYS_last_log=/old/\r\nSomething_else=1");
+    centre().SB_SetupClick();
+    centre().SB_syssetClick();
+    int remoteSteps = 0;
+    QString markerAtStep5;
+    QObject::connect(&centre(), &vc::SetupCentre::remoteControlSettingsSaved, [&] {
+        ++remoteSteps;
+        markerAtStep5 = station->settings().value("P_MapSen7.top");
+    });
+    form->map().cameraMarker(3)->move(120, 45);
+    centre().SB_saveClick();
+    const QStringList pageKeys = QStringLiteral(
+    "CB_general_translucent CB_general_dual CB_conf_pass E_username E_pass1 E_pass2 CB_NoOsb CB_lang "
+    "E_MapLoc CB_daily_report CB_AutoRun RB_storage_auto RB_storage_user E_storage_user E_ftp_server "
+    "E_ftp_port E_ftp_user E_ftp_pass E_ftp_folder CB_ftp_passive CB_net_proxy E_net_proxy "
+    "E_net_port CB_ftp_log E_ftp_interval E_ftp_size E_email_size E_smtp E_smtp_port CB_smtp_auth "
+    "E_smtp_user E_smtp_pass CB_pop4smtp E_mail_from E_mail_to CB_mail_log CB_pop_enable E_pop "
+    "E_pop_port E_pop_user E_pop_pass CB_proc_from E_proc_from CB_remote_tcp E_remote_tcp_port "
+    "E_auth_code CB_motion_capture CB_motion_rec E_motion_rec_length RBm_any RBm_group CB_Gcam0 "
+    "CB_Gcam1 CB_Gcam2 CB_Gcam3 CB_Gcam4 CB_Gcam5 CB_Gcam6 CB_Gcam7 CB_Gcam8 CB_Gcam9 CB_Gcam10 "
+    "CB_Gcam11 CB_Gcam12 CB_Gcam13 CB_Gcam14 CB_Gcam15 CB_motion_mail CB_motion_ftp CB_motion_snd "
+    "CB_motion_sms E_mobile_no E_motion_comport CB_motion_launch E_motion_launch CB_motion_launch_id "
+    "CB_motion_launch_file CB_sensor_snd CB_sensor_sms CB_sensor_email CB_SenCam0 CBox_SenCam0 "
+    "CB_SenMail0 CB_SenFTP0 CB_SenProg0 E_SenProg0 E_SenProg0R CB_SenCam1 CBox_SenCam1 CB_SenMail1 "
+    "CB_SenFTP1 CB_SenProg1 E_SenProg1 E_SenProg1R CB_SenCam2 CBox_SenCam2 CB_SenMail2 CB_SenFTP2 "
+    "CB_SenProg2 E_SenProg2 E_SenProg2R CB_SenCam3 CBox_SenCam3 CB_SenMail3 CB_SenFTP3 CB_SenProg3 "
+    "E_SenProg3 E_SenProg3R CB_SenCam4 CBox_SenCam4 CB_SenMail4 CB_SenFTP4 CB_SenProg4 E_SenProg4 "
+    "E_SenProg4R CB_SenCam5 CBox_SenCam5 CB_SenMail5 CB_SenFTP5 CB_SenProg5 E_SenProg5 E_SenProg5R "
+    "CB_SenCam6 CBox_SenCam6 CB_SenMail6 CB_SenFTP6 CB_SenProg6 E_SenProg6 E_SenProg6R CB_SenCam7 "
+    "CBox_SenCam7 CB_SenMail7 CB_SenFTP7 CB_SenProg7 E_SenProg7 E_SenProg7R CB_input_parallel "
+    "CB_sen0 E_sen0 CB_sen0_1 CB_sen0_0 CB_sen1 E_sen1 CB_sen1_1 CB_sen1_0 CB_sen2 E_sen2 CB_sen2_1 "
+    "CB_sen2_0 CB_sen3 E_sen3 CB_sen3_1 CB_sen3_0 CB_sen4 E_sen4 CB_sen4_1 CB_sen4_0 CB_sen5 E_sen5 "
+    "CB_sen5_1 CB_sen5_0 CB_sen6 E_sen6 CB_sen6_1 CB_sen6_0 CB_sen7 E_sen7 CB_sen7_1 CB_sen7_0 "
+    "CB_master_control RB_rec_default RB_rec_advanced E_split_size CB_rec_copy CB_rec_ftp "
+    "E_rec_remote_folder "
+    ).split(' ', Qt::SkipEmptyParts);
+    QStringList expected = pageKeys;
+    for (int n = 0; n < 16; ++n) expected << QStringLiteral("P_MapCam%1.left").arg(n) << QStringLiteral("P_MapCam%1.top").arg(n);
+    for (int s = 0; s < 8; ++s) expected << QStringLiteral("P_MapSen%1.left").arg(s) << QStringLiteral("P_MapSen%1.top").arg(s);
+    ASSERT_EQ(pageKeys.size(), 176);
+    QStringList names;
+    const vc::SystemSettings saved = stored();
+    for (const QString &line : saved.System.lines()) names << vc::ValueList::nameOf(line);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(stored().value("P_MapCam3.left"), QStringLiteral("120"));
+    EXPECT_EQ(stored().value("P_MapCam3.top"), QStringLiteral("45"));
+    // The remote control step runs once, after the list is rebuilt.
+    EXPECT_EQ(remoteSteps, 1);
+    EXPECT_FALSE(markerAtStep5.isEmpty());
+}
+
+TEST_F(SetupCentreTest, FillShowsTheStoredValues) {
+    start("E_ftp_server=ftp.example.org\r\nE_pass1=Pa55\r\nCB_motion_rec=True\r\nCB_NoOsb=False\r\n"
+          "CB_Gcam3=\r\nCB_Gcam4=2\r\nCBox_SenCam2=5\r\n"
+          "RBm_any=False\r\nRBm_group=True\r\n"
+          "E_sen1=Back door\r\nRB_rec_advanced=True\r\nRB_rec_default=False\r\nCB_sen2_1=True\r\nCB_motion_launch=True\r\n"
+          "CB_conf_pass=maybe");
+    centre().SB_SetupClick();
+    // The edits an operator left behind are replaced by the fill.
+    field("E_smtp")->setText("typed but not saved");
+    box("CB_conf_pass")->setChecked(true);
+    centre().SB_syssetClick();
+    EXPECT_EQ(current(), centre().pages().sys.Tab_sys);
+    const struct {
+        const char *control;
+        const char *shown;
+    } cases[] = {
+        {"E_ftp_server", "ftp.example.org"},
+        {"E_smtp", ""},                        // absent key: the field is emptied
+        {"E_ftp_port", ""},                    // also where the page started with "21"
+        {"E_email_size", "5000"},              // filled at load
+        {"E_motion_comport", ""},
+        {"E_sen1", "Back door"},
+        {"E_pass1", "Pa55"},
+        {"CB_motion_rec", "True"},
+        {"CB_NoOsb", "False"},
+        {"CB_conf_pass", "True"},              // neither True nor False: the box keeps its state
+        {"CB_sen2_1", "True"},
+        {"RBm_any", "False"},
+        {"RBm_group", "True"},
+        {"RB_rec_advanced", "True"},
+        {"RB_rec_default", "False"},
+        {"CB_Gcam3", "x"},                     // empty group: no group
+        {"CB_Gcam4", "3"},
+        {"CB_Gcam5", "x"},
+        {"CBox_SenCam2", "5"},
+    };
+    for (const auto &c : cases) {
+        QWidget *w = centre().pages().PGC->findChild<QWidget *>(QLatin1String(c.control));
+        ASSERT_NE(w, nullptr) << c.control;
+        QString shown;
+        if (auto *e = qobject_cast<QLineEdit *>(w)) shown = e->text();
+        else if (auto *b = qobject_cast<QAbstractButton *>(w)) shown = b->isChecked() ? "True" : "False";
+        else if (auto *cb = qobject_cast<QComboBox *>(w)) shown = cb->currentText();
+        EXPECT_EQ(shown.toStdString(), c.shown) << c.control;
+    }
+    EXPECT_EQ(field("E_pass1")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(field("E_motion_launch")->isEnabled());
+}
+
+TEST_F(SetupCentreTest, FillingRunsNoOperatorHandler) {
+    start("CB_general_dual=False\r\nCB_motion_sms=False");
+    centre().SB_SetupClick();
+    station->settings().setValue("CB_general_dual", "True");
+    station->settings().setValue("CB_motion_sms", "True");
+    station->settings().setValue("E_motion_comport", "/dev/ttyNOPE0");
+    centre().SB_syssetClick();
+    EXPECT_TRUE(box("CB_general_dual")->isChecked());
+    EXPECT_FALSE(form->map().isOnSecondMonitor());  // no dual mode because a box was filled
+    EXPECT_FALSE(station->modem().busy());          // no port scan either
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(SetupCentreTest, AutoRunWritesAndRemovesTheAutostartEntry) {
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    start();
+    centre().SB_SetupClick();
+    const QString entry = config.filePath("autostart/vigilcore.desktop");
+    for (bool on : {true, false, true, false}) {
+        centre().SB_syssetClick();
+        box("CB_AutoRun")->setChecked(on);
+        centre().SB_saveClick();
+        ASSERT_EQ(QFile::exists(entry), on);
+        if (!on) continue;
+        QFile f(entry);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(text.contains("[Desktop Entry]"));
+        EXPECT_TRUE(text.contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\"")) << text.toStdString();
+    }
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST_F(SetupCentreTest, HelpButtonsOpenTheirPages) {
+    start();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    centre().SB_SetupClick();
+    centre().pages().SB_help->click();
+    centre().SB_syssetClick();
+    const char *topics[] = {"General", "Storage", "Remote", "Alarm", "Sensor", "Record"};
+    for (int tag = 0; tag < 6; ++tag) {
+        centre().pages().sys.pageButtons[tag]->click();
+        EXPECT_EQ(centre().pages().sys.PGC_sys->currentIndex(), tag);
+        centre().pages().sys.SB_sys_help->click();
+    }
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(catcher.opened.size(), 7);
+    QStringList expected{"ConfigurationCenter"};
+    for (const char *t : topics) expected << t;
+    for (int i = 0; i < 7; ++i) {
+        const QString path = catcher.opened[i].toLocalFile();
+        EXPECT_EQ(path, dir.filePath("Help/" + expected[i] + ".html"));
+        QFile page(path);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_TRUE(page.readAll().contains("<h1>")) << path.toStdString();
+    }
+}
+
+TEST_F(SetupCentreTest, HomeButtonsReachTheCore) {
+    start();
+    centre().SB_SetupClick();
+    centre().pages().SB_about->click();
+    EXPECT_EQ(current(), centre().pages().Tab_about);
+    EXPECT_TRUE(centre().pages().L_about_text->text().contains(dir.path()));
+    centre().pages().SB_about_close->click();
+    EXPECT_EQ(current(), centre().pages().Tab_log);
+    centre().pages().SB_camset->click();
+    EXPECT_EQ(current(), centre().pages().Tab_camset);
+    centre().SB_cancelClick();
+    bool said = false;
+    QObject::connect(&station->log(), &vc::EventLog::lineLogged, [&](const vc::LogLine &l) {
+        said |= l.text.startsWith(msg("log_no_viewer")) && l.marker == QStringLiteral("**");
+    });
+    centre().pages().SB_log->click();  // no log viewer in the test folder: the log says so
+    EXPECT_TRUE(said);
+}
+
+TEST_F(SetupCentreTest, AFailedWriteIsReportedInABoxAndTheLog) {
+    start();
+    centre().SB_SetupClick();
+    centre().SB_syssetClick();
+    QDir().mkpath(dir.filePath("Profile/system.dat"));  // a folder in the file's place
+    centre().SB_saveClick();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(msg("msg_sys_save_err")));
+}
+
+TEST_F(SetupCentreTest, ChangesHoldAfterARestart) {
+    start();
+    centre().SB_SetupClick();
+    centre().SB_syssetClick();
+    box("CB_motion_capture")->setChecked(true);
+    box("CB_motion_rec")->setChecked(true);
+    field("E_motion_rec_length")->setText("30");
+    auto *lang = control<QComboBox>("CB_lang");
+    const int german = lang->findText("Deutsch");
+    ASSERT_GE(german, 0);
+    lang->setCurrentIndex(german);
+    emit lang->activated(german);
+    centre().SB_saveClick();
+    ASSERT_TRUE(boxes.isEmpty());
+    form.reset();
+    station.reset();
+
+    start();
+    EXPECT_TRUE(station->settings().flag("CB_motion_capture"));
+    EXPECT_TRUE(station->settings().flag("CB_motion_rec"));
+    EXPECT_EQ(station->settings().number("E_motion_rec_length"), 30);
+    EXPECT_EQ(centre().pages().sys.SB_save->text(), QStringLiteral("Speichern"));
+    centre().SB_SetupClick();
+    centre().SB_syssetClick();
+    EXPECT_EQ(control<QComboBox>("CB_lang")->currentText(), QStringLiteral("Deutsch"));
+}
+
+#include "setup_centre_test.moc"
