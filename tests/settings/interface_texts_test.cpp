@@ -73,6 +73,9 @@ TEST(InterfaceTexts, ShippedLanguagesAreCompleteAndAgree) {
     const QSet<QString> english = keysOf(lang + "/default.lan");
     const QSet<QString> german = keysOf(lang + "/Deutsch.lan");
     EXPECT_EQ(english, german);
+    // English is a choice of its own, so an operator who switched to German can switch back.
+    EXPECT_TRUE(InterfaceTexts::languageChoices(lang).contains(QStringLiteral("English")));
+    EXPECT_EQ(keysOf(lang + "/English.lan"), english);
 
     // Every message key the station looks up.
     QSet<QString> messages;
