@@ -1,0 +1,202 @@
+#include "platform/main_thread_watchdog.h"
+
+#include <pthread.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaEnum>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+namespace vc {
+namespace {
+
+qint64 steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString eventTypeName(int type) {
+    const char *key = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+    return key ? QString::fromLatin1(key) : QStringLiteral("type %1").arg(type);
+}
+
+void printOnset(const MainThreadStall &stall) {
+    std::fprintf(stderr, "vigilcore: the main thread has been held for %lld ms so far: %s\n",
+                 static_cast<long long>(stall.ms), stall.what.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+int MainThreadWatchdog::configuredThresholdMs() {
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("VIGILCORE_WATCHDOG_MS", &ok);
+    if (ok) return std::max(0, asked);
+#ifdef NDEBUG
+    return 0;
+#else
+    return kDefaultThresholdMs;
+#endif
+}
+
+MainThreadWatchdog::MainThreadWatchdog(int thresholdMs, QObject *parent)
+    : QObject(parent),
+      thresholdMs_(std::max(1, thresholdMs)),
+      thresholdNs_(qint64(thresholdMs_) * 1000000),
+      mainThread_(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread()),
+      onset_(printOnset) {
+    qRegisterMetaType<vc::MainThreadStall>();
+    if (QCoreApplication *app = QCoreApplication::instance()) app->installEventFilter(this);
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(mainThread_)) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { mark(Mark::Idle); },
+                Qt::DirectConnection);
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { mark(Mark::Awake); },
+                Qt::DirectConnection);
+    }
+    watcher_ = std::jthread([this](std::stop_token stop) { watch(stop); });
+    pthread_setname_np(watcher_.native_handle(), "watchdog");
+}
+
+MainThreadWatchdog::~MainThreadWatchdog() {
+    if (QCoreApplication *app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+QString MainThreadWatchdog::longestStretch() const {
+    std::lock_guard lock(lock_);
+    return longestWhat_;
+}
+
+void MainThreadWatchdog::resetStatistics() {
+    std::lock_guard lock(lock_);
+    stalls_ = 0;
+    longestNs_ = 0;
+    longestWhat_.clear();
+}
+
+void MainThreadWatchdog::setOnsetHandler(std::function<void(const MainThreadStall &)> handler) {
+    std::lock_guard lock(lock_);
+    onset_ = std::move(handler);
+}
+
+bool MainThreadWatchdog::eventFilter(QObject *watched, QEvent *event) {
+    if (!announcesChange(event)) mark(Mark::Delivery, watched, event);
+    return false;
+}
+
+// Sent by Qt from inside the delivery that made the change, never by the event loop itself.
+bool MainThreadWatchdog::announcesChange(const QEvent *event) {
+    if (event->spontaneous()) return false;
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+    case QEvent::ChildRemoved:
+    case QEvent::ParentChange:
+    case QEvent::ParentAboutToChange:
+    case QEvent::ThreadChange:
+    case QEvent::DynamicPropertyChange:
+    case QEvent::Polish:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::Paint:
+    case QEvent::ZOrderChange:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+    case QEvent::WindowStateChange:
+    case QEvent::WindowTitleChange:
+    case QEvent::WindowIconChange:
+    case QEvent::ModifiedChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::LocaleChange:
+    case QEvent::LanguageChange:
+    case QEvent::ToolTipChange:
+    case QEvent::CursorChange:
+    case QEvent::ContentsRectChange:
+    case QEvent::PlatformSurface:
+    case QEvent::WinIdChange:
+    case QEvent::ScreenChangeInternal:
+    case QEvent::ApplicationFontChange:
+    case QEvent::ApplicationPaletteChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainThreadWatchdog::mark(Mark kind, const QObject *receiver, const QEvent *event) {
+    // The dispatcher's signals of another thread's loop are not the main thread's business.
+    if (kind != Mark::Delivery && QThread::currentThread() != mainThread_) return;
+    const qint64 now = steadyNs();
+    const int level = mainThread_->loopLevel();
+    std::optional<MainThreadStall> ended;
+    {
+        std::lock_guard lock(lock_);
+        if (since_ != 0) {
+            const qint64 length = now - since_;
+            if (length > longestNs_.load(std::memory_order_relaxed)) {
+                longestNs_ = length;
+                longestWhat_ = describeLocked();
+            }
+            if (length > thresholdNs_) ended = MainThreadStall{describeLocked(), length / 1000000};
+        }
+        ++stretch_;
+        since_ = kind == Mark::Idle ? 0 : now;
+        // What ran at this level or in a nested loop that has since ended is over; the
+        // deliveries of outer levels are still running, each waiting in a nested loop.
+        if (deliveries_.size() > level) deliveries_.resize(level);
+        if (kind == Mark::Delivery) {
+            deliveries_.resize(level + 1);
+            deliveries_[level] = Delivery{receiver->metaObject()->className(), receiver->objectName(), int(event->type())};
+        }
+    }
+    if (!ended) return;
+    ++stalls_;
+    // Told from the event loop, not from inside the delivery that is just starting.
+    QMetaObject::invokeMethod(this, [this, stall = *ended] { emit stalled(stall); }, Qt::QueuedConnection);
+}
+
+QString MainThreadWatchdog::describeLocked() const {
+    QStringList parts;
+    for (const Delivery &d : deliveries_) {
+        if (!d.className) continue;
+        QString part = eventTypeName(d.eventType) + QStringLiteral(" event to ") + QLatin1String(d.className);
+        if (!d.objectName.isEmpty()) part += QStringLiteral(" \"") + d.objectName + u'"';
+        parts.append(part);
+    }
+    return parts.isEmpty() ? QStringLiteral("the event loop itself") : parts.join(QStringLiteral(" > "));
+}
+
+void MainThreadWatchdog::watch(std::stop_token stop) {
+    const auto period = std::chrono::milliseconds(std::clamp(thresholdMs_ / 4, 2, 50));
+    std::optional<quint64> told;  // the stretch whose onset was told
+    std::unique_lock lock(lock_);
+    while (!stop.stop_requested()) {
+        wake_.wait_for(lock, stop, period, [] { return false; });
+        if (stop.stop_requested() || since_ == 0 || told == stretch_) continue;
+        const qint64 held = steadyNs() - since_;
+        if (held <= thresholdNs_) continue;
+        told = stretch_;
+        const MainThreadStall stall{describeLocked(), held / 1000000};
+        const auto handler = onset_;
+        lock.unlock();
+        if (handler) handler(stall);
+        lock.lock();
+    }
+}
+
+}  // namespace vc
