@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
 
@@ -129,6 +130,8 @@ bool EventLog::exec(Failure kind, const char *sql, const QStringList &values) {
         reportFailure(kind, QStringLiteral("the database is not open"));
         return false;
     }
+    QElapsedTimer took;
+    took.start();
     sqlite3_stmt *stmt = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
@@ -139,6 +142,7 @@ bool EventLog::exec(Failure kind, const char *sql, const QStringList &values) {
         rc = sqlite3_step(stmt);
     }
     sqlite3_finalize(stmt);
+    writeTimes_.add(took.nsecsElapsed());
     if ((rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) && !retryingDamaged_) {
         // Damage found while running: keep the file aside, go on in a fresh one.
         moveDamagedAside();

@@ -12,6 +12,7 @@
 #include "core/camera_rows.h"
 #include "core/event_sink.h"
 #include "eventlog/log_grade.h"
+#include "platform/latency_histogram.h"
 
 struct sqlite3;
 
@@ -49,6 +50,11 @@ public:
     QVector<CameraRow> oldestCameraRows(int limit) const override;
     bool deleteCameraRow(qint64 id) override;
 
+    // How long each write to the database (a row added or deleted) held the calling thread:
+    // the measure of whether writing on the main thread stays quick enough.
+    const LatencyHistogram &writeTimes() const { return writeTimes_; }
+    void clearWriteTimes() { writeTimes_.clear(); }
+
     // "YYYY-MM-DD HH:MM:SS.zzz" local time: sorts as text.
     static QString timeText(const QDateTime &t);
 
@@ -69,6 +75,7 @@ private:
     sqlite3 *db_ = nullptr;
     bool retryingDamaged_ = false;
     bool reported_[int(Failure::Count)] = {};
+    LatencyHistogram writeTimes_;
 };
 
 }  // namespace vc
