@@ -23,6 +23,8 @@
 #include <cstring>
 #include <thread>
 
+#include <unistd.h>
+
 #include "camera/camera_slots.h"
 #include "camera/capture/frame_feed.h"
 #include "platform/main_thread_watchdog.h"
@@ -113,12 +115,29 @@ ThreadTimes threadTimes() {
     return {fields[0].toLongLong(), fields[1].toLongLong()};
 }
 
+// CPU time of the whole process so far, in s.
+double processCpuSeconds() {
+    QFile f(QStringLiteral("/proc/self/stat"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = f.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+QByteArray loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
 int filesIn(const QString &folder) { return int(QDir(folder).entryList(QDir::Files).size()); }
 
 void printStretches(const char *phase, const vc::MainThreadWatchdog &watchdog) {
-    std::printf("%s: longest main-thread stretch %lld ms (%s); stalls over %d ms: %d\n", phase,
-                static_cast<long long>(watchdog.longestStretchMs()), watchdog.longestStretch().toLocal8Bit().constData(),
-                watchdog.thresholdMs(), watchdog.stallCount());
+    std::printf("%s: stalls over %d ms: %d\n", phase, watchdog.thresholdMs(), watchdog.stallCount());
+    std::printf("    longest main-thread stretch: %s\n", watchdog.longestStretch().text().toLocal8Bit().constData());
+    std::printf("    longest wait for anything but a CPU within a stretch: %lld ms, in %s\n",
+                static_cast<long long>(watchdog.longestWaitMs()),
+                watchdog.longestWait().text().toLocal8Bit().constData());
 }
 
 }  // namespace
@@ -153,6 +172,7 @@ int main(int argc, char **argv) {
     std::jthread driver;
     QElapsedTimer runClock;
     ThreadTimes runStart, runEnd;
+    double cpuStart = 0, cpuEnd = 0;
     QTimer step;
     step.setObjectName(QStringLiteral("bench:step"));
     QObject::connect(&step, &QTimer::timeout, [&] {
@@ -175,11 +195,13 @@ int main(int argc, char **argv) {
             });
             runClock.start();
             runStart = threadTimes();
+            cpuStart = processCpuSeconds();
             phase = Phase::Run;
             return;
         case Phase::Run:
             if (runClock.elapsed() < qint64(options.seconds) * 1000) return;
             runEnd = threadTimes();
+            cpuEnd = processCpuSeconds();
             driver = {};
             step.stop();
             QCoreApplication::quit();
@@ -196,6 +218,8 @@ int main(int argc, char **argv) {
     std::printf("  alarms %d, stills %d, recordings %d\n", alarms, filesIn(logFolder + "frame"),
                 filesIn(logFolder + "video"));
     printStretches("  the run", *watchdog);
+    std::printf("  the station used %.2f cores on average; the machine's load average at the end: %s\n",
+                (cpuEnd - cpuStart) / options.seconds, loadAverage().constData());
     std::printf("  main thread: %.1f s on a CPU (%.1f %% of the run), %.1f s ready but waiting for a CPU\n",
                 (runEnd.cpuNs - runStart.cpuNs) / 1e9, 100.0 * (runEnd.cpuNs - runStart.cpuNs) / (options.seconds * 1e9),
                 (runEnd.waitNs - runStart.waitNs) / 1e9);

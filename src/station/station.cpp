@@ -42,8 +42,7 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
     if (const int thresholdMs = MainThreadWatchdog::configuredThresholdMs(); thresholdMs > 0 && QCoreApplication::instance()) {
         watchdog_ = std::make_unique<MainThreadWatchdog>(thresholdMs);
         connect(watchdog_.get(), &MainThreadWatchdog::stalled, this, [this](const MainThreadStall &stall) {
-            const QString text = texts_.msg(QStringLiteral("log_main_stall")) +
-                                 QStringLiteral("%1 ms, %2").arg(stall.ms).arg(stall.what);
+            const QString text = texts_.msg(QStringLiteral("log_main_stall")) + stall.text();
             std::fprintf(stderr, "vigilcore: %s\n", text.toLocal8Bit().constData());
             log_.Log(text, grade::Warning);
         });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -51,7 +52,28 @@ TEST_F(WatchdogTest, ASlowTimerHandlerIsReportedWithTheTimersNameWhileItRunsAndW
     EXPECT_LT(stalls[0].ms, 2000);
     EXPECT_EQ(watchdog.stallCount(), 1);
     EXPECT_GE(watchdog.longestStretchMs(), 300);
-    EXPECT_EQ(watchdog.longestStretch(), stalls[0].what);
+    EXPECT_EQ(watchdog.longestStretch().what, stalls[0].what);
+    // A sleep is a wait like a file or a device would make, not work.
+    EXPECT_GE(stalls[0].waitedMs(), 250) << stalls[0].text().toStdString();
+    EXPECT_LT(stalls[0].cpuMs, 50) << stalls[0].text().toStdString();
+    EXPECT_GE(watchdog.longestWaitMs(), 250);
+}
+
+TEST_F(WatchdogTest, AHandlerThatComputesIsTimeOnACpuNotAWait) {
+    QTimer busy;
+    fireOnce(busy, "T_compute", [] {
+        QElapsedTimer spin;
+        spin.start();
+        volatile quint64 sum = 0;
+        while (spin.elapsed() < 200) sum = sum + 1;
+    });
+
+    ASSERT_TRUE(testing::waitUntil([&] { return !stalls.empty(); }, 3000));
+    const MainThreadStall &s = stalls[0];
+    EXPECT_EQ(s.what, QStringLiteral("Timer event to QTimer \"T_compute\""));
+    EXPECT_GE(s.cpuMs + s.readyMs, 180) << s.text().toStdString();
+    EXPECT_LT(s.waitedMs(), 50) << s.text().toStdString();
+    EXPECT_LT(watchdog.longestWaitMs(), 50);
 }
 
 TEST_F(WatchdogTest, ShortHandlersOneAfterAnotherAreNoStall) {

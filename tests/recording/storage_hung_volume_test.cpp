@@ -70,12 +70,13 @@ TEST(StorageHungVolume, TheMainThreadGoesOnWhileTheLogVolumeHangs) {
     EXPECT_TRUE(storage.tickRunning());
     EXPECT_EQ(disks.queries, 1);
     EXPECT_TRUE(host.starts.isEmpty()) << "the tick's main-thread part waits for the volume";
-    EXPECT_EQ(watchdog.stallCount(), 0) << watchdog.longestStretch().toStdString();
+    EXPECT_EQ(watchdog.stallCount(), 0) << watchdog.longestStretch().text().toStdString();
 
     disks.answer();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return !storage.tickRunning(); }));
     EXPECT_EQ(host.starts.size(), 1) << "the tick ends once the volume answers";
-    EXPECT_EQ(watchdog.stallCount(), 0) << watchdog.longestStretch().toStdString();
+    EXPECT_EQ(watchdog.stallCount(), 0) << watchdog.longestStretch().text().toStdString();
+    EXPECT_LT(watchdog.longestWaitMs(), 100) << watchdog.longestWait().text().toStdString();
     storage.T_Sys.stop();
 }
 
