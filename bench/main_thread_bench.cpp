@@ -202,7 +202,6 @@ int main(int argc, char **argv) {
             if (runClock.elapsed() < qint64(options.seconds) * 1000) return;
             runEnd = threadTimes();
             cpuEnd = processCpuSeconds();
-            driver = {};
             step.stop();
             QCoreApplication::quit();
             return;
@@ -210,6 +209,7 @@ int main(int argc, char **argv) {
     });
     step.start(50);
     app.exec();
+    driver = {};  // after the run: joining the driver is no stretch of the station's
 
     const vc::LatencyHistogram &writes = station.log().writeTimes();
     const QString logFolder = station.logFolder().path();
@@ -223,9 +223,10 @@ int main(int argc, char **argv) {
     std::printf("  main thread: %.1f s on a CPU (%.1f %% of the run), %.1f s ready but waiting for a CPU\n",
                 (runEnd.cpuNs - runStart.cpuNs) / 1e9, 100.0 * (runEnd.cpuNs - runStart.cpuNs) / (options.seconds * 1e9),
                 (runEnd.waitNs - runStart.waitNs) / 1e9);
-    std::printf("  SQLite writes %llu: median %.2f ms, 95th percentile %.2f ms, longest %.2f ms\n",
+    std::printf("  SQLite writes %llu: median %.2f ms, 95th percentile %.2f ms, longest %.2f ms; "
+                "%d checkpoints on their own thread\n",
                 static_cast<unsigned long long>(writes.count()), writes.percentileNs(0.5) / 1e6,
-                writes.percentileNs(0.95) / 1e6, writes.maxNs() / 1e6);
+                writes.percentileNs(0.95) / 1e6, writes.maxNs() / 1e6, station.log().checkpoints());
     std::fflush(stdout);
     station.ExitSystem(vc::Station::ExitMode::NoQuestion);
     return 0;

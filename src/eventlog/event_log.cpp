@@ -9,6 +9,7 @@
 #include <QFile>
 #include <cstdio>
 
+#include "eventlog/wal_checkpointer.h"
 #include "platform/clock.h"
 
 namespace vc {
@@ -87,6 +88,7 @@ EventLog::Opened EventLog::tryOpen(QString *error) {
         return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? Opened::Damaged : Opened::No;
     }
     db_ = db;
+    checkpointer_ = std::make_unique<WalCheckpointer>(path_, db_);
     return Opened::Yes;
 }
 
@@ -104,9 +106,12 @@ void EventLog::moveDamagedAside() {
 }
 
 void EventLog::closeDatabase() {
+    checkpointer_.reset();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
 }
+
+int EventLog::checkpoints() const { return checkpointer_ ? checkpointer_->checkpoints() : 0; }
 
 void EventLog::reportFailure(Failure kind, const QString &what) {
     bool &done = reported_[int(kind)];

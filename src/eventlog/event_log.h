@@ -18,6 +18,8 @@ struct sqlite3;
 
 namespace vc {
 
+class WalCheckpointer;
+
 struct LogLine {
     QDateTime when;
     QString marker;  // "-" to "*****", empty for the plain grade
@@ -54,6 +56,8 @@ public:
     // the measure of whether writing on the main thread stays quick enough.
     const LatencyHistogram &writeTimes() const { return writeTimes_; }
     void clearWriteTimes() { writeTimes_.clear(); }
+    // Checkpoints of the write-ahead log so far; they run on a thread of their own.
+    int checkpoints() const;
 
     // "YYYY-MM-DD HH:MM:SS.zzz" local time: sorts as text.
     static QString timeText(const QDateTime &t);
@@ -73,6 +77,7 @@ private:
 
     QString path_;
     sqlite3 *db_ = nullptr;
+    std::unique_ptr<WalCheckpointer> checkpointer_;  // while db_ is open
     bool retryingDamaged_ = false;
     bool reported_[int(Failure::Count)] = {};
     LatencyHistogram writeTimes_;

@@ -59,6 +59,7 @@ constexpr qint64 kClockReadGapNs = 1000000;  // the schedstat file is read at mo
 QString MainThreadStall::text() const {
     QString t = QString::number(ms) + QStringLiteral(" ms");
     if (cpuMs >= 0) t += QStringLiteral(" (%1 ms on a CPU, %2 ms ready for one)").arg(cpuMs).arg(readyMs);
+    if (!state.isEmpty()) t += QStringLiteral(" [") + state + u']';
     return t + QStringLiteral(", ") + what;
 }
 
@@ -231,7 +232,10 @@ void MainThreadWatchdog::mark(Mark kind, const QObject *receiver, const QEvent *
                 longestWaitNs_ = waitedNs;
                 longestWait_ = stretch();
             }
-            if (length > thresholdNs_) ended = stretch();
+            if (length > thresholdNs_) {
+                ended = stretch();
+                if (onsetStretch_ == stretch_) ended->state = onsetState_;
+            }
         }
         ++stretch_;
         since_ = kind == Mark::Idle ? 0 : now;
@@ -277,6 +281,8 @@ void MainThreadWatchdog::watch(std::stop_token stop) {
         stall.state = taskState(taskFolder_);
         if (handler) handler(stall);
         lock.lock();
+        onsetStretch_ = told;
+        onsetState_ = stall.state;
     }
 }
 

@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class QThread;
@@ -45,8 +46,9 @@ struct MainThreadStall {
     qint64 cpuMs = -1;
     qint64 readyMs = -1;
     qint64 waitedMs() const { return cpuMs < 0 ? -1 : std::max<qint64>(0, ms - cpuMs - readyMs); }
-    // At the onset: the main thread's scheduler state and the kernel function it waits in,
-    // as /proc shows them ("S futex_wait_queue", "D folio_wait_bit", "R").
+    // The main thread's scheduler state and the kernel function it waited in at the onset,
+    // as /proc shows them ("S futex_wait_queue", "D folio_wait_bit", "R"); empty when the
+    // stall ended before the watchdog thread looked.
     QString state;
     // "312 ms (4 ms on a CPU, 300 ms ready for one), Timer event to QTimer \"T_R3\"".
     QString text() const;
@@ -121,6 +123,8 @@ private:
     QVarLengthArray<Delivery, 4> deliveries_;  // guarded by lock_: per loop level, outermost first
     std::function<void(const MainThreadStall &)> onset_;  // guarded by lock_
     MainThreadStall longest_;                              // guarded by lock_
+    std::optional<quint64> onsetStretch_;                  // guarded by lock_: the stretch told of
+    QString onsetState_;                                   // guarded by lock_: its state then
     MainThreadStall longestWait_;                          // guarded by lock_
 
     std::atomic<int> stalls_{0};
