@@ -120,18 +120,20 @@ void MotionAlarmActions::queueRecording(const QString &file, const char *enabled
                                         const char *oversizeKey, const QString &cacheFolder, const char *cacheError) {
     if (!settings_.flag(QLatin1String(enabledKey))) return;
     const qint64 limit = qint64(settings_.number(QLatin1String(sizeKey))) * 1000;
-    if (limit < QFileInfo(file).size()) {
-        events_.Log(texts_.msg(QLatin1String(oversizeKey)) + file, grade::Minor);
-        return;
-    }
-    // A recording may be megabytes on a slow disk: it is copied off the main thread, and a
-    // failure comes back to be logged here.
+    // A recording may be megabytes on a slow disk: it is measured and copied off the main
+    // thread, and what went wrong comes back to be logged here.
     QPointer<MotionAlarmActions> self(this);
+    const QString oversize = texts_.msg(QLatin1String(oversizeKey)) + file;
     const QString error = QLatin1String(cacheError);
-    QThreadPool::globalInstance()->start([self, file, cacheFolder, error] {
-        if (copyIntoCache(file, cacheFolder)) return;
-        QMetaObject::invokeMethod(qApp, [self, error] {
-            if (self) self->events_.Log(error, grade::Error);
+    QThreadPool::globalInstance()->start([self, file, cacheFolder, limit, oversize, error] {
+        const bool tooBig = limit < QFileInfo(file).size();
+        if (!tooBig && copyIntoCache(file, cacheFolder)) return;
+        QMetaObject::invokeMethod(qApp, [self, tooBig, oversize, error] {
+            if (!self) return;
+            if (tooBig)
+                self->events_.Log(oversize, grade::Minor);
+            else
+                self->events_.Log(error, grade::Error);
         });
     });
 }

@@ -221,9 +221,10 @@ TEST_F(AlarmTest, RecordingsReachTheQueuesWithinTheirSizeLimits) {
     alarms().handOverRecording(fits);
     alarms().handOverRecording(tooBig);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(f.folders().emailCache() + "V0_050712_143015.avi"); }));
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains(f.msg("log_mail_oversize") + tooBig); }));
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains(f.msg("log_ftp_oversize") + fits); }))
+        << "the FTP limit is smaller";
     EXPECT_FALSE(QFile::exists(f.folders().emailCache() + "V1_050712_143015.avi"));
-    EXPECT_TRUE(f.texts().contains(f.msg("log_mail_oversize") + tooBig));
-    EXPECT_TRUE(f.texts().contains(f.msg("log_ftp_oversize") + fits)) << "the FTP limit is smaller";
 
     alarms().handOverRecording(fits);  // the same name waits already: never overwritten
     EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains("Cache Error (email)!"); }));
