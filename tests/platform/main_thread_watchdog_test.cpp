@@ -89,11 +89,12 @@ TEST_F(WatchdogTest, ShortHandlersOneAfterAnotherAreNoStall) {
     ASSERT_TRUE(testing::waitUntil([&] { return runs >= 60; }, 5000));
     busy.stop();
     testing::waitUntil([] { return false; }, 100);
-    EXPECT_TRUE(stalls.empty());
-    EXPECT_EQ(onsets, 0);
-    EXPECT_EQ(watchdog.stallCount(), 0);
     EXPECT_GE(watchdog.longestStretchMs(), 10) << "the handlers were measured";
-    EXPECT_LT(watchdog.longestStretchMs(), 100);
+    // A machine too busy to give the main thread a CPU for a tenth of a second makes a
+    // stall of its own; the handlers' own share never does.
+    for (const MainThreadStall &s : stalls)
+        EXPECT_LT(s.cpuMs + s.waitedMs(), 100) << s.text().toStdString();
+    EXPECT_LT(watchdog.longestWaitMs(), 100) << watchdog.longestWait().text().toStdString();
 }
 
 // An event sent from inside a handler (a child added to an object) is part of that

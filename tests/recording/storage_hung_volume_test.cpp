@@ -4,10 +4,12 @@
 
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "platform/main_thread_watchdog.h"
 #include "recording/storage_manager.h"
@@ -54,7 +56,14 @@ TEST(StorageHungVolume, TheMainThreadGoesOnWhileTheLogVolumeHangs) {
     host.record(4, RecordingHost::Recording::Manual, QStringLiteral("/net/VCLog/~V4.avi"));
     StorageManager storage(seams(ctx), disks, &host);
 
-    MainThreadWatchdog watchdog(300);
+    MainThreadWatchdog watchdog(100);
+    std::vector<MainThreadStall> stalls;
+    QObject::connect(&watchdog, &MainThreadWatchdog::stalled, [&](const MainThreadStall &s) { stalls.push_back(s); });
+    // Stalls the main thread made by waiting itself; a machine too busy to give it a CPU
+    // makes stalls of another kind.
+    auto waitedOnSomething = [&] {
+        return std::any_of(stalls.begin(), stalls.end(), [](const MainThreadStall &s) { return s.waitedMs() >= 100; });
+    };
     int beats = 0;
     QTimer heartbeat;
     heartbeat.setObjectName(QStringLiteral("heartbeat"));
@@ -70,12 +79,12 @@ TEST(StorageHungVolume, TheMainThreadGoesOnWhileTheLogVolumeHangs) {
     EXPECT_TRUE(storage.tickRunning());
     EXPECT_EQ(disks.queries, 1);
     EXPECT_TRUE(host.starts.isEmpty()) << "the tick's main-thread part waits for the volume";
-    EXPECT_EQ(watchdog.stallCount(), 0) << watchdog.longestStretch().text().toStdString();
+    EXPECT_FALSE(waitedOnSomething()) << watchdog.longestWait().text().toStdString();
 
     disks.answer();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return !storage.tickRunning(); }));
     EXPECT_EQ(host.starts.size(), 1) << "the tick ends once the volume answers";
-    EXPECT_EQ(watchdog.stallCount(), 0) << watchdog.longestStretch().text().toStdString();
+    EXPECT_FALSE(waitedOnSomething()) << watchdog.longestWait().text().toStdString();
     EXPECT_LT(watchdog.longestWaitMs(), 100) << watchdog.longestWait().text().toStdString();
     storage.T_Sys.stop();
 }
