@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QCoreApplication>
+#include <memory>
 
 #include "alarm/alarm_program.h"
 #include "alarm/voice_alert.h"
@@ -32,7 +33,8 @@ MotionAlarmActions::MotionAlarmActions(const Seams &seams, CameraSlots &cameras,
       cameras_(cameras),
       recording_(recording),
       voice_(voice),
-      modem_(modem) {
+      modem_(modem),
+      stills_(this, "stills") {
     for (int n = 0; n < CameraSlots::kCount; ++n) {
         connect(&cameras_.slot(n).T_R, &QTimer::timeout, this, [this, n] { T_R0Timer(n); });
         // The recording is handed over once its capture has closed it complete.
@@ -61,9 +63,10 @@ void MotionAlarmActions::MotionAlarm(int n) {
     events_.Log(texts_.msg(QStringLiteral("log_motion_detected")) + number + QStringLiteral(" (") + s.title() + u')', grade::Alarm);
 
     const QString frame = logFolder_.path() + QStringLiteral("frame/") + event + QStringLiteral(".jpg");
-    if (settings_.flag(QStringLiteral("CB_motion_capture"))) {
-        QDir().mkpath(logFolder_.path() + QStringLiteral("frame"));
-        s.V.SaveFrameJPG(frame, 100);
+    const bool still = settings_.flag(QStringLiteral("CB_motion_capture"));
+    std::shared_ptr<FrameSnapshot> picture;
+    if (still) {
+        picture = std::make_shared<FrameSnapshot>(s.V.frames()->latest());  // the alarm's moment
         events_.AlarmLog(number, QStringLiteral("P"), frame);
     }
     if (settings_.flag(QStringLiteral("CB_motion_rec")) && !s.recording()) {
@@ -74,34 +77,62 @@ void MotionAlarmActions::MotionAlarm(int n) {
     s.T_R.start(settings_.number(QStringLiteral("E_motion_rec_length")) * 1000);
     if (settings_.flag(QStringLiteral("CB_motion_snd")) && voice_.Play(n, AlertKind::CAMERA) == -1)
         events_.Log(texts_.msg(QStringLiteral("msg_snd_err1")) + number + texts_.msg(QStringLiteral("msg_snd_err2")), grade::Warning);
-    // A frame that was not saved is simply not copied.
-    if (settings_.flag(QStringLiteral("CB_motion_mail"))) copyIntoCache(frame, folders_.emailCache());
-    if (settings_.flag(QStringLiteral("CB_motion_ftp"))) copyIntoCache(frame, folders_.ftpCache());
     if (settings_.flag(QStringLiteral("CB_motion_sms")) && !settings_.value(QStringLiteral("E_mobile_no")).isEmpty())
         modem_.SendSms(texts_.msg(QStringLiteral("msg_sms_cam")) + QStringLiteral("Cam ") + number + u'(' + s.title() +
                        u')');
-    const QString program = settings_.value(QStringLiteral("E_motion_launch"));
-    if (settings_.flag(QStringLiteral("CB_motion_launch")) && !program.isEmpty())
-        launchMotionProgram(program, n, settings_.flag(QStringLiteral("CB_motion_launch_id")), event,
-                            settings_.flag(QStringLiteral("CB_motion_launch_file")));
+    std::optional<MotionProgram> program;
+    const QString commandLine = settings_.value(QStringLiteral("E_motion_launch"));
+    if (settings_.flag(QStringLiteral("CB_motion_launch")) && !commandLine.isEmpty())
+        program = MotionProgram{commandLine, n, settings_.flag(QStringLiteral("CB_motion_launch_id")), event,
+                                settings_.flag(QStringLiteral("CB_motion_launch_file"))};
+    // A program told the still's name starts once the still is on disk; any other at once.
+    const bool programWaits = still && program && program->appendFrame;
+    if (still) saveStill(std::move(picture), frame, programWaits ? program : std::nullopt);
+    if (program && !programWaits) launch(*program);
+}
+
+void MotionAlarmActions::saveStill(std::shared_ptr<const FrameSnapshot> picture, const QString &frame,
+                                   std::optional<MotionProgram> program) {
+    QStringList caches;
+    if (settings_.flag(QStringLiteral("CB_motion_mail"))) caches.append(folders_.emailCache());
+    if (settings_.flag(QStringLiteral("CB_motion_ftp"))) caches.append(folders_.ftpCache());
+    stills_.run(
+        [this, picture, frame, caches] {
+            QDir().mkpath(QFileInfo(frame).path());
+            const bool written = stillWriter_.write(*picture, frame, 100);
+            // A frame that was not saved is simply not copied.
+            if (written)
+                for (const QString &cache : caches) copyIntoCache(frame, cache);
+            return written;
+        },
+        [this, frame, program](bool written) {
+            if (!written) events_.Log(texts_.msg(QStringLiteral("log_still_fail")) + frame, grade::Error);
+            if (program) launch(*program);
+        });
+}
+
+void MotionAlarmActions::launch(const MotionProgram &p) {
+    launchMotionProgram(p.commandLine, p.camera, p.appendCamera, p.event, p.appendFrame);
 }
 
 void MotionAlarmActions::queueRecording(const QString &file, const char *enabledKey, const char *sizeKey,
                                         const char *oversizeKey, const QString &cacheFolder, const char *cacheError) {
     if (!settings_.flag(QLatin1String(enabledKey))) return;
     const qint64 limit = qint64(settings_.number(QLatin1String(sizeKey))) * 1000;
-    if (limit < QFileInfo(file).size()) {
-        events_.Log(texts_.msg(QLatin1String(oversizeKey)) + file, grade::Minor);
-        return;
-    }
-    // A recording may be megabytes on a slow disk: it is copied off the main thread, and a
-    // failure comes back to be logged here.
+    // A recording may be megabytes on a slow disk: it is measured and copied off the main
+    // thread, and what went wrong comes back to be logged here.
     QPointer<MotionAlarmActions> self(this);
+    const QString oversize = texts_.msg(QLatin1String(oversizeKey)) + file;
     const QString error = QLatin1String(cacheError);
-    QThreadPool::globalInstance()->start([self, file, cacheFolder, error] {
-        if (copyIntoCache(file, cacheFolder)) return;
-        QMetaObject::invokeMethod(qApp, [self, error] {
-            if (self) self->events_.Log(error, grade::Error);
+    QThreadPool::globalInstance()->start([self, file, cacheFolder, limit, oversize, error] {
+        const bool tooBig = limit < QFileInfo(file).size();
+        if (!tooBig && copyIntoCache(file, cacheFolder)) return;
+        QMetaObject::invokeMethod(qApp, [self, tooBig, oversize, error] {
+            if (!self) return;
+            if (tooBig)
+                self->events_.Log(oversize, grade::Minor);
+            else
+                self->events_.Log(error, grade::Error);
         });
     });
 }

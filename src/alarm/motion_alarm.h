@@ -3,11 +3,20 @@
 // recording that lasts until motion has stopped for a while, the voice alert, copies for
 // the mail and FTP queues, an SMS and an external program, each switched by its setting.
 // A firing camera whose motion recording still runs only extends that recording.
+//
+// The still is the picture of the moment of the alarm, taken on the main thread; it is
+// encoded, written and copied into the mail and FTP caches on the "stills" worker, in the
+// order of the alarms, and a still that could not be written is logged when the worker
+// answers. The alarm line and the still's Camera row come first, as the alarm happens.
 #include <QObject>
 #include <QString>
 #include <array>
+#include <memory>
+#include <optional>
 
+#include "camera/capture/still_writer.h"
 #include "core/program_folders.h"
+#include "platform/serial_worker.h"
 
 namespace vc {
 
@@ -48,6 +57,18 @@ public:
 private:
     // Copies `file` into a cache folder unless a file of that name waits there already.
     static bool copyIntoCache(const QString &file, const QString &cacheFolder);
+    struct MotionProgram {
+        QString commandLine;
+        int camera = 0;
+        bool appendCamera = false;
+        QString event;
+        bool appendFrame = false;
+    };
+    // Writes the still on the worker, then its cache copies; `program`, when set, starts
+    // once the still is written (it is told the still's name).
+    void saveStill(std::shared_ptr<const FrameSnapshot> picture, const QString &frame,
+                   std::optional<MotionProgram> program);
+    static void launch(const MotionProgram &program);
     void queueRecording(const QString &file, const char *enabledKey, const char *sizeKey, const char *oversizeKey,
                         const QString &cacheFolder, const char *cacheError);
 
@@ -63,6 +84,8 @@ private:
     std::array<int, 16> counters_{};
     // The motion recording of each slot waiting for its capture to finish the file.
     std::array<QString, 16> pendingHandOver_;
+    StillWriter stillWriter_;  // used on the stills worker only
+    SerialWorker stills_;      // last: its jobs use the still writer
 };
 
 }  // namespace vc

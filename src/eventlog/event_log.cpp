@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
 
+#include "eventlog/wal_checkpointer.h"
 #include "platform/clock.h"
 
 namespace vc {
@@ -86,6 +88,7 @@ EventLog::Opened EventLog::tryOpen(QString *error) {
         return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? Opened::Damaged : Opened::No;
     }
     db_ = db;
+    checkpointer_ = std::make_unique<WalCheckpointer>(path_, db_);
     return Opened::Yes;
 }
 
@@ -103,9 +106,12 @@ void EventLog::moveDamagedAside() {
 }
 
 void EventLog::closeDatabase() {
+    checkpointer_.reset();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
 }
+
+int EventLog::checkpoints() const { return checkpointer_ ? checkpointer_->checkpoints() : 0; }
 
 void EventLog::reportFailure(Failure kind, const QString &what) {
     bool &done = reported_[int(kind)];
@@ -129,6 +135,8 @@ bool EventLog::exec(Failure kind, const char *sql, const QStringList &values) {
         reportFailure(kind, QStringLiteral("the database is not open"));
         return false;
     }
+    QElapsedTimer took;
+    took.start();
     sqlite3_stmt *stmt = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
@@ -139,6 +147,7 @@ bool EventLog::exec(Failure kind, const char *sql, const QStringList &values) {
         rc = sqlite3_step(stmt);
     }
     sqlite3_finalize(stmt);
+    writeTimes_.add(took.nsecsElapsed());
     if ((rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) && !retryingDamaged_) {
         // Damage found while running: keep the file aside, go on in a fresh one.
         moveDamagedAside();

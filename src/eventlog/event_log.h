@@ -12,10 +12,13 @@
 #include "core/camera_rows.h"
 #include "core/event_sink.h"
 #include "eventlog/log_grade.h"
+#include "platform/latency_histogram.h"
 
 struct sqlite3;
 
 namespace vc {
+
+class WalCheckpointer;
 
 struct LogLine {
     QDateTime when;
@@ -49,6 +52,13 @@ public:
     QVector<CameraRow> oldestCameraRows(int limit) const override;
     bool deleteCameraRow(qint64 id) override;
 
+    // How long each write to the database (a row added or deleted) held the calling thread:
+    // the measure of whether writing on the main thread stays quick enough.
+    const LatencyHistogram &writeTimes() const { return writeTimes_; }
+    void clearWriteTimes() { writeTimes_.clear(); }
+    // Checkpoints of the write-ahead log so far; they run on a thread of their own.
+    int checkpoints() const;
+
     // "YYYY-MM-DD HH:MM:SS.zzz" local time: sorts as text.
     static QString timeText(const QDateTime &t);
 
@@ -67,8 +77,10 @@ private:
 
     QString path_;
     sqlite3 *db_ = nullptr;
+    std::unique_ptr<WalCheckpointer> checkpointer_;  // while db_ is open
     bool retryingDamaged_ = false;
     bool reported_[int(Failure::Count)] = {};
+    LatencyHistogram writeTimes_;
 };
 
 }  // namespace vc

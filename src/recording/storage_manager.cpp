@@ -10,7 +10,6 @@
 #include "core/log_grades.h"
 #include "platform/clock.h"
 #include "platform/volumes.h"
-#include "recording/own_files.h"
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"
 
@@ -18,7 +17,7 @@ namespace vc {
 namespace {
 
 constexpr int kTickIdleMs = 30000;   // between ticks while there is nothing to do
-constexpr int kTickEntryMs = 30000;  // a tick in progress is not entered again
+constexpr int kTickEntryMs = 30000;  // while a tick runs (a slow disk), the timer looks in rarely
 constexpr int kTickExitMs = 1000;    // ticks follow one second apart
 
 const QString kAuto = QStringLiteral("RB_storage_auto");
@@ -44,24 +43,18 @@ StorageManager::StorageManager(const Seams &seams, VolumeLayer &volumes, Recordi
       rows_(seams.rows),
       logFolder_(seams.logFolder),
       volumes_(volumes),
-      host_(host) {
+      host_(host),
+      worker_(&T_Sys, "storage") {
     T_Sys.setObjectName(QStringLiteral("T_Sys"));
     T_Sys.setInterval(kTickIdleMs);
     QObject::connect(&T_Sys, &QTimer::timeout, [this] { T_SysTimer(); });
 }
 
+StorageManager::~StorageManager() = default;
+
 void StorageManager::setDeletionBatch(int filesPerTick, int budgetMs) {
     filesPerTick_ = qMax(1, filesPerTick);
     budgetMs_ = qMax(1, budgetMs);
-}
-
-qint64 StorageManager::thresholdMb(const QString &logVolume) const {
-    const bool system = !logVolume.isEmpty() && logVolume == volumes_.systemVolume();
-    return system ? StorageLimits::kSystemFullMb : StorageLimits::kFullMb;
-}
-
-qint64 StorageManager::freeMbOrZero(const QString &volume) const {
-    return volume.isEmpty() ? 0 : qMax<qint64>(0, volumes_.freeMb(volume));
 }
 
 QString StorageManager::logFolderOn(const QString &volume) const {
@@ -150,65 +143,38 @@ QString StorageManager::pickLogFolder() {
 // The tick
 
 void StorageManager::T_SysTimer() {
+    if (tickRunning_) return;
+    tickRunning_ = true;
     T_Sys.setInterval(kTickEntryMs);
-    tickClock_.start();
-    checkSpace();
-    splitRecordings();
-    // The daily report, once it exists, is triggered here, after the splitting: the first
-    // tick of a new day with CB_daily_report "True" starts it.
-    T_Sys.setInterval(kTickExitMs);
+    worker_.run([&volumes = volumes_, folder = logFolder_.path()] { return readSpace(volumes, folder); },
+                [this](const SpaceReading &space) { spaceRead(space); });
 }
 
-void StorageManager::checkSpace() {
-    const QString logVolume = volumes_.volumeOf(logFolder_.path());
-    const qint64 freeMb = freeMbOrZero(logVolume);
-    const qint64 threshold = thresholdMb(logVolume);
-    if (freeMb > threshold) return;
+void StorageManager::spaceRead(const SpaceReading &space) {
+    if (!space.full()) return finishTick();
 
     events_.Log(texts_.msg(QStringLiteral("msg_log_full")) + QStringLiteral(" [") +
-                 QString::number(freeMb) + u']',
+                 QString::number(space.freeMb) + u']',
              grade::Alarm);
+    StoragePassInput in;
     // Auto mode is the initial choice: settings that name neither mode (never saved) run it.
     const bool neither = settings_.value(kAuto).isEmpty() && settings_.value(kUser).isEmpty();
-    if (settings_.flag(kAuto) || neither) moveToNextVolume(logVolume, threshold);
-    if (settings_.flag(kUser)) cleanUserFolder(logVolume, threshold);
-}
-
-void StorageManager::moveToNextVolume(const QString &logVolume, qint64 threshold) {
-    events_.Log(texts_.msg(QStringLiteral("msg_log_searching")), grade::Trace);
-    QString target;
-    qint64 lastFreeMb = 0;
-    for (const QString &root : volumes_.volumes()) {
-        const QString folder = logFolderOn(root);
-        const qint64 freeMb = volumes_.freeMb(root);
-        if (folder.isEmpty() || freeMb <= threshold) continue;
-        makeLogFolder(folder);
-        events_.Log(texts_.msg(QStringLiteral("msg_log_found")) + root, grade::Trace);
-        target = root;
-        lastFreeMb = freeMb;
-        break;
-    }
-    if (target.isEmpty()) {
-        events_.Log(texts_.msg(QStringLiteral("msg_log_cleancurrent")), grade::Trace);
-        const AutoClean clean = cleanOldestVolume(logVolume, threshold);
-        // Until the oldest volume holds no more of the oldest recordings, the log folder
-        // stays; a later tick goes on deleting.
-        if (!clean.done) return;
-        target = clean.volume;
-        lastFreeMb = clean.lastFreeMb;
-    }
-    if (target.isEmpty() || target == logVolume || !volumes_.exists(target)) return;
-    const QString folder = logFolderOn(target);
-    if (folder.isEmpty()) return;
-
-    events_.Log(texts_.msg(QStringLiteral("log_folder_setup")) + folderForSentence(folder) + u'.',
-             grade::Plain);
-    events_.Log(texts_.msg(QStringLiteral("log_logdisk_free")) + groupedMb(lastFreeMb) +
-                 QStringLiteral(" Mb."),
-             grade::Plain);
-    makeLogFolder(folder);
-    logFolder_.set(folder);
-    continueManualRecordings();
+    in.autoMode = settings_.flag(kAuto) || neither;
+    in.userMode = settings_.flag(kUser);
+    if (!in.autoMode && !in.userMode) return finishTick();
+    in.space = space;
+    in.rowLimit = rowLimit();
+    in.rows = rows_.oldestCameraRows(in.rowLimit);
+    in.undeletable = undeletable_;
+    in.filesPerTick = filesPerTick_;
+    in.budgetMs = budgetMs_;
+    in.programFolder = folders_.program;
+    in.home = QDir::homePath();
+    worker_.run([&volumes = volumes_, in] { return runStoragePass(volumes, in); },
+                [this](const StoragePassResult &pass) {
+                    applyPass(pass);
+                    finishTick();
+                });
 }
 
 int StorageManager::rowLimit() const {
@@ -216,99 +182,30 @@ int StorageManager::rowLimit() const {
     return int(undeletable_.size()) + filesPerTick_ + 1;
 }
 
-bool StorageManager::batchSpent(int deletions) const {
-    return deletions >= filesPerTick_ || tickClock_.elapsed() >= budgetMs_;
-}
-
-StorageManager::AutoClean StorageManager::cleanOldestVolume(const QString &logVolume,
-                                                            qint64 threshold) {
-    AutoClean result;
-    const int limit = rowLimit();
-    const QVector<CameraRow> rows = oldestRows();
-    if (rows.isEmpty()) {
-        result.done = true;
-        return result;
-    }
-    // The volume to clean is that of the oldest recording, passing over files known to
-    // refuse deletion: one stuck file must not pin the rotation to its volume for ever.
-    const CameraRow *oldest = &rows.first();
-    for (const CameraRow &row : rows)
-        if (!undeletable_.contains(row.file)) {
-            oldest = &row;
+void StorageManager::applyPass(const StoragePassResult &pass) {
+    undeletable_ = pass.undeletable;
+    for (const StorageStep &step : pass.steps) {
+        switch (step.kind) {
+        case StorageStep::Kind::Line:
+            events_.Log(texts_.msg(step.key) + step.text, step.grade);
+            break;
+        case StorageStep::Kind::RemoveRow:
+            rows_.deleteCameraRow(step.rowId);
+            break;
+        case StorageStep::Kind::MoveLogFolder:
+            logFolder_.set(step.text);
+            continueManualRecordings();
             break;
         }
-    result.volume = volumes_.volumeOf(oldest->file);
-
-    qint64 freeMb = 0;
-    int deletions = 0;
-    for (const CameraRow &row : rows) {
-        if (freeMb > threshold + StorageLimits::kCleanMarginMb) {
-            result.done = true;
-            return result;
-        }
-        // A file known to refuse deletion is passed over: tried again quietly, without
-        // ending the walk or taking room in the batch.
-        const bool known = undeletable_.contains(row.file);
-        if (!known && volumes_.volumeOf(row.file) != result.volume) {
-            result.done = true;
-            return result;
-        }
-        if (!known) {
-            if (batchSpent(deletions)) return result;
-            ++deletions;
-            events_.Log(texts_.msg(QStringLiteral("msg_log_del")) + row.file, grade::Notice);
-        }
-        deleteRecording(row);
-        freeMb = freeMbOrZero(logVolume);
-        result.lastFreeMb = freeMb;
-    }
-    // Fewer rows than asked for: every one was walked, none is left on the volume.
-    result.done = rows.size() < limit;
-    return result;
-}
-
-void StorageManager::cleanUserFolder(const QString &logVolume, qint64 threshold) {
-    // Deleting cannot make room on a volume that is not there; it would only empty the
-    // other disks.
-    if (!volumes_.exists(logVolume)) return;
-    int deletions = 0;
-    for (const CameraRow &row : oldestRows()) {
-        if (volumes_.freeMb(logVolume) > threshold + StorageLimits::kCleanMarginMb) return;
-        if (!undeletable_.contains(row.file)) {
-            if (batchSpent(deletions)) return;
-            ++deletions;
-            events_.Log(texts_.msg(QStringLiteral("log_clear")) + row.file, grade::Notice);
-        }
-        deleteRecording(row);
     }
 }
 
-QVector<CameraRow> StorageManager::oldestRows() {
-    const QVector<CameraRow> rows = rows_.oldestCameraRows(rowLimit());
-    // A row naming anything but a recording or still of the station is never acted on: it
-    // is passed over like a file that refuses deletion, and reported once.
-    for (const CameraRow &row : rows) {
-        if (isStationEventFile(row.file) || undeletable_.contains(row.file)) continue;
-        undeletable_.insert(row.file);
-        events_.Log(texts_.msg(QStringLiteral("log_not_own_file")) + row.file, grade::Error);
-    }
-    return rows;
-}
-
-bool StorageManager::deleteRecording(const CameraRow &row) {
-    if (!isStationEventFile(row.file)) return false;
-    if (volumes_.fileExists(row.file) && !volumes_.removeFile(row.file)) {
-        // The row stays. It is passed over for the rest of this tick (each tick walks the
-        // rows once) and reported only the first time.
-        if (!undeletable_.contains(row.file)) {
-            undeletable_.insert(row.file);
-            events_.Log(texts_.msg(QStringLiteral("msg_log_del_fail")) + row.file, grade::Alarm);
-        }
-        return false;
-    }
-    undeletable_.remove(row.file);
-    rows_.deleteCameraRow(row.id);
-    return true;
+void StorageManager::finishTick() {
+    splitRecordings();
+    // The daily report, once it exists, is triggered here, after the splitting: the first
+    // tick of a new day with CB_daily_report "True" starts it.
+    T_Sys.setInterval(kTickExitMs);
+    tickRunning_ = false;
 }
 
 void StorageManager::continueManualRecordings() {

@@ -4,16 +4,21 @@
 // or delete the oldest recordings when none has any; user mode: delete the oldest), then
 // splits running manual recordings daily or by size and queues finished size-split files
 // for the mirror.
-#include <QElapsedTimer>
+//
+// A tick's disk work (free space, deletions, new folders) runs on the storage worker, so a
+// slow or hung volume never holds the main thread; the settings, the log, the Camera rows
+// and the recordings are read and changed on the main thread, before and after it. One
+// tick at a time: the next begins only after the last one's outcome is applied.
 #include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVector>
 
 #include "core/program_folders.h"
-
+#include "platform/serial_worker.h"
 #include "recording/recording_host.h"
 #include "recording/split_queues.h"
+#include "recording/storage_pass.h"
 #include "recording/storage_text.h"
 
 namespace vc {
@@ -25,15 +30,6 @@ class InterfaceTexts;
 class LogFolder;
 class SystemSettings;
 class VolumeLayer;
-
-// Free-space limits of the log folder's volume, in megabytes of 1,048,576 bytes.
-struct StorageLimits {
-    static constexpr qint64 kFullMb = 750;           // at or below: full
-    static constexpr qint64 kSystemFullMb = 1500;    // the same for the system volume
-    static constexpr qint64 kCleanMarginMb = 500;    // a clean-up frees more than limit + this
-    static constexpr qint64 kStartupMinBytes = 524288000;  // first volume at start, auto mode
-    static constexpr qint64 kFallbackMinMb = 50;     // fallback volume at start, user mode
-};
 
 class StorageManager {
 public:
@@ -47,6 +43,8 @@ public:
     };
     // Everything referenced outlives the manager. The recording host may come later.
     StorageManager(const Seams &seams, VolumeLayer &volumes, RecordingHost *host = nullptr);
+    // Waits for the disk work of a tick under way (a hung volume holds the exit with it).
+    ~StorageManager();
 
     void setHost(RecordingHost *host) { host_ = host; }
     // Deleting many files is spread over ticks: at most this many deletions, and no new
@@ -58,11 +56,15 @@ public:
     // the user folder has no volume.
     QString ChooseLogFolder();
 
-    // The storage tick, every 30 s while idle; a tick shortens its own interval to leave
-    // one second to the next while there is work left. The station starts it.
+    // The storage tick, every 30 s while a tick runs, one second after the last one ended
+    // otherwise. The station starts it.
     QTimer T_Sys;
-    // One tick of `T_Sys`: free space, rotation, clean-up, splitting. Bounded work.
+    // One tick of `T_Sys`: free space, rotation, clean-up, splitting. Bounded work. It
+    // begins here and ends on the main thread once the worker has answered; a call while a
+    // tick runs does nothing.
     void T_SysTimer();
+    // A tick has begun and its outcome is not applied yet.
+    bool tickRunning() const { return tickRunning_; }
 
     // Storage page: the Assign button with the folder selected in the folder picker.
     void SB_AssignLogFolderClick(const QString &selectedFolder);
@@ -74,25 +76,14 @@ public:
 
 private:
     QString pickLogFolder();
-    qint64 thresholdMb(const QString &logVolume) const;
-    qint64 freeMbOrZero(const QString &volume) const;
     QString logFolderOn(const QString &volume) const;
     void makeLogFolder(const QString &folder);
 
-    void checkSpace();
-    void moveToNextVolume(const QString &logVolume, qint64 thresholdMb);
-    void cleanUserFolder(const QString &logVolume, qint64 thresholdMb);
-
-    struct AutoClean {
-        QString volume;         // the volume of the oldest recording ("" when none)
-        qint64 lastFreeMb = 0;  // the log volume's free space at the end
-        bool done = false;      // false when the batch ran out before the rule was met
-    };
-    AutoClean cleanOldestVolume(const QString &logVolume, qint64 thresholdMb);
+    // The tick's steps on the main thread, between the worker's answers.
+    void spaceRead(const SpaceReading &space);
+    void applyPass(const StoragePassResult &pass);
+    void finishTick();
     int rowLimit() const;
-    QVector<CameraRow> oldestRows();
-    bool batchSpent(int deletions) const;
-    bool deleteRecording(const CameraRow &row);
     void continueManualRecordings();
 
     void splitRecordings();
@@ -109,10 +100,11 @@ private:
 
     int filesPerTick_ = 200;
     int budgetMs_ = 250;
-    QElapsedTimer tickClock_;
+    bool tickRunning_ = false;
     // Files that refused deletion: reported once, tried again silently on later ticks,
     // and not taken as "the oldest recording" when choosing the volume to clean.
     QSet<QString> undeletable_;
+    SerialWorker worker_;  // last: its jobs use the volume layer; answers go to T_Sys
 };
 
 }  // namespace vc

@@ -47,10 +47,14 @@ bool SystemSettings::LoadSystemFile(const QString &path, QString *error) {
 }
 
 bool SystemSettings::SaveSystemFile(const QString &path, QString *error) const {
+    return saveSystemText(path, System.text(), error);
+}
+
+bool SystemSettings::saveSystemText(const QString &path, const QString &text, QString *error) {
     QByteArray hex;
     try {
         DesCipher des;
-        hex = des.EncryStrHex(System.text().toUtf8(), cipherKey());  // stored as UTF-8
+        hex = des.EncryStrHex(text.toUtf8(), cipherKey());  // stored as UTF-8
     } catch (const std::exception &e) {
         if (error) *error = QString::fromUtf8(e.what());
         return false;

@@ -26,6 +26,8 @@ public:
     bool LoadSystemFile(const QString &path, QString *error = nullptr);
     // Enciphers the list and replaces the file atomically, readable by its owner only.
     bool SaveSystemFile(const QString &path, QString *error = nullptr) const;
+    // The same for a list's text taken earlier: any thread may write it.
+    static bool saveSystemText(const QString &path, const QString &text, QString *error = nullptr);
 
     ValueList System;
 };

@@ -15,9 +15,11 @@
 #include "camera/camera_slots.h"
 #include "notify/sms/gsm_modem.h"
 #include "platform/file_modes.h"
+#include "platform/main_thread_watchdog.h"
 #include "platform/volumes.h"
 #include "recording/storage_manager.h"
 #include "recording/recording_control.h"
+#include "settings/settings_saver.h"
 
 // The shipped floor plan is compiled into the static core, which registers it by hand.
 static void initMapResource() { Q_INIT_RESOURCE(map); }
@@ -38,6 +40,14 @@ void seedFloorMap(const QString &profileFolder) {
 
 Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(parent), folders_(folders) {
     keepNewFilesPrivate();
+    if (const int thresholdMs = MainThreadWatchdog::configuredThresholdMs(); thresholdMs > 0 && QCoreApplication::instance()) {
+        watchdog_ = std::make_unique<MainThreadWatchdog>(thresholdMs);
+        connect(watchdog_.get(), &MainThreadWatchdog::stalled, this, [this](const MainThreadStall &stall) {
+            const QString text = texts_.msg(QStringLiteral("log_main_stall")) + stall.text();
+            std::fprintf(stderr, "vigilcore: %s\n", text.toLocal8Bit().constData());
+            log_.Log(text, grade::Warning);
+        });
+    }
     cameras_ = std::make_unique<CameraSlots>(folders_, logFolder_, texts_, log_);
     recording_ = std::make_unique<RecordingControl>(*cameras_, logFolder_, texts_, log_);
     volumes_ = makeSystemVolumes();
@@ -52,6 +62,8 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
         MotionAlarmActions::Seams{folders_, logFolder_, settings_, texts_, log_}, *cameras_, *recording_, *voice_,
         *modem_);
     arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
+    saver_ = std::make_unique<SettingsSaver>(folders_.systemFile());
+    connect(saver_.get(), &SettingsSaver::saveFailed, this, [this](const QString &error) { log_.Log(error, grade::Error); });
     // An alert that started but could not be played says so like one that could not start.
     connect(voice_.get(), &VoiceAlert::playFailed, this, [this](int index, AlertKind kind) {
         const bool camera = kind == AlertKind::CAMERA;
@@ -168,7 +180,8 @@ bool Station::ExitSystem(ExitMode mode) {
     s.setValue(QStringLiteral("SYS_last_log"), logFolder_.path());
 
     QString saveError;
-    if (!s.SaveSystemFile(folders_.systemFile(), &saveError)) {
+    // After any save still under way on the worker: this content is the newest.
+    if (!saver_->saveNow(s, &saveError)) {
         std::fprintf(stderr, "vigilcore: %s\n", saveError.toLocal8Bit().constData());
         log_.Log(saveError, grade::Alarm);
         // Asked by the operator: stay up so the cause can be mended. Told by the system: go.

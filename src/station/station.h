@@ -19,8 +19,10 @@ namespace vc {
 class ArmingControl;
 class CameraSlots;
 class GsmModem;
+class MainThreadWatchdog;
 class MotionAlarmActions;
 class RecordingControl;
+class SettingsSaver;
 class StorageManager;
 class VoiceAlert;
 class VolumeLayer;
@@ -54,6 +56,11 @@ public:
     GsmModem &modem() { return *modem_; }
     VoiceAlert &voice() { return *voice_; }
     ViewState &view() { return view_; }
+    // Saves system.dat on a worker (the floor map's marker drops); a failure is logged.
+    SettingsSaver &settingsSaver() { return *saver_; }
+    // The main-thread watchdog when VIGILCORE_WATCHDOG_MS (or a debug build) switches it on,
+    // else null. Its stalls go to the log and to stderr.
+    MainThreadWatchdog *watchdog() { return watchdog_.get(); }
 
     // Asked before an exit; the window sets a question box, headless runs have none.
     std::function<bool(const QString &question)> confirmExit;
@@ -89,8 +96,10 @@ private:
     std::unique_ptr<GsmModem> modem_;
     std::unique_ptr<ArmingControl> arming_;
     std::unique_ptr<MotionAlarmActions> alarms_;
+    std::unique_ptr<SettingsSaver> saver_;
     std::unique_ptr<QTimer> startTimer_;
     bool exited_ = false;
+    std::unique_ptr<MainThreadWatchdog> watchdog_;  // last: it reports into the log
 };
 
 }  // namespace vc

@@ -9,6 +9,7 @@
 #include "station/station.h"
 #include "camera/camera_slots.h"
 #include "map/map_markers.h"
+#include "settings/settings_saver.h"
 #include "ui/monitors.h"
 #include "ui/panel.h"
 #include "ui/slot_colours.h"
@@ -69,8 +70,7 @@ void MapController::P_MapCam0MouseUp() {
         markers.append({m.name, P_map->findChild<Panel *>(m.name)->pos()});
     SystemSettings &settings = station_.settings();
     storePositions(markers, settings.System);
-    QString error;
-    if (!settings.SaveSystemFile(station_.folders().systemFile(), &error)) station_.log().Log(error, grade::Error);
+    station_.settingsSaver().save(settings);
 }
 
 bool MapController::loadFloorPicture(const QString &path) {

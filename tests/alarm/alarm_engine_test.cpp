@@ -161,7 +161,7 @@ TEST_F(AlarmTest, AnEpisodeIsOneEventAndEndsAfterTheRecordLength) {
     const QString queued = f.folders().emailCache() + "V3_050712_143015.avi";
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(queued); }, 5000));
     EXPECT_EQ(QFileInfo(queued).size(), QFileInfo(video).size());
-    EXPECT_TRUE(QFile::exists(f.folders().emailCache() + "V3_050712_143015.jpg"));
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(f.folders().emailCache() + "V3_050712_143015.jpg"); }));
 }
 
 // With motion recording off, an alarm is still an episode: continuous motion makes one
@@ -202,7 +202,7 @@ TEST_F(AlarmTest, WithoutRecordingContinuousMotionIsOneEpisode) {
     vc::Clock::setForTesting([] { return QDateTime(QDate(2005, 7, 12), QTime(14, 30, 20)); });
     arming().T_arm0Timer(2);
     EXPECT_EQ(f.texts().filter(line).size(), 2) << "motion after a quiet record length is a new event";
-    EXPECT_EQ(stills(), 2);
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return stills() == 2; })) << stills();
 }
 
 TEST_F(AlarmTest, RecordingsReachTheQueuesWithinTheirSizeLimits) {
@@ -221,9 +221,10 @@ TEST_F(AlarmTest, RecordingsReachTheQueuesWithinTheirSizeLimits) {
     alarms().handOverRecording(fits);
     alarms().handOverRecording(tooBig);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(f.folders().emailCache() + "V0_050712_143015.avi"); }));
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains(f.msg("log_mail_oversize") + tooBig); }));
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains(f.msg("log_ftp_oversize") + fits); }))
+        << "the FTP limit is smaller";
     EXPECT_FALSE(QFile::exists(f.folders().emailCache() + "V1_050712_143015.avi"));
-    EXPECT_TRUE(f.texts().contains(f.msg("log_mail_oversize") + tooBig));
-    EXPECT_TRUE(f.texts().contains(f.msg("log_ftp_oversize") + fits)) << "the FTP limit is smaller";
 
     alarms().handOverRecording(fits);  // the same name waits already: never overwritten
     EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains("Cache Error (email)!"); }));
@@ -256,4 +257,36 @@ TEST_F(AlarmTest, FrameCopiesNeedASavedFrame) {
     alarms().MotionAlarm(2);
     EXPECT_EQ(f.lines.size(), before + 1) << "only the alarm line, the skipped copy is silent";
     EXPECT_TRUE(QDir(f.folders().emailCache()).isEmpty());
+}
+
+// The program is told the still's name: it starts once the still is on disk, and a still
+// that cannot be written (a camera with no picture) is logged.
+TEST_F(AlarmTest, TheProgramToldTheStillStartsOnceTheStillIsWritten) {
+    const QString out = f.dir.filePath("seen.txt");
+    const QString script = f.dir.filePath("look.sh");
+    QFile s(script);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("#!/bin/sh\nif [ -s \"$FRAMES/$2\" ]; then echo written; else echo missing; fi > \"$OUT\"\n");
+    s.close();
+    s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("OUT", out.toUtf8());
+    qputenv("FRAMES", (f.logFolder() + "frame").toUtf8());
+    set("CB_motion_capture", "True");
+    set("CB_motion_launch", "True");
+    set("E_motion_launch", "'" + script + "'");
+    set("CB_motion_launch_id", "True");
+    set("CB_motion_launch_file", "True");
+
+    alarms().MotionAlarm(1);
+    EXPECT_EQ(f.texts().last(), f.msg("log_motion_detected") + "1 (Door)") << "the alarm line comes first";
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(out).size() > 0; }, 5000));
+    QFile result(out);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.readAll(), QByteArray("written\n"));
+    EXPECT_FALSE(f.texts().contains(f.msg("log_still_fail") + f.logFolder() + "frame/V1_050712_143015.jpg"));
+
+    alarms().MotionAlarm(9);  // no camera behind slot 9: no picture to save
+    const QString missing = f.logFolder() + "frame/V9_050712_143015.jpg";
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains(f.msg("log_still_fail") + missing); }));
+    EXPECT_FALSE(QFile::exists(missing));
 }

@@ -77,7 +77,7 @@ TEST(AlarmEndToEnd, TriggerFileToEveryActionAndBack) {
     EXPECT_EQ(stillRows(f.folders().database()), 1);
     const QString video = cam.V.CapFilename();
     const QString event = QFileInfo(video).completeBaseName();
-    EXPECT_TRUE(QFileInfo(f.logFolder() + "frame/" + event + ".jpg").size() > 0);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(f.logFolder() + "frame/" + event + ".jpg").size() > 0; }));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(programOut).size() > 0; }, 3000));
     QFile ran(programOut);
     ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
@@ -93,7 +93,7 @@ TEST(AlarmEndToEnd, TriggerFileToEveryActionAndBack) {
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(f.folders().emailCache() + event + ".avi"); }, 5000));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(f.folders().ftpCache() + event + ".avi"); }, 5000));
     EXPECT_EQ(QFileInfo(f.folders().emailCache() + event + ".avi").size(), QFileInfo(video).size());
-    EXPECT_TRUE(QFile::exists(f.folders().emailCache() + event + ".jpg"));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(f.folders().emailCache() + event + ".jpg"); }));
     EXPECT_EQ(f.texts().filter(alarmLine).size(), 1) << "one episode, one event";
     qunsetenv("VIGILCORE_SERIAL_PORTS");
 }

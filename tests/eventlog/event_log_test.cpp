@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "eventlog/event_log.h"
 #include "platform/clock.h"
+#include "support/wait.h"
 
 using vc::EventLog;
 using vc::LogLine;
@@ -101,6 +103,34 @@ TEST_F(EventLogTest, OldestCameraRowsComeFirstAndCanBeDeleted) {
     EXPECT_EQ(oldest[1].file, QStringLiteral("a.avi"));
     EXPECT_TRUE(log.deleteCameraRow(oldest[0].id));
     EXPECT_EQ(log.oldestCameraRows(5).first().file, QStringLiteral("a.avi"));
+}
+
+// A checkpoint copies the write-ahead log into the database and syncs both files: on a busy
+// disk that can hold its thread a tenth of a second. The writer's connection never runs
+// one; the event log's own checkpoint thread folds the lines into the database file.
+TEST_F(EventLogTest, TheWriteAheadLogIsFoldedIntoTheDatabaseByItsOwnThread) {
+    for (int i = 0; i < 1500; ++i) log.Log(QStringLiteral("line %1").arg(i), 1);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return log.checkpoints() >= 1; }));
+    // The database file alone, without its log, as a copy shows it.
+    const QString alone = dir.filePath("alone.db");
+    auto linesInFile = [&] {
+        QFile::remove(alone);
+        if (!QFile::copy(dir.filePath("Log.db"), alone)) return 0;
+        // Read-write: a database in WAL mode opens only where its shared memory file can be made.
+        sqlite3 *h = nullptr;
+        sqlite3_stmt *st = nullptr;
+        int count = 0;
+        if (sqlite3_open_v2(alone.toUtf8(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(h, "SELECT count(*) FROM System", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            count = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        for (const char *side : {"-wal", "-shm"}) QFile::remove(alone + QLatin1String(side));
+        return count;
+    };
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return linesInFile() >= 1000; })) << linesInFile();
+    EXPECT_EQ(rows(dir.filePath("Log.db"), "SELECT count(*) FROM System"), (QList<QStringList>{{"1500"}}));
 }
 
 TEST(EventLogFailure, LinesStillShowAndTheFailureIsReportedOnce) {

@@ -6,6 +6,7 @@
 #include <QtTest/QTest>
 
 #include "support/test_core.h"
+#include "support/wait.h"
 #include "platform/clock.h"
 #include "storage_fakes.h"
 
@@ -59,6 +60,11 @@ protected:
         for (const CameraRow &r : ctx.log.oldestCameraRows(1000)) files.append(r.file);
         return files;
     }
+    // One storage tick, to its end: the disk work runs on the storage worker.
+    bool tick() {
+        storage.T_SysTimer();
+        return vc::testing::waitUntil([this] { return !storage.tickRunning(); });
+    }
     int count(const QString &line) const { return int(lines.count(line)); }
     int countKey(const char *key) const {
         int n = 0;
@@ -93,7 +99,7 @@ TEST_P(StorageThreshold, SystemVolumeNeedsTwiceTheRoom) {
     ctx.logFolder.set(QLatin1String(c.volume) + QStringLiteral("VCLog/"));
     userMode();  // no rows: a full drive only reports
 
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
 
     EXPECT_EQ(count(QStringLiteral("msg_log_full| [%1]").arg(c.freeMb)), c.full ? 1 : 0);
     EXPECT_EQ(countKey("msg_log_full"), c.full ? 1 : 0);
@@ -114,7 +120,7 @@ TEST_F(StorageTest, LogFolderOnNoVolumeCountsAsFullAndMoves) {
     ctx.settings.setValue(QStringLiteral("RB_storage_auto"), QString());
     ctx.settings.setValue(QStringLiteral("RB_storage_user"), QString());
 
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
 
     EXPECT_EQ(count(QStringLiteral("msg_log_full| [0]")), 1);
     EXPECT_EQ(ctx.logFolder.path(), QStringLiteral("/usb/VCLog/"));
@@ -132,7 +138,7 @@ TEST_F(StorageTest, AutoModeMovesToNextVolumeWithRoomAndContinuesManualRecording
     host.record(1, Rec::Motion, QStringLiteral("/data/VCLog/video/V1_060102_090000.avi"));
     host.record(3, Rec::Manual, QStringLiteral("/data/VCLog/~V3.avi"));
 
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
 
     EXPECT_EQ(ctx.logFolder.path(), QStringLiteral("/usb/VCLog/"));
     EXPECT_TRUE(disks.folders.contains(QStringLiteral("/usb/VCLog/video")));
@@ -157,7 +163,7 @@ TEST_F(StorageTest, EveryVolumeFullDeletesOldestVolumeEmptyThenMovesThere) {
     host.record(2, Rec::Manual, QStringLiteral("/e/VCLog/video/V2_060102_090000.avi"));
     host.record(5, Rec::Motion, QStringLiteral("/e/VCLog/video/V5_060102_090000.avi"));
 
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
 
     EXPECT_EQ(indexedFiles(), (QStringList{QStringLiteral("/e/VCLog/video/V0_3.avi"),
                                            QStringLiteral("/d/VCLog/video/V0_4.avi")}));
@@ -191,7 +197,7 @@ TEST_P(StorageLogVolumeClean, DeletesOldestOnLogVolumeUntilLimitPlus500FreeInBat
     }
     host.record(0, Rec::Manual, QStringLiteral("/e/VCLog/video/V0_060102_090000.avi"));
 
-    for (int t = 0; t < c.ticks; ++t) storage.T_SysTimer();
+    for (int t = 0; t < c.ticks; ++t) ASSERT_TRUE(tick());
 
     EXPECT_EQ(indexedFiles(), files.mid(c.deleted));
     EXPECT_EQ(disks.files.size(), 14 - c.deleted);
@@ -217,7 +223,7 @@ TEST_F(StorageTest, UserModeDeletesOldestUntilLimitPlus500Free) {
     addRecording(QStringLiteral("/e/rec/VCLog/video/V0_4.avi"), 300);
     host.record(0, Rec::Manual, QStringLiteral("/e/rec/VCLog/video/V0_060102_090000.avi"));
 
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
 
     EXPECT_EQ(indexedFiles(), QStringList{QStringLiteral("/e/rec/VCLog/video/V0_4.avi")});
     EXPECT_EQ(count(QStringLiteral("log_clear|/d/VCLog/video/V0_1.avi")), 1);
@@ -233,7 +239,7 @@ TEST_F(StorageTest, UserModeWithItsVolumeGoneDeletesNothing) {
     ctx.logFolder.set(QStringLiteral("/usb/VCLog/"));
     addRecording(QStringLiteral("/d/VCLog/video/V0_1.avi"), 10);
 
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
 
     EXPECT_EQ(countKey("msg_log_full"), 1);
     EXPECT_EQ(indexedFiles().size(), 1);
@@ -250,15 +256,15 @@ TEST_F(StorageTest, UndeletableFileIsPassedOverAndReportedOnce) {
     addRecording(QStringLiteral("/e/VCLog/video/V0_2.avi"), 100);
     disks.stuck.insert(stuck);
 
-    storage.T_SysTimer();
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(tick());
 
     EXPECT_EQ(indexedFiles(), QStringList{stuck});
     EXPECT_EQ(count(QStringLiteral("msg_log_del_fail|") + stuck), 1);
     EXPECT_EQ(countKey("log_clear"), 2);  // the stuck file once, the other once
 
     disks.stuck.clear();  // freed by the operator: the next tick deletes it
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
     EXPECT_TRUE(indexedFiles().isEmpty());
 }
 
@@ -276,8 +282,8 @@ TEST_F(StorageTest, RowsNamingOtherFilesAreNeverDeleted) {
     for (const QString &file : foreign) addRecording(file, 100);
     addRecording(QStringLiteral("/e/VCLog/video/V1_060102_090000.avi"), 100);
 
-    storage.T_SysTimer();
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(tick());
 
     for (const QString &file : foreign) {
         EXPECT_TRUE(disks.fileExists(file)) << file.toStdString();
@@ -298,9 +304,9 @@ TEST_F(StorageTest, UndeletableOldestDoesNotPinTheAutoRotationToItsVolume) {
     addRecording(QStringLiteral("/e/VCLog/video/V0_3.avi"), 300);
     disks.stuck.insert(stuck);
 
-    storage.T_SysTimer();  // tries the stuck file on /x/, moves the log folder there
+    ASSERT_TRUE(tick());  // tries the stuck file on /x/, moves the log folder there
     EXPECT_EQ(ctx.logFolder.path(), QStringLiteral("/x/VCLog/"));
-    storage.T_SysTimer();  // /x/ is full as well: now the oldest deletable recordings go
+    ASSERT_TRUE(tick());  // /x/ is full as well: now the oldest deletable recordings go
 
     EXPECT_EQ(indexedFiles(), QStringList{stuck});
     EXPECT_EQ(ctx.logFolder.path(), QStringLiteral("/e/VCLog/"));
@@ -336,14 +342,14 @@ TEST_F(StorageTest, AdvancedModeSplitsAtSizeAndQueuesOnlyBelowOneAndAHalfTimes) 
         if (cases[slot].queued) queued.append(file);
     }
 
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
 
     EXPECT_EQ(host.starts, started);
     EXPECT_EQ(storage.splitQueues().M_copy, queued);
     EXPECT_TRUE(storage.splitQueues().M_ftp.isEmpty());
 
     // The new files are small: the next tick splits nothing and queues nothing more.
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
     EXPECT_EQ(host.starts.size(), started.size());
 }
 
@@ -355,18 +361,18 @@ TEST_F(StorageTest, DefaultModeSplitsAtMidnightAndMovesHoldingFileRecordingsAtOn
     host.record(1, Rec::Motion, QStringLiteral("/e/VCLog/video/V1_060101_120000.avi"));
     host.record(2, Rec::Manual, QStringLiteral("/e/VCLog/~V2.avi"));
 
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
     EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{{2, ctx.logFolder.path()}}));
     EXPECT_EQ(host.cams[2].file, QStringLiteral("/e/VCLog/video/V2_060101_235959.avi"));
 
     setClock(QDateTime(QDate(2006, 1, 2), QTime(0, 0, 1)));
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick());
     EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{
                                {2, ctx.logFolder.path()}, {0, ctx.logFolder.path()}, {2, ctx.logFolder.path()}}));
     EXPECT_EQ(host.cams[0].file, QStringLiteral("/e/VCLog/video/V0_060102_000001.avi"));
     EXPECT_EQ(host.cams[1].file, QStringLiteral("/e/VCLog/video/V1_060101_120000.avi"));
 
-    storage.T_SysTimer();  // the same day again: nothing more
+    ASSERT_TRUE(tick());  // the same day again: nothing more
     EXPECT_EQ(host.starts.size(), 3);
 }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "support/test_core.h"
+#include "support/wait.h"
 #include "platform/clock.h"
 #include "platform/volumes.h"
 #include "recording/storage_manager.h"
@@ -51,6 +52,11 @@ protected:
         now = now.addSecs(1);
         ctx.log.AlarmLog(QStringLiteral("0"), QStringLiteral("M"), path);
     }
+    // One storage tick, to its end: the disk work runs on the storage worker.
+    static bool tick(StorageManager &storage) {
+        storage.T_SysTimer();
+        return vc::testing::waitUntil([&] { return !storage.tickRunning(); });
+    }
     std::unique_ptr<VolumeLayer> volumes() {
         qputenv("VIGILCORE_VOLUMES", mounted.join(u':').toUtf8());
         auto layer = makeSystemVolumes();
@@ -73,7 +79,7 @@ TEST_F(StorageOnTmpfs, FullDiskMovesOnToTheNextDiskWithRoom) {
     ctx.logFolder.set(a + "VCLog/");
     host.record(0, RecordingHost::Recording::Manual, a + "VCLog/video/V0_060102_090000.avi");
 
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick(storage));
 
     EXPECT_EQ(ctx.logFolder.path(), b + "VCLog/");
     EXPECT_TRUE(QFileInfo(b + "VCLog/video").isDir());
@@ -97,7 +103,7 @@ TEST_F(StorageOnTmpfs, EveryDiskFullEmptiesTheDiskOfTheOldestRecordingsAndMovesT
     ctx.logFolder.set(a + "VCLog/");
     host.record(1, RecordingHost::Recording::Manual, a + "VCLog/video/V1_060102_090000.avi");
 
-    storage.T_SysTimer();
+    ASSERT_TRUE(tick(storage));
 
     EXPECT_FALSE(QFile::exists(old1));
     EXPECT_FALSE(QFile::exists(old2));

@@ -8,6 +8,7 @@
 #include "station/station.h"
 #include "map/map_markers.h"
 #include "settings/des_cipher.h"
+#include "support/wait.h"
 #include "ui/form_main.h"
 #include "ui/map_controller.h"
 #include "ui/monitors.h"
@@ -60,12 +61,17 @@ TEST_F(MapTest, DraggingAMarkerStoresEveryPlaceAndSavesTheSettings) {
     EXPECT_EQ(settings.value("P_MapCam3.top"), QString::number(before.y() + 10));
     EXPECT_EQ(settings.value("P_MapSen7.left"), QString::number(215 + 54 * 3));
 
-    QFile file(dir.filePath("Profile/system.dat"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    vc::DesCipher des;
-    vc::ValueList saved;
-    saved.setText(QString::fromUtf8(des.DecryStrHex(file.readAll(), "Qorvathin")));
-    EXPECT_EQ(saved.value("P_MapCam3.top"), QString::number(before.y() + 10));
+    // Saved by a worker: the file has the drop's places once it has been written.
+    auto savedTop = [this] {
+        QFile file(dir.filePath("Profile/system.dat"));
+        if (!file.open(QIODevice::ReadOnly)) return QString();
+        vc::DesCipher des;
+        vc::ValueList saved;
+        saved.setText(QString::fromUtf8(des.DecryStrHex(file.readAll(), "Qorvathin")));
+        return saved.value("P_MapCam3.top");
+    };
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return savedTop() == QString::number(before.y() + 10); }))
+        << savedTop().toStdString();
 
     // The next start puts the marker back where it was dropped.
     vc::Station next(vc::ProgramFolders::at(dir.path()));
