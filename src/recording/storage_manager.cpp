@@ -44,6 +44,7 @@ StorageManager::StorageManager(const Seams &seams, VolumeLayer &volumes, Recordi
       logFolder_(seams.logFolder),
       volumes_(volumes),
       host_(host),
+      repeats_(seams.events, seams.texts),
       worker_(&T_Sys, "storage") {
     T_Sys.setObjectName(QStringLiteral("T_Sys"));
     T_Sys.setInterval(kTickIdleMs);
@@ -151,11 +152,16 @@ void StorageManager::T_SysTimer() {
 }
 
 void StorageManager::spaceRead(const SpaceReading &space) {
-    if (!space.full()) return finishTick();
+    if (!space.full()) {
+        for (const char *key : {"msg_log_full", "msg_log_searching", "msg_log_cleancurrent"})
+            repeats_.conditionEnded(QLatin1String(key));
+        return finishTick();
+    }
 
-    events_.Log(texts_.msg(QStringLiteral("msg_log_full")) + QStringLiteral(" [") +
-                 QString::number(space.freeMb) + u']',
-             grade::Alarm);
+    repeats_.report(QStringLiteral("msg_log_full"),
+                    texts_.msg(QStringLiteral("msg_log_full")) + QStringLiteral(" [") +
+                        QString::number(space.freeMb) + u']',
+                    grade::Alarm);
     StoragePassInput in;
     // Auto mode is the initial choice: settings that name neither mode (never saved) run it.
     const bool neither = settings_.value(kAuto).isEmpty() && settings_.value(kUser).isEmpty();
@@ -187,7 +193,11 @@ void StorageManager::applyPass(const StoragePassResult &pass) {
     for (const StorageStep &step : pass.steps) {
         switch (step.kind) {
         case StorageStep::Kind::Line:
-            events_.Log(texts_.msg(step.key) + step.text, step.grade);
+            // The search and clean-up notes come every tick while nothing can be freed.
+            if (step.key == QLatin1String("msg_log_searching") || step.key == QLatin1String("msg_log_cleancurrent"))
+                repeats_.report(step.key, texts_.msg(step.key) + step.text, step.grade);
+            else
+                events_.Log(texts_.msg(step.key) + step.text, step.grade);
             break;
         case StorageStep::Kind::RemoveRow:
             rows_.deleteCameraRow(step.rowId);
@@ -232,7 +242,9 @@ void StorageManager::splitRecordings() {
     for (int slot = 0; slot < RecordingHost::kSlots; ++slot) {
         if (host_->recordingOf(slot) != RecordingHost::Recording::Manual) continue;
         const QString file = host_->CapFilename(slot);
-        if (!bySize) {
+        // A recording still in its holding file (no date in its name) moves onto a dated file
+        // at once in either mode: the holding file has no Camera row and is reused.
+        if (!bySize || dateInFileName(file).isEmpty()) {
             if (dateInFileName(file) != today) host_->StartRecording(slot, logFolder_.path());
             continue;
         }

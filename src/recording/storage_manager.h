@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include "core/program_folders.h"
+#include "eventlog/repeat_collapser.h"
 #include "platform/serial_worker.h"
 #include "recording/recording_host.h"
 #include "recording/split_queues.h"
@@ -96,6 +97,9 @@ private:
     LogFolder &logFolder_;
     VolumeLayer &volumes_;
     RecordingHost *host_ = nullptr;
+    // While the log volume stays full and nothing can be freed, every tick would say the same
+    // lines again: they are said once, then summarised.
+    RepeatCollapser repeats_;
     SplitQueues queues_;
 
     int filesPerTick_ = 200;

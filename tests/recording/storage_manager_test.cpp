@@ -19,7 +19,8 @@ const char *const kKeys[] = {"log_clear",        "log_drive_not_exist", "log_fol
                              "log_logdisk_free", "log_no_space",        "log_use_last_log",
                              "log_use_user_folder", "msg_log_cleancurrent", "msg_log_del",
                              "msg_log_del_fail", "msg_log_found",       "msg_log_full",
-                             "msg_log_searching",   "log_not_own_file"};
+                             "msg_log_searching",   "log_not_own_file",    "log_repeated_1",
+                             "log_repeated_2"};
 
 class StorageTest : public ::testing::Test {
 protected:
@@ -233,6 +234,32 @@ TEST_F(StorageTest, UserModeDeletesOldestUntilLimitPlus500Free) {
     EXPECT_TRUE(host.starts.isEmpty());
 }
 
+// A full log volume with nothing to delete is told once, not on every tick; when room is
+// back, one summary line counts the repeats.
+TEST_F(StorageTest, AFullVolumeWithNothingToFreeIsToldOnceThenSummarised) {
+    disks.addDisk(QStringLiteral("/e/"), 500);
+    ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
+    for (int t = 0; t < 5; ++t) ASSERT_TRUE(tick());
+    EXPECT_EQ(countKey("msg_log_full"), 1);
+    EXPECT_EQ(countKey("msg_log_searching"), 1);
+    EXPECT_EQ(countKey("msg_log_cleancurrent"), 1);
+
+    auto setFreeMb = [&](qint64 mb) {
+        FakeVolumes::Disk &disk = disks.disks[QStringLiteral("/e/")];
+        disk.otherUseMb = disk.capacityMb - mb;
+    };
+    setFreeMb(5000);  // the operator made room
+    ASSERT_TRUE(tick());
+    const QString summary = ctx.texts.msg(QStringLiteral("log_repeated_1")) + QStringLiteral("4") +
+                            ctx.texts.msg(QStringLiteral("log_repeated_2"));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^msg_log_full\\|.*") + QRegularExpression::escape(summary) + u'$')).size(), 1)
+        << lines.join(u'\n').toStdString();
+    ASSERT_TRUE(tick());
+    setFreeMb(500);  // full again: told again
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(countKey("msg_log_full"), 3);  // the first line, the summary, the new first line
+}
+
 TEST_F(StorageTest, UserModeWithItsVolumeGoneDeletesNothing) {
     userMode();
     disks.addDisk(QStringLiteral("/d/"), 5000);
@@ -341,6 +368,10 @@ TEST_F(StorageTest, AdvancedModeSplitsAtSizeAndQueuesOnlyBelowOneAndAHalfTimes) 
         if (cases[slot].split) started.append({slot, ctx.logFolder.path()});
         if (cases[slot].queued) queued.append(file);
     }
+    // A recording still in its holding file moves onto a dated file at once, small as it is,
+    // and is not mirrored.
+    host.record(7, Rec::Manual, QStringLiteral("/e/VCLog/~V7.avi"), qint64(0.1 * kBytesPerMb));
+    started.append({7, ctx.logFolder.path()});
 
     ASSERT_TRUE(tick());
 
