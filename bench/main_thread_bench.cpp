@@ -75,7 +75,8 @@ void prepare(const QTemporaryDir &home, int cameras) {
     }
     writeFile(home.filePath("Profile/sources.lst"), sources);
     vc::SystemSettings settings;
-    settings.System.setText(QStringLiteral("CB_motion_capture=True\r\nCB_motion_rec=True\r\nE_motion_rec_length=2\r\n"));
+    settings.System.setText(
+        QStringLiteral("CB_motion_capture=True\r\nCB_motion_rec=True\r\nE_motion_rec_length=2\r\n"));
     settings.SaveSystemFile(home.filePath("Profile/system.dat"));
 }
 
@@ -221,7 +222,8 @@ int main(int argc, char **argv) {
     std::printf("  the station used %.2f cores on average; the machine's load average at the end: %s\n",
                 (cpuEnd - cpuStart) / options.seconds, loadAverage().constData());
     std::printf("  main thread: %.1f s on a CPU (%.1f %% of the run), %.1f s ready but waiting for a CPU\n",
-                (runEnd.cpuNs - runStart.cpuNs) / 1e9, 100.0 * (runEnd.cpuNs - runStart.cpuNs) / (options.seconds * 1e9),
+                (runEnd.cpuNs - runStart.cpuNs) / 1e9,
+                100.0 * (runEnd.cpuNs - runStart.cpuNs) / (options.seconds * 1e9),
                 (runEnd.waitNs - runStart.waitNs) / 1e9);
     std::printf("  SQLite writes %llu: median %.2f ms, 95th percentile %.2f ms, longest %.2f ms; "
                 "%d checkpoints on their own thread\n",

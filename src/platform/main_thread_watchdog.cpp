@@ -245,7 +245,8 @@ void MainThreadWatchdog::mark(Mark kind, const QObject *receiver, const QEvent *
         if (deliveries_.size() > level) deliveries_.resize(level);
         if (kind == Mark::Delivery) {
             deliveries_.resize(level + 1);
-            deliveries_[level] = Delivery{receiver->metaObject()->className(), receiver->objectName(), int(event->type())};
+            deliveries_[level] =
+                Delivery{receiver->metaObject()->className(), receiver->objectName(), int(event->type())};
         }
     }
     if (!ended) return;

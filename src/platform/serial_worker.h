@@ -34,7 +34,8 @@ public:
         enqueue([work = std::move(work), answer = std::move(answer), target]() mutable {
             auto result = work();
             QMetaObject::invokeMethod(
-                target, [answer = std::move(answer), result = std::move(result)]() mutable { answer(std::move(result)); },
+                target,
+                [answer = std::move(answer), result = std::move(result)]() mutable { answer(std::move(result)); },
                 Qt::QueuedConnection);
         });
     }

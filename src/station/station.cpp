@@ -40,8 +40,9 @@ void seedFloorMap(const QString &profileFolder) {
 
 Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(parent), folders_(folders) {
     keepNewFilesPrivate();
-    if (const int thresholdMs = MainThreadWatchdog::configuredThresholdMs(); thresholdMs > 0 && QCoreApplication::instance()) {
-        watchdog_ = std::make_unique<MainThreadWatchdog>(thresholdMs);
+    const int watchdogMs = MainThreadWatchdog::configuredThresholdMs();
+    if (watchdogMs > 0 && QCoreApplication::instance()) {
+        watchdog_ = std::make_unique<MainThreadWatchdog>(watchdogMs);
         connect(watchdog_.get(), &MainThreadWatchdog::stalled, this, [this](const MainThreadStall &stall) {
             const QString text = texts_.msg(QStringLiteral("log_main_stall")) + stall.text();
             std::fprintf(stderr, "vigilcore: %s\n", text.toLocal8Bit().constData());
@@ -63,7 +64,8 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
         *modem_);
     arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
     saver_ = std::make_unique<SettingsSaver>(folders_.systemFile());
-    connect(saver_.get(), &SettingsSaver::saveFailed, this, [this](const QString &error) { log_.Log(error, grade::Error); });
+    connect(saver_.get(), &SettingsSaver::saveFailed, this,
+            [this](const QString &error) { log_.Log(error, grade::Error); });
     // An alert that started but could not be played says so like one that could not start.
     connect(voice_.get(), &VoiceAlert::playFailed, this, [this](int index, AlertKind kind) {
         const bool camera = kind == AlertKind::CAMERA;

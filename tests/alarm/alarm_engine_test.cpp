@@ -161,7 +161,8 @@ TEST_F(AlarmTest, AnEpisodeIsOneEventAndEndsAfterTheRecordLength) {
     const QString queued = f.folders().emailCache() + "V3_050712_143015.avi";
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(queued); }, 5000));
     EXPECT_EQ(QFileInfo(queued).size(), QFileInfo(video).size());
-    EXPECT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(f.folders().emailCache() + "V3_050712_143015.jpg"); }));
+    EXPECT_TRUE(
+        vc::testing::waitUntil([&] { return QFile::exists(f.folders().emailCache() + "V3_050712_143015.jpg"); }));
 }
 
 // With motion recording off, an alarm is still an episode: continuous motion makes one
