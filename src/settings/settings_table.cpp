@@ -14,10 +14,10 @@ const QString kSensorNames[8] = {QStringLiteral("Fire"),  QStringLiteral("Gas"),
                                  QStringLiteral("Door"),  QStringLiteral("Window"), QStringLiteral("Fire"),
                                  QStringLiteral("Gas"),   QStringLiteral("Smoke")};
 
-QVector<SettingSpec> buildTable() {
-    QVector<SettingSpec> t;
+QVector<SettingEntry> buildTable() {
+    QVector<SettingEntry> t;
     auto add = [&t](const QString &key, K kind, P page, const QString &initial = QString(), bool atLoad = false) {
-        t.append(SettingSpec{key, kind, page, initial, atLoad});
+        t.append(SettingEntry{key, kind, page, initial, atLoad});
     };
     auto flag = [&](const QString &key, P page, bool initial = false) {
         add(key, K::Flag, page, initial ? QStringLiteral("True") : QStringLiteral("False"));
@@ -137,12 +137,12 @@ QVector<SettingSpec> buildTable() {
 
 }  // namespace
 
-const QVector<SettingSpec> &settingsTable() {
-    static const QVector<SettingSpec> table = buildTable();
+const QVector<SettingEntry> &settingsTable() {
+    static const QVector<SettingEntry> table = buildTable();
     return table;
 }
 
-const SettingSpec *findSetting(const QString &key) {
+const SettingEntry *findSetting(const QString &key) {
     static const QHash<QString, int> byKey = [] {
         QHash<QString, int> h;
         const auto &t = settingsTable();

@@ -17,7 +17,7 @@ enum class SettingKind {
 
 enum class SettingsPage { General, Storage, Remote, Alarm, Sensor, Recording, None };
 
-struct SettingSpec {
+struct SettingEntry {
     QString key;
     SettingKind kind;
     SettingsPage page;
@@ -28,8 +28,8 @@ struct SettingSpec {
 // All keys in page order (General, Storage, Remote, Alarm, Sensor, Recording), then the
 // keys the start-up and exit routines write. Per-camera and per-sensor keys are expanded
 // ("CB_Gcam0".."CB_Gcam15", "CB_sen0".."CB_sen7").
-const QVector<SettingSpec> &settingsTable();
+const QVector<SettingEntry> &settingsTable();
 // The entry of `key` (letters compared without regard to case), or null.
-const SettingSpec *findSetting(const QString &key);
+const SettingEntry *findSetting(const QString &key);
 
 }  // namespace vc

@@ -11,8 +11,8 @@ namespace vc {
 namespace {
 
 void fillStartupDefaults(ValueList &list) {
-    for (const SettingSpec &spec : settingsTable())
-        if (spec.filledAtLoad && list.value(spec.key).isEmpty()) list.setValue(spec.key, spec.initial);
+    for (const SettingEntry &entry : settingsTable())
+        if (entry.filledAtLoad && list.value(entry.key).isEmpty()) list.setValue(entry.key, entry.initial);
 }
 
 }  // namespace
@@ -26,8 +26,8 @@ int SystemSettings::number(const QString &key) const {
     bool ok = false;
     const int stored = System.value(key).trimmed().toInt(&ok);
     if (ok) return stored;
-    const SettingSpec *spec = findSetting(key);
-    return spec ? spec->initial.toInt() : 0;
+    const SettingEntry *entry = findSetting(key);
+    return entry ? entry->initial.toInt() : 0;
 }
 
 bool SystemSettings::LoadSystemFile(const QString &path, QString *error) {

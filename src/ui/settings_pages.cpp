@@ -69,41 +69,41 @@ FamilyMember familyOf(const QString &key) {
     return {m.captured(1) + u'#' + m.captured(3), m.captured(2).toInt()};
 }
 
-QWidget *makeControl(const SettingSpec &spec, QWidget *page) {
+QWidget *makeControl(const SettingEntry &entry, QWidget *page) {
     QWidget *w = nullptr;
-    switch (spec.kind) {
+    switch (entry.kind) {
     case SettingKind::Flag:
-        if (spec.key.startsWith(QLatin1String("RB"))) {
+        if (entry.key.startsWith(QLatin1String("RB"))) {
             auto *r = new QRadioButton(page);
-            r->setChecked(spec.initial == QLatin1String("True"));
+            r->setChecked(entry.initial == QLatin1String("True"));
             w = r;
         } else {
             auto *c = new QCheckBox(page);
-            c->setChecked(spec.initial == QLatin1String("True"));
+            c->setChecked(entry.initial == QLatin1String("True"));
             w = c;
         }
         break;
     case SettingKind::Text:
     case SettingKind::Number: {
-        auto *e = new QLineEdit(spec.initial, page);
-        if (isMasked(spec.key)) e->setEchoMode(QLineEdit::Password);
+        auto *e = new QLineEdit(entry.initial, page);
+        if (isMasked(entry.key)) e->setEchoMode(QLineEdit::Password);
         w = e;
         break;
     }
     case SettingKind::Index: {
         auto *b = new QComboBox(page);
-        if (spec.key.startsWith(QLatin1String("CB_Gcam"))) {
+        if (entry.key.startsWith(QLatin1String("CB_Gcam"))) {
             for (int g = 1; g <= 8; ++g) b->addItem(QString::number(g));
             b->addItem(QStringLiteral("x"));
-        } else if (spec.key.startsWith(QLatin1String("CBox_SenCam"))) {
+        } else if (entry.key.startsWith(QLatin1String("CBox_SenCam"))) {
             for (int n = 0; n < 16; ++n) b->addItem(QString::number(n));
         }
-        b->setCurrentIndex(spec.initial.toInt());
+        b->setCurrentIndex(entry.initial.toInt());
         w = b;
         break;
     }
     }
-    w->setObjectName(spec.key);
+    w->setObjectName(entry.key);
     return w;
 }
 
@@ -115,7 +115,7 @@ QLabel *captionFor(const QString &key, QWidget *page) {
     return l;
 }
 
-void layOut(QWidget *page, const QVector<const SettingSpec *> &keys) {
+void layOut(QWidget *page, const QVector<const SettingEntry *> &keys) {
     auto *grid = new QGridLayout(page);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setHorizontalSpacing(8);
@@ -123,7 +123,7 @@ void layOut(QWidget *page, const QVector<const SettingSpec *> &keys) {
 
     QHash<QString, int> familySize;
     QStringList families;
-    for (const SettingSpec *s : keys) {
+    for (const SettingEntry *s : keys) {
         const FamilyMember f = familyOf(s->key);
         if (f.number < 0) continue;
         if (!familySize.contains(f.family)) families << f.family;
@@ -146,9 +146,9 @@ void layOut(QWidget *page, const QVector<const SettingSpec *> &keys) {
     };
     // The controls are made in table order (the walk's order), then placed.
     QVector<QWidget *> controls;
-    for (const SettingSpec *s : keys) controls << makeControl(*s, page);
+    for (const SettingEntry *s : keys) controls << makeControl(*s, page);
     for (int i = 0; i < keys.size(); ++i) {
-        const SettingSpec *s = keys[i];
+        const SettingEntry *s = keys[i];
         QWidget *w = controls[i];
         const FamilyMember f = familyOf(s->key);
         if (f.number >= 0 && tableFamilies.contains(f.family)) continue;
@@ -230,8 +230,8 @@ SystemPages buildSystemPages(QTabWidget *PGC) {
         outerLayout->setContentsMargins(0, 0, 0, 0);
         outerLayout->addWidget(tabs);
 
-        QVector<const SettingSpec *> first, second;
-        for (const SettingSpec &s : table)
+        QVector<const SettingEntry *> first, second;
+        for (const SettingEntry &s : table)
             if (s.page == d.page) (d.page == SettingsPage::Alarm && onSensorAlarmPage(s.key) ? second : first) << &s;
         for (int sub = 0; sub < (second.isEmpty() ? 1 : 2); ++sub) {
             auto *inner = new TabSheet(QStringLiteral("Tab%1_%2").arg(i).arg(sub));

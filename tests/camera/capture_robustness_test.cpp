@@ -16,6 +16,7 @@
 
 #include "camera/stream/stream_publisher.h"
 #include "capture_test_support.h"
+#include "support/mjpeg_server.h"
 
 namespace vc {
 
@@ -24,41 +25,13 @@ using test::waitFor;
 
 namespace {
 
-quint16 freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
-// A network camera: FFmpeg serving an MJPEG stream over HTTP to one client.
-class MjpegServer {
-public:
-    explicit MjpegServer(quint16 port) : port_(port) {}
-    ~MjpegServer() { stop(); }
-    void start() {
-        process_.start(QStringLiteral("ffmpeg"),
-                       {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-re"), QStringLiteral("-f"),
-                        QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25"),
-                        QStringLiteral("-c:v"), QStringLiteral("mjpeg"), QStringLiteral("-f"), QStringLiteral("mpjpeg"),
-                        QStringLiteral("-listen"), QStringLiteral("1"), url()});
-        process_.waitForStarted();
-    }
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished();
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
-
-private:
-    quint16 port_;
-    QProcess process_;
-};
+using testing::freeTcpPort;
+using testing::MjpegServer;
 
 }  // namespace
 
 TEST(CaptureRobustness, ANetworkSourceThatDropsEndsTheCaptureAndComesBack) {
-    MjpegServer server(freePort());
+    MjpegServer server(freeTcpPort());
     server.start();
     test::ProfileFolder profile({QStringLiteral("Net=") + server.url()});
     CaptureControl control(QStringLiteral("V2"), profile.devices());
@@ -97,7 +70,7 @@ TEST(CaptureRobustness, ANetworkSourceThatDropsEndsTheCaptureAndComesBack) {
 }
 
 TEST(CaptureRobustness, ASourceThatCannotBeOpenedShowsSignalLost) {
-    test::ProfileFolder profile({QStringLiteral("Gone=http://127.0.0.1:%1/").arg(freePort())});
+    test::ProfileFolder profile({QStringLiteral("Gone=http://127.0.0.1:%1/").arg(freeTcpPort())});
     CaptureControl control(QStringLiteral("V4"), profile.devices());
     control.choices.VideoDeviceIndex = 0;
     QSignalSpy lost(&control, &CaptureControl::signalLost);
@@ -274,7 +247,7 @@ TEST(CaptureRobustness, LiveStreamNeedsThePassword) {
     control.choices.VideoDeviceIndex = 0;
     control.setConnected(true);
     StreamPublisher stream(control.objectName(), control.frames());
-    const quint16 port = freePort();
+    const quint16 port = freeTcpPort();
     stream.setServerPort(port);
     stream.setServerPassword(QStringLiteral("s3cret"));
     stream.setServerQuality(100);

@@ -13,7 +13,7 @@ TEST(SettingsTable, PagesHoldEveryKeyOnceInPageOrder) {
     QSet<QString> seen;
     int onPages = 0;
     int lastPage = 0;
-    for (const SettingSpec &s : settingsTable()) {
+    for (const SettingEntry &s : settingsTable()) {
         EXPECT_FALSE(seen.contains(s.key.toLower())) << s.key.toStdString() << " twice";
         seen.insert(s.key.toLower());
         EXPECT_GE(int(s.page), lastPage) << s.key.toStdString() << " out of page order";
