@@ -22,15 +22,10 @@ namespace vc {
 namespace {
 
 using testing::cameraRows;
+using testing::liveProfile;
 using testing::quickCamera;
 using testing::StationFixture;
 using testing::waitUntil;
-
-QString profile(int device) {
-    return QStringLiteral("TITLE=C%1\r\nV_DEV=%1\r\nV_PRT=0\r\nA_DEV=0\r\nA_PRT=0\r\nACTIVE=True\r\nM_SEN=12\r\n"
-                          "VCODEC=Motion JPEG\r\nACODEC=PCM\r\n")
-        .arg(device);
-}
 
 // The lines that begin with `start`, as (text, marker).
 QList<testing::LoggedLine> linesStarting(const StationFixture &f, const QString &start) {
@@ -64,7 +59,7 @@ TEST(CaptureRecovery, CamerasThatDropWhileRecordingSayItOnceAndRecordAgainWhenBa
     const QString down = flags.filePath(QStringLiteral("server-down"));
     const QString source = quickCamera(QStringLiteral("drop=") + down);
     StationFixture f{{source, source, source}};
-    for (int n : {0, 1, 2}) f.writeProfile(n, profile(n));
+    for (int n : {0, 1, 2}) f.writeProfile(n, liveProfile(n));
     f.startCameras();
     RecordingControl &rec = f.station->recording();
     rec.P_rec0Click(0);
@@ -119,7 +114,7 @@ TEST(CaptureRecovery, AnHttpCameraKilledWhileRecordingRecordsAgainWhenItIsBack) 
         ASSERT_TRUE(sources.open(QIODevice::WriteOnly));
         sources.write(QStringLiteral("Net camera=%1\r\n").arg(server.url()).toUtf8());
     }
-    f.writeProfile(0, profile(0));
+    f.writeProfile(0, liveProfile(0));
     f.startCameras();
     CameraSlot &cam = f.cameras().slot(0);
     ASSERT_TRUE(waitUntil([&] { return cam.V.GetStats().framesDecoded > 5; }, 15000));
@@ -144,7 +139,7 @@ TEST(CaptureRecovery, AnHttpCameraKilledWhileRecordingRecordsAgainWhenItIsBack) 
 // and its recording stopped as planned ends the condition with the count.
 TEST(CaptureRecovery, AFileThatCannotBeCreatedGetsNoRowAndTheNextStartRecords) {
     StationFixture f{{quickCamera()}};
-    f.writeProfile(0, profile(0));
+    f.writeProfile(0, liveProfile(0));
     f.startCameras();
     f.settings().setValue(QStringLiteral("CB_motion_rec"), QStringLiteral("True"));
     f.settings().setValue(QStringLiteral("E_motion_rec_length"), QStringLiteral("30"));
@@ -193,7 +188,7 @@ TEST(CaptureRecovery, AFullDiskIsToldOnceAndTheNextMotionAlarmRecordsOnceThereIs
     } unmount{small};
 
     StationFixture f{{QStringLiteral("size=640x480&fps=25&jpeg=1&noise=8")}};
-    f.writeProfile(0, profile(0));
+    f.writeProfile(0, liveProfile(0));
     f.startCameras();
     f.station->storage().T_Sys.stop();  // it would move the log folder off a disk this small
     f.station->logFolder().set(small + u'/');

@@ -16,16 +16,10 @@ namespace vc {
 namespace {
 
 using testing::cameraRows;
+using testing::liveProfile;
 using testing::quickCamera;
 using testing::StationFixture;
 using testing::waitUntil;
-
-QString profile(int device, const QString &extra = QString()) {
-    return QStringLiteral("TITLE=C%1\r\nV_DEV=%1\r\nV_PRT=0\r\nA_DEV=0\r\nA_PRT=0\r\nACTIVE=True\r\nM_SEN=12\r\n"
-                          "VCODEC=Motion JPEG\r\nACODEC=PCM\r\n")
-               .arg(device) +
-           extra;
-}
 
 // A small recording of three pictures, as FFmpeg's AVI muxer writes it.
 const QByteArray &threePictures() {
@@ -110,8 +104,8 @@ TEST(HoldingFile, AKeptFileNeverTakesTheNameOfARecording) {
 // first storage pass then moves camera 0's new recording onto a dated file at once.
 TEST(HoldingFile, PicturesLeftInAHoldingFileAreKeptWithTheirRowAtTheCameraStart) {
     StationFixture f{{quickCamera(), quickCamera()}};
-    f.writeProfile(0, profile(0, QStringLiteral("RECORD=True\r\n")));
-    f.writeProfile(1, profile(1));
+    f.writeProfile(0, liveProfile(0, QStringLiteral("RECORD=True\r\n")));
+    f.writeProfile(1, liveProfile(1));
     f.station->startUp();
     ASSERT_TRUE(waitUntil([&] { return f.cameras().devices().isLoaded(); }, 10000));
     const QString held0 = f.logFolder() + QStringLiteral("~V0.avi"), held1 = f.logFolder() + QStringLiteral("~V1.avi");

@@ -69,6 +69,15 @@ public:
     QList<LoggedLine> lines;
 };
 
+// A live Motion JPEG camera profile for device `device`, titled "C<device>", with any
+// further lines.
+inline QString liveProfile(int device, const QString &extra = QString()) {
+    return QStringLiteral("TITLE=C%1\r\nV_DEV=%1\r\nV_PRT=0\r\nA_DEV=0\r\nA_PRT=0\r\nACTIVE=True\r\nM_SEN=12\r\n"
+                          "VCODEC=Motion JPEG\r\nACODEC=PCM\r\n")
+               .arg(device) +
+           extra;
+}
+
 // Small, quick synthetic cameras for tests.
 inline QString quickCamera(const QString &extra = QString()) {
     return QStringLiteral("size=320x240&fps=10&jpeg=1") + (extra.isEmpty() ? QString() : u'&' + extra);
