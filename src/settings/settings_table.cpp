@@ -74,6 +74,12 @@ QVector<SettingEntry> buildTable() {
     flag(QStringLiteral("CB_remote_tcp"), P::Remote);
     add(QStringLiteral("E_remote_tcp_port"), K::Number, P::Remote, QStringLiteral("99999"));
     add(QStringLiteral("E_auth_code"), K::Text, P::Remote);
+    // A server with a certificate of its own making is accepted only when ticked.
+    flag(QStringLiteral("CB_smtp_selfsigned"), P::Remote);
+    flag(QStringLiteral("CB_pop_selfsigned"), P::Remote);
+    flag(QStringLiteral("CB_ftp_selfsigned"), P::Remote);
+    // The address the command port and the live streams listen on; empty: every address.
+    add(QStringLiteral("E_remote_bind"), K::Text, P::Remote);
 
     // Alarm: motion
     flag(QStringLiteral("CB_motion_capture"), P::Alarm);
@@ -116,6 +122,8 @@ QVector<SettingEntry> buildTable() {
         flag(QStringLiteral("CB_sen%1_0").arg(s), P::Sensor);
     }
     flag(QStringLiteral("CB_master_control"), P::Sensor);
+    // A raw I/O port address the operator names (e.g. 0x378); empty: the parport devices.
+    add(QStringLiteral("E_lpt_address"), K::Text, P::Sensor);
 
     // Recording
     add(QStringLiteral("RB_rec_default"), K::Flag, P::Recording, QStringLiteral("True"), true);

@@ -247,7 +247,7 @@ TEST_F(SetupCentreTest, SaveLeavesThePageKeysThenTheMarkerKeys) {
     "E_net_port CB_ftp_log E_ftp_interval E_ftp_size E_email_size E_smtp E_smtp_port CB_smtp_auth "
     "E_smtp_user E_smtp_pass CB_pop4smtp E_mail_from E_mail_to CB_mail_log CB_pop_enable E_pop "
     "E_pop_port E_pop_user E_pop_pass CB_proc_from E_proc_from CB_remote_tcp E_remote_tcp_port "
-    "E_auth_code CB_motion_capture CB_motion_rec E_motion_rec_length RBm_any RBm_group CB_Gcam0 "
+    "E_auth_code CB_smtp_selfsigned CB_pop_selfsigned CB_ftp_selfsigned E_remote_bind CB_motion_capture CB_motion_rec E_motion_rec_length RBm_any RBm_group CB_Gcam0 "
     "CB_Gcam1 CB_Gcam2 CB_Gcam3 CB_Gcam4 CB_Gcam5 CB_Gcam6 CB_Gcam7 CB_Gcam8 CB_Gcam9 CB_Gcam10 "
     "CB_Gcam11 CB_Gcam12 CB_Gcam13 CB_Gcam14 CB_Gcam15 CB_motion_mail CB_motion_ftp CB_motion_snd "
     "CB_motion_sms E_mobile_no E_motion_comport CB_motion_launch E_motion_launch CB_motion_launch_id "
@@ -262,13 +262,13 @@ TEST_F(SetupCentreTest, SaveLeavesThePageKeysThenTheMarkerKeys) {
     "CB_sen0 E_sen0 CB_sen0_1 CB_sen0_0 CB_sen1 E_sen1 CB_sen1_1 CB_sen1_0 CB_sen2 E_sen2 CB_sen2_1 "
     "CB_sen2_0 CB_sen3 E_sen3 CB_sen3_1 CB_sen3_0 CB_sen4 E_sen4 CB_sen4_1 CB_sen4_0 CB_sen5 E_sen5 "
     "CB_sen5_1 CB_sen5_0 CB_sen6 E_sen6 CB_sen6_1 CB_sen6_0 CB_sen7 E_sen7 CB_sen7_1 CB_sen7_0 "
-    "CB_master_control RB_rec_default RB_rec_advanced E_split_size CB_rec_copy CB_rec_ftp "
+    "CB_master_control E_lpt_address RB_rec_default RB_rec_advanced E_split_size CB_rec_copy CB_rec_ftp "
     "E_rec_remote_folder "
     ).split(' ', Qt::SkipEmptyParts);
     QStringList expected = pageKeys;
     for (int n = 0; n < 16; ++n) expected << QStringLiteral("P_MapCam%1.left").arg(n) << QStringLiteral("P_MapCam%1.top").arg(n);
     for (int s = 0; s < 8; ++s) expected << QStringLiteral("P_MapSen%1.left").arg(s) << QStringLiteral("P_MapSen%1.top").arg(s);
-    ASSERT_EQ(pageKeys.size(), 176);
+    ASSERT_EQ(pageKeys.size(), 181);
     QStringList names;
     const vc::SystemSettings saved = stored();
     for (const QString &line : saved.System.lines()) names << vc::ValueList::nameOf(line);
