@@ -26,6 +26,9 @@ namespace {
 
 constexpr int kStepsHeight = 176;
 constexpr int kWhenLeft = 176;
+// The camera panel ends inside the setup window; the wide times panel reaches past it.
+constexpr int kWhoWidth = 620;
+static_assert(SchedulerPage::kWhenWide >= SchedulerPage::kWhenNarrow + 6 + kWhoWidth, "the wide times panel covers the cameras");
 
 // Runs the page's check when a key is released in a time box, after the box took the key.
 class KeyUpWatch : public QObject {
@@ -48,7 +51,9 @@ QFrame *stepPanel(const char *name, QWidget *parent, QRect geometry) {
     auto *f = new QFrame(parent);
     f->setObjectName(QLatin1String(name));
     f->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-    f->setAutoFillBackground(true);  // the widened times panel hides the cameras behind it
+    // Filled with the page's own colour: the widened times panel hides the cameras behind it.
+    f->setBackgroundRole(QPalette::Base);
+    f->setAutoFillBackground(true);
     f->setGeometry(geometry);
     return f;
 }
@@ -106,7 +111,7 @@ void SchedulerPage::build(TabSheet *page) {
     auto *steps = new QWidget(page);
     steps->setObjectName(QStringLiteral("P_sch_steps"));
     steps->setFixedHeight(kStepsHeight);
-    steps->setMinimumWidth(kWhenLeft + kWhenNarrow + 6 + 420);
+    steps->setMinimumWidth(kWhenLeft + SchedulerPage::kWhenNarrow + 6 + kWhoWidth);
 
     // STEP 1: the task.
     QFrame *what = stepPanel("P_sch_what", steps, {0, 0, kWhenLeft - 6, kStepsHeight});
@@ -122,7 +127,7 @@ void SchedulerPage::build(TabSheet *page) {
 
     // STEP 3: the cameras, beneath the times panel's wide form.
     const int whoLeft = kWhenLeft + kWhenNarrow + 6;
-    P_sch_who = stepPanel("P_sch_who", steps, {whoLeft, 0, kWhenWide - kWhenNarrow - 6, kStepsHeight});
+    P_sch_who = stepPanel("P_sch_who", steps, {whoLeft, 0, kWhoWidth, kStepsHeight});
     stepTitle("L_sch_step3", P_sch_who);
     for (int n = 0; n < kScheduleSlots; ++n) {
         CB_cam[n] = new QCheckBox(P_sch_who);
@@ -154,9 +159,7 @@ void SchedulerPage::build(TabSheet *page) {
         new KeyUpWatch(minute, [this, minute] { CBox_mm1KeyUp(minute); });
 
     // STEP 4: the weekdays.
-    auto *days = new QFrame(page);
-    days->setObjectName(QStringLiteral("P_sch_days"));
-    days->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+    auto *days = stepPanel("P_sch_days", page, {});
     auto *daysLayout = new QHBoxLayout(days);
     auto *daysTitle = new QLabel(days);
     daysTitle->setObjectName(QStringLiteral("L_sch_step4"));
