@@ -8,10 +8,12 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "scheduler/scheduler.h"
 #include "station/station.h"
 #include "station/station_process.h"
 #include "ui/form_main.h"
 #include "ui/form_setup.h"
+#include "ui/page_scheduler.h"
 #include "ui/setup_centre.h"
 #include "ui/station_window.h"
 
@@ -61,6 +63,13 @@ int main(int argc, char **argv) {
             }
             inner->setCurrentIndex(0);
         }
+        // The scheduler with two entries, the first one loaded into its four steps.
+        vc::Scheduler &scheduler = station.scheduler();
+        for (const char *code : {"100;08001730;1010000000000000;1111100", "001;22000600;;0000011"})
+            scheduler.store(*vc::buildScheduleRow(vc::choiceOfCode(QLatin1String(code)), scheduler.words()));
+        centre.pages().SB_scheduler->click();
+        centre.findChild<vc::SchedulerPage *>()->VE_schClick();
+        failures += !save(setup, out, QStringLiteral("scheduler"));
         centre.SB_aboutClick();
         failures += !save(setup, out, QStringLiteral("centre-about"));
         centre.SB_setup_closeClick();

@@ -19,6 +19,7 @@
 #include "platform/volumes.h"
 #include "recording/storage_manager.h"
 #include "recording/recording_control.h"
+#include "scheduler/scheduler.h"
 #include "settings/settings_saver.h"
 
 // The shipped floor plan is compiled into the static core, which registers it by hand.
@@ -63,6 +64,7 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
         MotionAlarmActions::Seams{folders_, logFolder_, settings_, texts_, log_}, *cameras_, *recording_, *voice_,
         *modem_);
     arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
+    scheduler_ = std::make_unique<Scheduler>(Scheduler::Seams{folders_, texts_, log_}, *cameras_, *recording_, *arming_);
     saver_ = std::make_unique<SettingsSaver>(folders_.systemFile());
     connect(saver_.get(), &SettingsSaver::saveFailed, this,
             [this](const QString &error) { log_.Log(error, grade::Error); });
@@ -117,6 +119,8 @@ void Station::startUp() {
         log_.Log(texts_.msg(QStringLiteral("msg_sys_prof_err")), grade::Alarm);
     }
 
+    scheduler_->load();
+
     view_.geometryStored = !settings_.value(QStringLiteral("WINDOW_Left")).isEmpty() &&
                            !settings_.value(QStringLiteral("WINDOW_Top")).isEmpty();
     view_.geometry = initialGeometry();
@@ -137,6 +141,7 @@ void Station::startUp() {
     cameras_->fillDeviceLists();
 
     storage_->T_Sys.start();
+    scheduler_->T_sch.start();
 
     startTimer_ = std::make_unique<QTimer>();
     startTimer_->setObjectName(QStringLiteral("Timer"));
@@ -189,6 +194,11 @@ bool Station::ExitSystem(ExitMode mode) {
         // Asked by the operator: stay up so the cause can be mended. Told by the system: go.
         if (mode == ExitMode::Ask) return false;
     }
+
+    // Entries stored since the scheduler page last closed.
+    QString scheduleError;
+    if (!scheduler_->saveIfChanged(&scheduleError))
+        log_.Log(texts_.msg(QStringLiteral("log_sch_save_err")) + scheduleError, grade::Error);
 
     exited_ = true;
     emit stopAllCameras();

@@ -22,6 +22,7 @@ class GsmModem;
 class MainThreadWatchdog;
 class MotionAlarmActions;
 class RecordingControl;
+class Scheduler;
 class SettingsSaver;
 class StorageManager;
 class VoiceAlert;
@@ -53,6 +54,7 @@ public:
     StorageManager &storage() { return *storage_; }
     ArmingControl &arming() { return *arming_; }
     MotionAlarmActions &alarms() { return *alarms_; }
+    Scheduler &scheduler() { return *scheduler_; }
     GsmModem &modem() { return *modem_; }
     VoiceAlert &voice() { return *voice_; }
     ViewState &view() { return view_; }
@@ -96,6 +98,7 @@ private:
     std::unique_ptr<GsmModem> modem_;
     std::unique_ptr<ArmingControl> arming_;
     std::unique_ptr<MotionAlarmActions> alarms_;
+    std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<SettingsSaver> saver_;
     std::unique_ptr<QTimer> startTimer_;
     bool exited_ = false;

@@ -21,6 +21,7 @@
 #include "ui/help_topics.h"
 #include "ui/map_controller.h"
 #include "ui/numeric_guard.h"
+#include "ui/page_scheduler.h"
 #include "ui/panel.h"
 #include "ui/settings_page_controls.h"
 #include "ui/settings_walk.h"
@@ -72,6 +73,9 @@ SetupCentre::SetupCentre(Station &station, TFormMain &main, MapController &map, 
     guards_->install(p.sys.Tab_sys);
     controls_ = new SettingsPageControls(station_, map_, p.sys, this);
     controls_->errorBox = [this](const QString &text) { errorBox(text); };
+    auto *schedulerPage = new SchedulerPage(station_.scheduler(), station_.texts(), station_.folders().program,
+                                            p.Tab_scheduler, this);
+    connect(schedulerPage, &SchedulerPage::closed, this, [this] { select(pages_.Tab_log); });
 
     for (QWidget *w : {static_cast<QWidget *>(window_.get()), static_cast<QWidget *>(&main_)}) {
         auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), w);

@@ -1,0 +1,184 @@
+#include "scheduler/scheduler.h"
+
+#include <algorithm>
+
+#include "alarm/arming_control.h"
+#include "camera/camera_slots.h"
+#include "core/event_sink.h"
+#include "core/program_folders.h"
+#include "platform/clock.h"
+#include "recording/recording_control.h"
+#include "scheduler/schedule_file.h"
+#include "settings/interface_texts.h"
+
+namespace vc {
+namespace {
+
+const QString kRecordVideo = QStringLiteral("100");
+const QString kArmCameras = QStringLiteral("010");
+const QString kArmSystem = QStringLiteral("001");
+
+struct WriteResult {
+    bool ok = false;
+    QString error;
+};
+
+struct KeepResult {
+    QString keptAs;
+    QString error;
+};
+
+}  // namespace
+
+Scheduler::Scheduler(const Seams &seams, CameraSlots &cameras, RecordingControl &recording, ArmingControl &arming,
+                     QObject *parent)
+    : QObject(parent),
+      folders_(seams.folders),
+      texts_(seams.texts),
+      events_(seams.events),
+      cameras_(cameras),
+      recording_(recording),
+      arming_(arming),
+      worker_(this, "schedule:save") {
+    T_sch.setObjectName(QStringLiteral("T_sch"));
+    T_sch.setInterval(1000);
+    connect(&T_sch, &QTimer::timeout, this, &Scheduler::T_schTimer);
+}
+
+Scheduler::~Scheduler() = default;
+
+QString Scheduler::path() const { return folders_.profile() + QStringLiteral("schedule.dat"); }
+
+ScheduleWords Scheduler::words() const { return ScheduleWords::of(texts_); }
+
+int Scheduler::store(const ScheduleRow &row) {
+    const int i = schedule_.store(row);
+    unsaved_ = true;
+    emit scheduleChanged();
+    return i;
+}
+
+void Scheduler::removeAt(int i) {
+    if (i < 0 || i >= schedule_.count()) return;
+    schedule_.removeAt(i);
+    unsaved_ = true;
+    emit scheduleChanged();
+}
+
+void Scheduler::load() {
+    const ScheduleFileRead read = readScheduleFile(path());
+    if (!read.exists) return;
+    schedule_ = Schedule();
+    for (const ScheduleRow &row : read.parsed.rows) schedule_.store(row);
+    unsaved_ = false;
+    emit scheduleChanged();
+    if (!read.broken()) return;
+
+    const QString why = read.error.isEmpty() ? read.parsed.problems.join(QStringLiteral("; ")) : read.error;
+    events_.Log(texts_.msg(QStringLiteral("log_sch_broken")) + path() + QStringLiteral(" (") + why + u')', grade::Error);
+    worker_.run(
+        [file = path(), text = schedule_.text()] {
+            KeepResult r;
+            r.keptAs = keepBrokenScheduleFile(file, &r.error);
+            // The entries that were read go back in place only once the original is safe.
+            if (!r.keptAs.isEmpty()) writeScheduleFile(file, text, &r.error);
+            return r;
+        },
+        [this](const KeepResult &r) {
+            if (!r.keptAs.isEmpty()) events_.Log(texts_.msg(QStringLiteral("log_sch_kept")) + r.keptAs, grade::Error);
+            if (!r.error.isEmpty()) events_.Log(texts_.msg(QStringLiteral("log_sch_save_err")) + r.error, grade::Error);
+        });
+}
+
+void Scheduler::save() {
+    unsaved_ = false;
+    worker_.run(
+        [file = path(), text = schedule_.text()] {
+            WriteResult r;
+            r.ok = writeScheduleFile(file, text, &r.error);
+            return r;
+        },
+        [this](const WriteResult &r) {
+            if (r.ok) return;
+            unsaved_ = true;
+            events_.Log(texts_.msg(QStringLiteral("log_sch_save_err")) + r.error, grade::Error);
+        });
+}
+
+bool Scheduler::saveIfChanged(QString *error) {
+    worker_.waitUntilDone();
+    if (!unsaved_) return true;
+    if (!writeScheduleFile(path(), schedule_.text(), error)) return false;
+    unsaved_ = false;
+    return true;
+}
+
+void Scheduler::T_schTimer() {
+    const QDateTime now = Clock::now();
+    const QString minute = now.toString(QStringLiteral("yyyyMMddhhmm"));
+    if (minute != minute_) {
+        minute_ = minute;
+        unsettled_.clear();
+    }
+    const int weekday = now.date().dayOfWeek();  // Monday 1 ... Sunday 7
+    const QString hhmm = now.toString(QStringLiteral("hhmm"));
+    // A copy: a toggle's log line may reach a view that edits the list.
+    const QList<ScheduleRow> rows = schedule_.rows();
+    for (const ScheduleRow &row : rows) {
+        const ScheduleCode c = ScheduleCode::split(row.code);
+        if (weekday > c.days.size() || c.days[weekday - 1] != u'1') continue;
+        // Start first: an entry whose start equals its stop only ever starts.
+        if (hhmm == c.times.left(4))
+            carryOut(ScheduleAction::START, row.code);
+        else if (hhmm == c.times.mid(4, 4))
+            carryOut(ScheduleAction::STOP, row.code);
+    }
+}
+
+void Scheduler::carryOut(ScheduleAction what, const QString &code) {
+    const ScheduleCode c = ScheduleCode::split(code);
+    const QString key = (what == ScheduleAction::START ? QStringLiteral("START;") : QStringLiteral("STOP;")) + code;
+    auto it = unsettled_.find(key);
+    if (it == unsettled_.end()) it = unsettled_.insert(key, c.task == kArmSystem ? QStringLiteral("1") : c.cameras);
+    if (!it->contains(u'1')) return;
+
+    CameraDo(what, c.task == kArmSystem ? QString() : *it, c.task);
+
+    QString &left = *it;
+    if (c.task == kArmSystem) {
+        if (arming_.systemArmed() == (what == ScheduleAction::START)) left = QStringLiteral("0");
+        return;
+    }
+    for (int i = 0; i < left.size(); ++i)
+        if (left[i] == u'1' && settled(what, c.task, i)) left[i] = u'0';
+}
+
+bool Scheduler::settled(ScheduleAction what, const QString &taskCode, int slot) const {
+    if (slot >= CameraSlots::kCount) return true;
+    const bool on = what == ScheduleAction::START;
+    const CameraSlot &s = cameras_.slot(slot);
+    if (taskCode == kRecordVideo) return s.recording() == on;
+    if (taskCode == kArmCameras) return s.armed() == on;
+    return true;  // no other task acts on cameras
+}
+
+void Scheduler::CameraDo(ScheduleAction what, const QString &cameraMask, const QString &taskCode) {
+    const bool on = what == ScheduleAction::START;
+    const int n = std::min(int(cameraMask.size()), CameraSlots::kCount);
+    if (taskCode == kRecordVideo) {
+        for (int c = 0; c < n; ++c) {
+            if (cameraMask[c] != u'1') continue;
+            CameraSlot &s = cameras_.slot(c);
+            if (s.recording() == on) continue;
+            s.pendingLogSuffix = QStringLiteral(" <SCHEDULER>");
+            recording_.P_rec0Click(c);
+        }
+    } else if (taskCode == kArmCameras) {
+        for (int c = 0; c < n; ++c)
+            if (cameraMask[c] == u'1' && cameras_.slot(c).armed() != on) arming_.P_arm0Click(c);
+    } else if (taskCode == kArmSystem) {
+        arming_.setSystemArmed(on);
+    }
+}
+
+}  // namespace vc
