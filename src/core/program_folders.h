@@ -1,7 +1,7 @@
 #pragma once
-// Where the station keeps its files: the program folder (program_place.h chooses it:
-// VIGILCORE_HOME, the executable's folder, or the XDG data folder of an installed program).
-// Every folder path here ends with "/".
+// Where the station keeps its files. The program folder is the executable's folder (a
+// portable install, as in a build tree) or VIGILCORE_HOME when set. Every folder path here
+// ends with "/".
 #include <QString>
 
 namespace vc {
@@ -16,7 +16,7 @@ struct ProgramFolders {
     QString database() const { return program + QStringLiteral("Log.db"); }
     QString systemFile() const { return profile() + QStringLiteral("system.dat"); }
 
-    // The program folder this process uses (chooseProgramPlace of its own facts).
+    // VIGILCORE_HOME, else the folder of the running program.
     static ProgramFolders fromEnvironment();
     static ProgramFolders at(const QString &folder);
 };

@@ -162,12 +162,10 @@ bool CheckReport::missingRequired() const {
 }
 
 QString CheckReport::text() const {
-    int width = 0;
-    for (const CheckLine &line : lines) width = qMax(width, int(line.subject.size()));
     QString out;
     int missing = 0;
     for (const CheckLine &line : lines) {
-        out += stateMark(line.state).leftJustified(8) + line.subject.leftJustified(width + 2) + line.text + u'\n';
+        out += stateMark(line.state).leftJustified(8) + line.subject + QStringLiteral(": ") + line.text + u'\n';
         if (line.state == State::Missing) ++missing;
     }
     out += missing == 0 ? QStringLiteral("Result: the station has what it needs.\n")

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/program_place.h"
+#include "platform/file_modes.h"
 #include "platform/instance_lock.h"
 #include "platform/termination_signals.h"
 #include "station/station.h"
@@ -42,6 +43,8 @@ StationOptions describeStation(QCoreApplication &app) {
 }
 
 std::unique_ptr<InstanceLock> claimProgramFolder(const ProgramFolders &folders) {
+    // The folders made here and by the seeding hold the settings: the user's alone.
+    keepNewFilesPrivate();
     QDir().mkpath(folders.program);
     auto lock = std::make_unique<InstanceLock>(folders.program);
     if (lock->acquire()) {
