@@ -64,7 +64,9 @@ expect_line "Result: the station has what it needs." "$tmp/check.txt"
 # First start, headless, with the demo cameras.
 run_as_user mkdir -p "$data/Profile"
 run_as_user sh -c "\"$demo\" \"$data\" > \"$data/Profile/sources.lst\""
-run_as_user "$installed" > "$tmp/station.log" 2>&1 &
+# Started as a plain command, so that $! is the station itself (setpriv and env exec it).
+"${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin VIGILCORE_AUDIO=null \
+    VIGILCORE_VOLUMES="/:$open:$closed" "$installed" > "$tmp/station.log" 2>&1 &
 station=$!
 for _ in $(seq 1 300); do
     grep -qF "System ready." "$tmp/station.log" && grep -qF "Initializing camera 3" "$tmp/station.log" && break
