@@ -82,13 +82,13 @@ void checkDisks(const StationFacts &facts, const VolumeLayer &volumes, const Sys
     const QString userFolder = settings.value(QStringLiteral("E_storage_user"));
     if (userMode) {
         const bool there = !userFolder.isEmpty() && volumes.freeBytes(volumes.volumeOf(userFolder)) > 0;
-        report.lines.append({QStringLiteral("storage"),
+        report.lines.append({QStringLiteral("storage mode"),
                              QStringLiteral("the chosen folder ") + userFolder +
                                  (there ? QString() : QStringLiteral(": on no disk, automatic storage takes over")),
                              there ? State::Ok : State::Note});
         if (there) return;
     } else {
-        report.lines.append({QStringLiteral("storage"), QStringLiteral("automatic"), State::Ok});
+        report.lines.append({QStringLiteral("storage mode"), QStringLiteral("automatic"), State::Ok});
     }
     if (usable == 0)
         report.lines.append({QStringLiteral("storage"), QStringLiteral("no disk the station may record to"),

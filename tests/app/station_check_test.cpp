@@ -115,7 +115,11 @@ TEST(StationCheck, WhatIsRequired) {
          State::Note},
         {"CameraWithItsDevice",
          [](Machine &m) {
-             m.facts.devices.video.append(CaptureDevice{"Demo hall", "synthetic:scene=stripes", SourceKind::Synthetic});
+             CaptureDevice hall;
+             hall.name = "Demo hall";
+             hall.url = "synthetic:scene=stripes";
+             hall.kind = SourceKind::Synthetic;
+             m.facts.devices.video.append(hall);
              m.write("cam0.prf", "TITLE=Hall\r\nV_DEV=0\r\nACTIVE=True\r\n");
          },
          "camera slot 0", State::Ok},
@@ -163,7 +167,9 @@ TEST(StationCheck, OptionPrintsTheReportAndAnswersByExitCode) {
         EXPECT_EQ(check.exitCode(), 0) << binary << "\n" << out.toStdString();
         EXPECT_TRUE(out.contains("program folder: " + home + "/ (VIGILCORE_HOME), made at the first start"))
             << out.toStdString();
-        EXPECT_TRUE(out.contains("records into " + home + "/VCLog/")) << out.toStdString();
+        // The listed disk does not hold the home folder, and its root may be written.
+        EXPECT_TRUE(out.contains("disk " + tmp.path() + "/: ")) << out.toStdString();
+        EXPECT_TRUE(out.contains("records into " + tmp.path() + "/VCLog/")) << out.toStdString();
         EXPECT_FALSE(QFile::exists(home)) << "the check creates nothing";
 
         // A settings file the station could not read is a missing requirement.
