@@ -23,8 +23,9 @@ StationOptions describeStation(QCoreApplication &app) {
         "  VIGILCORE_HOME when it is set;\n"
         "  else, for an installed program (one in a folder the user may not write, or in\n"
         "  <prefix>/bin beside <prefix>/share/vigilcore), the XDG data folder\n"
-        "  ($XDG_DATA_HOME/vigilcore, by default ~/.local/share/vigilcore), filled at the\n"
-        "  first start from <prefix>/share/vigilcore;\n"
+        "  ($XDG_DATA_HOME/vigilcore, by default ~/.local/share/vigilcore); a shared file\n"
+        "  it lacks (languages, voice alerts, floor map) is copied there from\n"
+        "  <prefix>/share/vigilcore at start;\n"
         "  else the folder of this program (a build tree or a portable copy).\n"
         "Automatic storage records into <program folder>/VCLog on the disk of the home\n"
         "folder and into <mount point>/VCLog on other disks the user may write."));
