@@ -2,6 +2,7 @@
 // library is linked), for servers and service managers. Runs like `vigilcore --headless`.
 #include <QGuiApplication>
 
+#include "station/station_check.h"
 #include "station/station_process.h"
 
 int main(int argc, char **argv) {
@@ -9,6 +10,6 @@ int main(int argc, char **argv) {
     // without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    vc::describeStation(app);
+    if (vc::describeStation(app).check) return vc::runCheck();
     return vc::runHeadless(vc::ProgramFolders::fromEnvironment());
 }

@@ -8,6 +8,7 @@
 #include "platform/instance_lock.h"
 #include "platform/termination_signals.h"
 #include "station/station.h"
+#include "station/station_check.h"
 #include "station/station_process.h"
 #include "ui/station_window.h"
 
@@ -39,7 +40,8 @@ int runWindow(QApplication &app, const vc::ProgramFolders &folders) {
 int main(int argc, char **argv) {
     bool headless = false;
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--headless") == 0) headless = true;
+        // The check opens no window either.
+        if (qstrcmp(argv[i], "--headless") == 0 || qstrcmp(argv[i], "--check") == 0) headless = true;
     if (!headless && !hasDisplay()) {
         std::fprintf(stderr, "vigilcore: no display found; running headless\n");
         headless = true;
@@ -49,7 +51,7 @@ int main(int argc, char **argv) {
         // one without a display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
-        vc::describeStation(app);
+        if (vc::describeStation(app).check) return vc::runCheck();
         return vc::runHeadless(vc::ProgramFolders::fromEnvironment());
     }
     QApplication app(argc, argv);

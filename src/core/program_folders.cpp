@@ -1,8 +1,8 @@
 #include "core/program_folders.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+
+#include "core/program_place.h"
 
 namespace vc {
 
@@ -15,9 +15,7 @@ ProgramFolders ProgramFolders::at(const QString &folder) {
 }
 
 ProgramFolders ProgramFolders::fromEnvironment() {
-    const QString home = qEnvironmentVariable("VIGILCORE_HOME");
-    if (!home.isEmpty()) return at(home);
-    return at(QCoreApplication::applicationDirPath());
+    return chooseProgramPlace(programPlaceFacts()).folders;
 }
 
 }  // namespace vc

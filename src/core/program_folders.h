@@ -1,7 +1,7 @@
 #pragma once
-// Where the station keeps its files. The program folder is the executable's folder (a
-// portable install, as in a build tree) or VIGILCORE_HOME when set. Every folder path here
-// ends with "/".
+// Where the station keeps its files: the program folder, which program_place.h chooses
+// (VIGILCORE_HOME, the XDG data folder of an installed program, or the executable's folder
+// in a build tree or a portable copy). Every folder path here ends with "/".
 #include <QString>
 
 namespace vc {
@@ -16,7 +16,7 @@ struct ProgramFolders {
     QString database() const { return program + QStringLiteral("Log.db"); }
     QString systemFile() const { return profile() + QStringLiteral("system.dat"); }
 
-    // VIGILCORE_HOME, else the folder of the running program.
+    // The program folder of this process (chooseProgramPlace of its own facts).
     static ProgramFolders fromEnvironment();
     static ProgramFolders at(const QString &folder);
 };

@@ -165,17 +165,38 @@ qint64 VolumeLayer::totalMb(const QString &root) const {
     return bytes < 0 ? -1 : bytes / kBytesPerMb;
 }
 
-QString VolumeLayer::logFolderOf(const QString &root, const QString &programFolder,
+bool VolumeLayer::canWriteOrMake(const QString &folder) const {
+    if (canWrite(folder)) return true;
+    if (!QDir::isAbsolutePath(folder) || folderExists(folder)) return false;
+    // A folder not made yet (a data folder before the first start): its nearest existing
+    // parent decides.
+    QString parent = QDir::cleanPath(folder);
+    while (parent != QLatin1String("/")) {
+        const int cut = int(parent.lastIndexOf(u'/'));
+        parent = cut > 0 ? parent.left(cut) : QStringLiteral("/");
+        if (folderExists(parent)) return canWrite(parent);
+    }
+    return false;
+}
+
+QString VolumeLayer::logFolderOf(const QString &root, const QString &dataFolder,
                                  const QString &home) const {
     if (root.isEmpty()) return QString();
+    const auto ownFolderOnRoot = [&](const QString &place) {
+        if (place.isEmpty() || volumeOf(place) != root || !canWriteOrMake(place)) return QString();
+        return (place.endsWith(u'/') ? place : place + u'/') + QStringLiteral("VCLog/");
+    };
+    // The disk of the home folder: a user keeps a program's files in that program's data
+    // folder, never at the disk's root, whoever may write there.
+    if (!home.isEmpty() && volumeOf(home) == root) {
+        for (const QString &place : {dataFolder, home})
+            if (const QString folder = ownFolderOnRoot(place); !folder.isEmpty()) return folder;
+        return QString();
+    }
     const QString atRoot = root + QStringLiteral("VCLog/");
     if (folderExists(atRoot) ? canWrite(atRoot) : canWrite(root)) return atRoot;
-    // The root filesystem, for a station not run by root: a folder of its own on the disk.
-    for (const QString &place : {programFolder, home}) {
-        if (place.isEmpty() || volumeOf(place) != root || !canWrite(place)) continue;
-        return (place.endsWith(u'/') ? place : place + u'/') + QStringLiteral("VCLog/");
-    }
-    return QString();
+    // A data folder of its own on a disk whose root is closed (VIGILCORE_HOME there).
+    return ownFolderOnRoot(dataFolder);
 }
 
 QVector<MountEntry> parseMountInfo(const QByteArray &text) {

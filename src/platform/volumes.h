@@ -29,6 +29,8 @@ public:
     virtual QString volumeOf(const QString &path) const;
     // Whether the station may create files in `folder` (an existing folder).
     virtual bool canWrite(const QString &folder) const;
+    // Whether the station may write in `folder`, or make it where it does not exist yet.
+    bool canWriteOrMake(const QString &folder) const;
 
     // File services, on the real file system unless a test layer says otherwise.
     virtual bool fileExists(const QString &path) const;
@@ -43,10 +45,12 @@ public:
     // The system volume: the one holding "/". Empty when no listed volume holds it.
     QString systemVolume() const { return volumeOf(QStringLiteral("/")); }
 
-    // The volume's log folder: "VCLog/" at its root; where the station may not write
-    // there, "VCLog/" in the program folder when that lies on the volume, else in `home`
-    // when that does. Empty when the station has no place to write on the volume.
-    QString logFolderOf(const QString &root, const QString &programFolder,
+    // The volume's log folder, "VCLog/" in a place the station may write:
+    // - on the disk that holds `home`: in the station's data folder (`dataFolder`, the
+    //   program folder) when that lies on the disk, else in `home`;
+    // - on any other disk: at its root, else in the data folder when that lies on the disk.
+    // Empty when the station has no place to write on the volume: the disk is left out.
+    QString logFolderOf(const QString &root, const QString &dataFolder,
                         const QString &home) const;
 };
 

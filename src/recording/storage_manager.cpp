@@ -24,6 +24,7 @@ const QString kAuto = QStringLiteral("RB_storage_auto");
 const QString kUser = QStringLiteral("RB_storage_user");
 const QString kUserFolder = QStringLiteral("E_storage_user");
 const QString kLastLog = QStringLiteral("SYS_last_log");
+const QString kLeftOut = QStringLiteral("log_volume_left_out");
 
 // The date in a recording file name "V<n>_YYMMDD_HHMMSS.avi": the six characters after the
 // first "_". A name without one (the holding file "~V<n>.avi") has no date.
@@ -74,7 +75,17 @@ void StorageManager::makeLogFolder(const QString &folder) {
 
 QString StorageManager::ChooseLogFolder() {
     logFolder_.set(pickLogFolder());
+    if (!settings_.flag(kUser)) {
+        for (const QString &root : volumes_.volumes())
+            if (logFolderOn(root).isEmpty()) reportLeftOut(root);
+    }
     return logFolder_.path();
+}
+
+void StorageManager::reportLeftOut(const QString &root) {
+    if (leftOut_.contains(root)) return;
+    leftOut_.insert(root);
+    events_.Log(texts_.msg(kLeftOut) + root, grade::Notice);
 }
 
 QString StorageManager::pickLogFolder() {
@@ -193,6 +204,10 @@ void StorageManager::applyPass(const StoragePassResult &pass) {
     for (const StorageStep &step : pass.steps) {
         switch (step.kind) {
         case StorageStep::Kind::Line:
+            if (step.key == kLeftOut) {
+                reportLeftOut(step.text);
+                break;
+            }
             // The search and clean-up notes come every tick while nothing can be freed.
             if (step.key == QLatin1String("msg_log_searching") || step.key == QLatin1String("msg_log_cleancurrent"))
                 repeats_.report(step.key, texts_.msg(step.key) + step.text, step.grade);

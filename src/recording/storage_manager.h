@@ -78,6 +78,8 @@ public:
 private:
     QString pickLogFolder();
     QString logFolderOn(const QString &volume) const;
+    // A disk without a place the station may write: said once per run.
+    void reportLeftOut(const QString &root);
     void makeLogFolder(const QString &folder);
 
     // The tick's steps on the main thread, between the worker's answers.
@@ -108,6 +110,7 @@ private:
     // Files that refused deletion: reported once, tried again silently on later ticks,
     // and not taken as "the oldest recording" when choosing the volume to clean.
     QSet<QString> undeletable_;
+    QSet<QString> leftOut_;  // disks already reported as left out
     SerialWorker worker_;  // last: its jobs use the volume layer; answers go to T_Sys
 };
 

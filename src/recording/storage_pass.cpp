@@ -64,8 +64,12 @@ private:
         qint64 lastFreeMb = 0;
         for (const QString &root : volumes_.volumes()) {
             const QString folder = logFolderOn(root);
+            if (folder.isEmpty()) {
+                line("log_volume_left_out", root, grade::Notice);
+                continue;
+            }
             const qint64 freeMb = volumes_.freeMb(root);
-            if (folder.isEmpty() || freeMb <= threshold) continue;
+            if (freeMb <= threshold) continue;
             makeLogFolder(folder);
             line("msg_log_found", root, grade::Trace);
             target = root;

@@ -5,29 +5,53 @@
 #include <QDir>
 #include <cstdio>
 
+#include "core/program_place.h"
+#include "platform/file_modes.h"
 #include "platform/instance_lock.h"
 #include "platform/termination_signals.h"
 #include "station/station.h"
 
 namespace vc {
 
-void describeStation(QCoreApplication &app) {
+StationOptions describeStation(QCoreApplication &app) {
     QCoreApplication::setApplicationName(QStringLiteral("Vigilcore"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VIGILCORE_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Vigilcore video-surveillance station.\n"
-        "Data lives in the program folder: the folder of this program, or VIGILCORE_HOME."));
+        "Data lives in the program folder:\n"
+        "  VIGILCORE_HOME when it is set;\n"
+        "  else, for an installed program (one in a folder the user may not write, or in\n"
+        "  <prefix>/bin beside <prefix>/share/vigilcore), the XDG data folder\n"
+        "  ($XDG_DATA_HOME/vigilcore, by default ~/.local/share/vigilcore); a shared file\n"
+        "  it lacks (languages, voice alerts, floor map) is copied there from\n"
+        "  <prefix>/share/vigilcore at start;\n"
+        "  else the folder of this program (a build tree or a portable copy).\n"
+        "Automatic storage records into <program folder>/VCLog on the disk of the home\n"
+        "folder and into <mount point>/VCLog on other disks the user may write."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption({QStringLiteral("headless"), QStringLiteral("Run the station without any window.")});
+    const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run the station without any window."));
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("Print what the station would use (program folder, settings file, disks, cameras, "
+                       "serial ports, sound output) and end; the exit code is 1 when something required "
+                       "is missing."));
+    parser.addOption(headless);
+    parser.addOption(check);
     parser.process(app);
+    return StationOptions{parser.isSet(headless), parser.isSet(check)};
 }
 
 std::unique_ptr<InstanceLock> claimProgramFolder(const ProgramFolders &folders) {
+    // The folders made here and by the seeding hold the settings: the user's alone.
+    keepNewFilesPrivate();
     QDir().mkpath(folders.program);
     auto lock = std::make_unique<InstanceLock>(folders.program);
-    if (lock->acquire()) return lock;
+    if (lock->acquire()) {
+        seedProgramFolder(folders, installedShareOf(QCoreApplication::applicationDirPath()));
+        return lock;
+    }
     std::fprintf(stderr, "%s\n", kAnotherInstanceText);
     return nullptr;
 }

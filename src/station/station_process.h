@@ -14,12 +14,18 @@ class InstanceLock;
 class Station;
 class TerminationSignals;
 
-// The program's name, version and options (--help, --version, --headless); --help and
-// --version print and end the process here.
-void describeStation(QCoreApplication &app);
+struct StationOptions {
+    bool headless = false;
+    bool check = false;  // --check: print what the station would use, then end
+};
+
+// The program's name, version and options (--help, --version, --headless, --check); --help
+// and --version print and end the process here.
+StationOptions describeStation(QCoreApplication &app);
 
 // The lock on the program folder, or null when another station holds it (the refusal
-// text "Another instance of program is running!" is then on stderr).
+// text "Another instance of program is running!" is then on stderr). A program folder
+// that has not got the shared files of an installed program yet is seeded from them.
 std::unique_ptr<InstanceLock> claimProgramFolder(const ProgramFolders &folders);
 
 // A station's SIGTERM/SIGINT handling: the exit routine without a question.

@@ -127,8 +127,9 @@ TEST_F(TmpfsVolumes, FreeAndTotalSpaceAreThoseOfEachDisk) {
     EXPECT_EQ(layer->freeMb(v0), 8);
 }
 
-// Where the station may not write at a disk's root, its log folder goes elsewhere on the
-// same disk, or nowhere.
+// The disk of the home folder keeps the log folder in the station's data folder; another
+// disk at its root where the station may write there, else in a data folder of its own on
+// that disk, else nowhere.
 class ReadOnlyRoots : public VolumeLayer {
 public:
     QStringList volumes() const override { return {"/", "/home/"}; }
@@ -146,22 +147,35 @@ TEST(Volumes, LogFolderOfAVolume) {
         QStringList writable;
         QStringList existing;
         const char *root;
+        const char *dataFolder;
+        const char *home;
         const char *expected;
     };
+    const char *userData = "/home/op/.local/share/vigilcore/";
     const Case cases[] = {
-        {"RootWritable", {"/"}, {}, "/", "/VCLog/"},
-        {"ExistingLogFolderWritable", {"/VCLog/"}, {"/VCLog/"}, "/", "/VCLog/"},
-        {"ProgramFolder", {"/opt/vc/"}, {}, "/", "/opt/vc/VCLog/"},
-        {"HomeWhenProgramElsewhere", {"/home/op", "/opt/vc/"}, {}, "/home/", "/home/op/VCLog/"},
-        {"NowhereToWrite", {"/opt/vc/"}, {}, "/home/", ""},
-        {"NoVolume", {"/"}, {}, "", ""},
+        {"RootWritable", {"/"}, {}, "/", "/opt/vc/", "/home/op", "/VCLog/"},
+        {"ExistingLogFolderWritable", {"/VCLog/"}, {"/VCLog/"}, "/", "/opt/vc/", "/home/op", "/VCLog/"},
+        {"ProgramFolder", {"/opt/vc/"}, {}, "/", "/opt/vc/", "/home/op", "/opt/vc/VCLog/"},
+        {"HomeWhenProgramElsewhere", {"/home/op", "/opt/vc/"}, {}, "/home/", "/opt/vc/", "/home/op", "/home/op/VCLog/"},
+        {"NowhereToWrite", {"/opt/vc/"}, {}, "/home/", "/opt/vc/", "/home/op", ""},
+        {"NoVolume", {"/"}, {}, "", "/opt/vc/", "/home/op", ""},
+        // A desktop user: never the root of the home disk, even where it may be written.
+        {"HomeDiskTakesTheDataFolder", {"/home/", userData}, {"/home/", userData}, "/home/", userData, "/home/op",
+         "/home/op/.local/share/vigilcore/VCLog/"},
+        {"HomeDiskDataFolderNotMadeYet", {"/home/op"}, {"/home/op"}, "/home/", userData, "/home/op",
+         "/home/op/.local/share/vigilcore/VCLog/"},
+        {"OtherDiskClosedIsLeftOut", {"/home/op", userData}, {}, "/", userData, "/home/op", ""},
+        // The service: home and data folder are /var/lib/vigilcore on the system disk.
+        {"ServiceOnTheSystemDisk", {"/", "/var/lib/vigilcore/"}, {}, "/", "/var/lib/vigilcore/",
+         "/var/lib/vigilcore", "/var/lib/vigilcore/VCLog/"},
+        {"ServiceOtherDiskWritable", {"/home/", "/var/lib/vigilcore/"}, {}, "/home/", "/var/lib/vigilcore/",
+         "/var/lib/vigilcore", "/home/VCLog/"},
     };
     for (const Case &c : cases) {
         ReadOnlyRoots layer;
         layer.writable = c.writable;
         layer.existing = c.existing;
-        EXPECT_EQ(layer.logFolderOf(QLatin1String(c.root), QStringLiteral("/opt/vc/"),
-                                    QStringLiteral("/home/op")),
+        EXPECT_EQ(layer.logFolderOf(QLatin1String(c.root), QLatin1String(c.dataFolder), QLatin1String(c.home)),
                   QLatin1String(c.expected))
             << c.name;
     }

@@ -45,7 +45,11 @@ public:
     qint64 totalBytes(const QString &root) const override {
         return disks.contains(root) ? disks[root].capacityMb * kBytesPerMb : -1;
     }
-    bool canWrite(const QString &) const override { return true; }
+    bool canWrite(const QString &folder) const override {
+        for (const QString &root : closed)
+            if (folder.startsWith(root)) return false;
+        return true;
+    }
     bool fileExists(const QString &path) const override { return files.contains(path); }
     bool removeFile(const QString &path) override {
         if (stuck.contains(path)) return false;
@@ -62,6 +66,7 @@ public:
     QMap<QString, qint64> files;
     QSet<QString> stuck;  // files that refuse deletion
     QSet<QString> folders;
+    QStringList closed;  // disks (roots) where the station may write nothing
 };
 
 class FakeHost : public RecordingHost {

@@ -20,7 +20,7 @@ const char *const kKeys[] = {"log_clear",        "log_drive_not_exist", "log_fol
                              "log_use_user_folder", "msg_log_cleancurrent", "msg_log_del",
                              "msg_log_del_fail", "msg_log_found",       "msg_log_full",
                              "msg_log_searching",   "log_not_own_file",    "log_repeated_1",
-                             "log_repeated_2"};
+                             "log_repeated_2",      "log_volume_left_out"};
 
 class StorageTest : public ::testing::Test {
 protected:
@@ -464,6 +464,23 @@ INSTANTIATE_TEST_SUITE_P(
         ChooseCase{"NoVolumeWithRoom", false, "", "", 499, 10, "<prog>VCLog/",
                    "log_no_space|<prog>VCLog.", false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StorageTest, DiskTheStationMayNotWriteIsLeftOutWithOneLine) {
+    disks.addDisk(QStringLiteral("/a/"), 100000);
+    disks.addDisk(QStringLiteral("/b/"), 600);
+    disks.addDisk(QStringLiteral("/c/"), 700);
+    disks.closed = {QStringLiteral("/a/")};
+
+    EXPECT_EQ(storage.ChooseLogFolder(), QStringLiteral("/b/VCLog/"));
+    EXPECT_EQ(count(QStringLiteral("log_volume_left_out|/a/")), 1);
+    EXPECT_FALSE(disks.folders.contains(QStringLiteral("/a/VCLog/video")));
+
+    // The log disk is full: every search passes over the closed disk, which is not said again.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(tick());
+    EXPECT_GE(countKey("msg_log_full"), 1);
+    EXPECT_EQ(countKey("log_volume_left_out"), 1);
+    EXPECT_EQ(ctx.logFolder.path(), QStringLiteral("/b/VCLog/"));
+}
 
 TEST_F(StorageTest, ChoiceLogsTheFreeSpaceWithTwoDecimals) {
     disks.addDisk(QStringLiteral("/a/"), 12345);
