@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vc {
@@ -30,9 +31,13 @@ std::unique_ptr<ParportDevice> ParportDevice::open(const QString &path, QString 
 QStringList ParportDevice::devices(const QString &folder) {
     static const QRegularExpression number(QStringLiteral("^parport(\\d+)$"));
     QList<std::pair<int, QString>> found;
-    for (const QString &entry : QDir(folder).entryList(QDir::System | QDir::Files)) {
+    for (const QString &entry : QDir(folder).entryList(QDir::System)) {
         const QRegularExpressionMatch m = number.match(entry);
-        if (m.hasMatch()) found.append({m.captured(1).toInt(), QDir(folder).filePath(entry)});
+        const QString path = QDir(folder).filePath(entry);
+        struct stat info {};
+        // Only a character device can be a port; a file of that name is not.
+        if (m.hasMatch() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode))
+            found.append({m.captured(1).toInt(), path});
     }
     std::sort(found.begin(), found.end());
     QStringList out;

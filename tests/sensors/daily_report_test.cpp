@@ -127,6 +127,7 @@ protected:
 TEST_F(DailyReportTest, SendNowWritesTheReportAndCountingStartsAfresh) {
     s.f.station->alarms().motionCounters()[2] = 3;
     s.sensors().sensorCounters()[1] = 4;
+    s.set("E_sen1", "Gas");
     report().SB_SendReportClick();
     EXPECT_EQ(s.f.station->alarms().motionCounters()[2], 0) << "reset as the report reads them";
     EXPECT_EQ(s.sensors().sensorCounters()[1], 0);
@@ -134,7 +135,8 @@ TEST_F(DailyReportTest, SendNowWritesTheReportAndCountingStartsAfresh) {
     EXPECT_TRUE(lastOk);
     const QString first = vc::testing::readAll(file());
     EXPECT_TRUE(first.startsWith("# Vigilcore daily report - 03/07/2026 #\r\n")) << first.toStdString();
-    EXPECT_TRUE(first.contains("\r\n3 alarm(s) on camera 2()\r\n"));
+    const QString title = s.f.cameras().slot(2).title();
+    EXPECT_TRUE(first.contains("\r\n3 alarm(s) on camera 2(" + title + ")\r\n"));
     EXPECT_TRUE(first.contains("\r\n4 trigger(s) on sensor 1(Gas)\r\n"));
     EXPECT_TRUE(first.contains("\r\nLog folder: " + s.f.logFolder() + "\r\n"));
 
@@ -143,7 +145,7 @@ TEST_F(DailyReportTest, SendNowWritesTheReportAndCountingStartsAfresh) {
     report().write();
     waitWritten(1);
     const QString second = vc::testing::readAll(file());
-    EXPECT_TRUE(second.contains("\r\n0 alarm(s) on camera 2()\r\n"));
+    EXPECT_TRUE(second.contains("\r\n0 alarm(s) on camera 2(" + title + ")\r\n"));
     EXPECT_TRUE(second.contains("\r\n1 trigger(s) on sensor 1(Gas)\r\n"));
     EXPECT_TRUE(second.contains("\r\nTotal: 1\r\n"));
 }
