@@ -13,7 +13,8 @@ namespace vc {
 std::optional<int> parsePortAddress(const QString &text) {
     const QString t = text.trimmed();
     bool ok = false;
-    const int address = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toInt(&ok, 16) : t.toInt(&ok, 10);
+    const bool hex = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    const int address = hex ? t.mid(2).toInt(&ok, 16) : t.toInt(&ok, 10);
     // Port 0 upwards holds the machine's own controllers; the registers must fit below 0x10000.
     if (!ok || address < 0x100 || address > 0xFFFF - lpt::Control) return std::nullopt;
     return address;
@@ -22,7 +23,8 @@ std::optional<int> parsePortAddress(const QString &text) {
 std::unique_ptr<RawPort> RawPort::open(int base, QString *error) {
 #ifdef VC_HAVE_PORT_IO
     if (::ioperm(static_cast<unsigned long>(base), lpt::Control + 1, 1) != 0) {
-        if (error) *error = QStringLiteral("0x%1: %2").arg(base, 0, 16).arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (error)
+            *error = QStringLiteral("0x%1: %2").arg(base, 0, 16).arg(QString::fromLocal8Bit(std::strerror(errno)));
         return nullptr;
     }
     return std::unique_ptr<RawPort>(new RawPort(base));

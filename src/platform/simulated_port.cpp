@@ -9,7 +9,8 @@ namespace {
 std::optional<quint8> parseByte(const QString &text) {
     const QString t = text.trimmed();
     bool ok = false;
-    const uint v = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toUInt(&ok, 16) : t.toUInt(&ok, 10);
+    const bool hex = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    const uint v = hex ? t.mid(2).toUInt(&ok, 16) : t.toUInt(&ok, 10);
     if (!ok || v > 0xFF) return std::nullopt;
     return quint8(v);
 }
