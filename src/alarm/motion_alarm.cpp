@@ -115,9 +115,9 @@ void MotionAlarmActions::launch(const MotionProgram &p) {
     launchMotionProgram(p.commandLine, p.camera, p.appendCamera, p.event, p.appendFrame);
 }
 
-void MotionAlarmActions::queueRecording(const QString &file, const char *enabledKey, const char *sizeKey,
+void MotionAlarmActions::queueRecording(const QString &file, bool enabled, const char *sizeKey,
                                         const char *oversizeKey, const QString &cacheFolder, const char *cacheError) {
-    if (!settings_.flag(QLatin1String(enabledKey))) return;
+    if (!enabled) return;
     const qint64 limit = qint64(settings_.number(QLatin1String(sizeKey))) * 1000;
     // A recording may be megabytes on a slow disk: it is measured and copied off the main
     // thread, and what went wrong comes back to be logged here.
@@ -150,10 +150,13 @@ void MotionAlarmActions::T_R0Timer(int n) {
 }
 
 void MotionAlarmActions::handOverRecording(const QString &file) {
-    queueRecording(file, "CB_motion_mail", "E_email_size", "log_mail_oversize", folders_.emailCache(),
-                   "Cache Error (email)!");
-    queueRecording(file, "CB_motion_ftp", "E_ftp_size", "log_ftp_oversize", folders_.ftpCache(),
-                   "Cache Error (FTP)!");
+    handOverRecording(file, settings_.flag(QStringLiteral("CB_motion_mail")),
+                      settings_.flag(QStringLiteral("CB_motion_ftp")));
+}
+
+void MotionAlarmActions::handOverRecording(const QString &file, bool mail, bool ftp) {
+    queueRecording(file, mail, "E_email_size", "log_mail_oversize", folders_.emailCache(), "Cache Error (email)!");
+    queueRecording(file, ftp, "E_ftp_size", "log_ftp_oversize", folders_.ftpCache(), "Cache Error (FTP)!");
 }
 
 QString MotionAlarmActions::B0Click(int n) {

@@ -48,6 +48,8 @@ public:
     void T_R0Timer(int n);
     // Queues a finished recording for mail and FTP within their size limits.
     void handOverRecording(const QString &file);
+    // The same for a recording of another alarm (the sensors), to the channels it chose.
+    void handOverRecording(const QString &file, bool mail, bool ftp);
     // The voice-alert test button of camera n: the error text to show, empty when it plays.
     QString B0Click(int n);
 
@@ -69,7 +71,7 @@ private:
     void saveStill(std::shared_ptr<const FrameSnapshot> picture, const QString &frame,
                    std::optional<MotionProgram> program);
     static void launch(const MotionProgram &program);
-    void queueRecording(const QString &file, const char *enabledKey, const char *sizeKey, const char *oversizeKey,
+    void queueRecording(const QString &file, bool enabled, const char *sizeKey, const char *oversizeKey,
                         const QString &cacheFolder, const char *cacheError);
 
     const ProgramFolders &folders_;

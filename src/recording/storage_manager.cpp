@@ -227,8 +227,8 @@ void StorageManager::applyPass(const StoragePassResult &pass) {
 
 void StorageManager::finishTick() {
     splitRecordings();
-    // The daily report, once it exists, is triggered here, after the splitting: the first
-    // tick of a new day with CB_daily_report "True" starts it.
+    // The daily report looks at the date here, after the splitting.
+    if (tickEnded) tickEnded();
     T_Sys.setInterval(kTickExitMs);
     tickRunning_ = false;
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVector>
+#include <functional>
 
 #include "core/program_folders.h"
 #include "eventlog/repeat_collapser.h"
@@ -66,6 +67,8 @@ public:
     void T_SysTimer();
     // A tick has begun and its outcome is not applied yet.
     bool tickRunning() const { return tickRunning_; }
+    // Called at the end of every tick, on the main thread (the daily report's day change).
+    std::function<void()> tickEnded;
 
     // Storage page: the Assign button with the folder selected in the folder picker.
     void SB_AssignLogFolderClick(const QString &selectedFolder);

@@ -20,6 +20,8 @@
 #include "recording/storage_manager.h"
 #include "recording/recording_control.h"
 #include "scheduler/scheduler.h"
+#include "remote/daily_report.h"
+#include "sensors/sensor_inputs.h"
 #include "settings/settings_saver.h"
 
 // The shipped floor plan is compiled into the static core, which registers it by hand.
@@ -65,6 +67,12 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
         *modem_);
     arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
     scheduler_ = std::make_unique<Scheduler>(Scheduler::Seams{folders_, texts_, log_}, *cameras_, *recording_, *arming_);
+    sensors_ = std::make_unique<SensorInputs>(
+        SensorInputs::Seams{folders_, settings_, texts_, log_},
+        SensorInputs::Actions{*arming_, *cameras_, *recording_, *alarms_, *voice_, *modem_});
+    report_ = std::make_unique<DailyReport>(DailyReport::Seams{folders_, settings_, texts_, log_, logFolder_}, *cameras_,
+                                            alarms_->motionCounters(), sensors_->sensorCounters());
+    storage_->tickEnded = [this] { report_->dayTick(); };
     saver_ = std::make_unique<SettingsSaver>(folders_.systemFile());
     connect(saver_.get(), &SettingsSaver::saveFailed, this,
             [this](const QString &error) { log_.Log(error, grade::Error); });
@@ -124,6 +132,10 @@ void Station::startUp() {
     view_.geometryStored = !settings_.value(QStringLiteral("WINDOW_Left")).isEmpty() &&
                            !settings_.value(QStringLiteral("WINDOW_Top")).isEmpty();
     view_.geometry = initialGeometry();
+
+    // Without a port, sensor input goes off; the poll runs from here on either way.
+    sensors_->DetectLPT();
+    sensors_->T_Sensor.start();
 
     modem_->openAtStartUp();
 

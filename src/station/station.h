@@ -18,11 +18,13 @@ namespace vc {
 
 class ArmingControl;
 class CameraSlots;
+class DailyReport;
 class GsmModem;
 class MainThreadWatchdog;
 class MotionAlarmActions;
 class RecordingControl;
 class Scheduler;
+class SensorInputs;
 class SettingsSaver;
 class StorageManager;
 class VoiceAlert;
@@ -57,6 +59,8 @@ public:
     Scheduler &scheduler() { return *scheduler_; }
     GsmModem &modem() { return *modem_; }
     VoiceAlert &voice() { return *voice_; }
+    SensorInputs &sensors() { return *sensors_; }
+    DailyReport &dailyReport() { return *report_; }
     ViewState &view() { return view_; }
     // Saves system.dat on a worker (the floor map's marker drops); a failure is logged.
     SettingsSaver &settingsSaver() { return *saver_; }
@@ -99,6 +103,8 @@ private:
     std::unique_ptr<ArmingControl> arming_;
     std::unique_ptr<MotionAlarmActions> alarms_;
     std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<SensorInputs> sensors_;
+    std::unique_ptr<DailyReport> report_;  // after the counters it reads
     std::unique_ptr<SettingsSaver> saver_;
     std::unique_ptr<QTimer> startTimer_;
     bool exited_ = false;

@@ -28,6 +28,7 @@
 #include "recording/recording_control.h"
 #include "ui/log_view.h"
 #include "ui/map_controller.h"
+#include "sensors/sensor_inputs.h"
 #include "ui/slot_colours.h"
 #include "ui/monitors.h"
 #include "ui/panel.h"
@@ -212,16 +213,30 @@ void TFormMain::buildSidePanel() {
     auto *arm = new Panel(QStringLiteral("P_arm"), sensors, QStringLiteral("ARM"));
     arm->setGeometry(8, 12, 49, 22);
     arm->setFrameStyle(QFrame::Box | QFrame::Plain);
-    // The whole system's arm switch: navy while armed, red while every poll is paused.
-    auto paintSystemArm = [arm](bool armed) { arm->setColor(armed ? QColor(0, 0, 0x80) : colours::red); };
-    paintSystemArm(station_.arming().systemArmed());
+    // The whole system's arm switch: blinking blue and navy while armed, red while every
+    // poll is paused.
+    SensorInputs &inputs = station_.sensors();
+    auto paintSystemArm = [this, arm, &inputs] {
+        arm->setColor(!station_.arming().systemArmed() ? colours::red
+                      : inputs.armLightBright()        ? colours::blue
+                                                       : colours::navy);
+    };
+    paintSystemArm();
     connect(&station_.arming(), &ArmingControl::systemArmChanged, arm, paintSystemArm);
+    connect(&inputs, &SensorInputs::armLightBlinked, arm, paintSystemArm);
     for (int s = 0; s < 8; ++s) {
         auto *light = new Panel(QStringLiteral("P_sen") + QString::number(s), sensors, QString::number(s + 1));
         light->setGeometry(8 + (s % 2) * 26, 48 + (s / 2) * 30, 23, 23);
         light->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        light->setColor(QColor(0, 0x80, 0));
+        light->setColor(colours::sensorGreen);
     }
+    // A light is too small for the sensor's name: it keeps its number and shows the name
+    // when pointed at.
+    connect(&inputs, &SensorInputs::sensorChanged, sensors, [sensors, &inputs](int s) {
+        auto *light = sensors->findChild<Panel *>(QStringLiteral("P_sen") + QString::number(s));
+        light->setColor(colours::sensorLight(inputs.light(s)));
+        light->setToolTip(inputs.caption(s));
+    });
 
     auto *buttons = new Panel(QStringLiteral("P_Buttons"), P_Side);
     buttons->setColor(kTileColour);

@@ -12,6 +12,7 @@
 #include "settings/settings_saver.h"
 #include "ui/monitors.h"
 #include "ui/panel.h"
+#include "sensors/sensor_inputs.h"
 #include "ui/slot_colours.h"
 
 namespace vc {
@@ -24,6 +25,11 @@ MapController::MapController(Station &station, Panel *map, QLabel *floor, QWidge
         connect(&cameras.slot(n), &CameraSlot::changed, this,
                 [this, &cameras](int i) { cameraMarker(i)->setColor(colours::light(cameras.slot(i).light())); });
     }
+    SensorInputs &inputs = station_.sensors();
+    connect(&inputs, &SensorInputs::sensorChanged, this, [this, &inputs](int s) {
+        sensorMarker(s)->setColor(colours::sensorLight(inputs.light(s)));
+        sensorMarker(s)->setCaption(inputs.caption(s));
+    });
 }
 
 MapController::~MapController() = default;

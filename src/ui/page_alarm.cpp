@@ -11,6 +11,8 @@
 #include "alarm/motion_alarm.h"
 #include "alarm/voice_alert.h"
 #include "notify/sms/gsm_modem.h"
+#include "sensors/sensor_inputs.h"
+#include "sensors/sensor_page_rules.h"
 #include "station/station.h"
 #include "ui/panel.h"
 #include "ui/settings_page_controls.h"
@@ -129,6 +131,26 @@ void SettingsPageControls::buildSensor() {
     sounds->setObjectName(QStringLiteral("L_sensor_snd_files"));
     grid->addWidget(sounds, grid->rowCount(), 0, 1, 6);
     grid->setRowStretch(grid->rowCount(), 1);
+    for (const QString &name : sensorEnablingBoxes()) {
+        auto *box = find<QCheckBox>(name);
+        connect(box, &QCheckBox::clicked, this, [this, box] { sensorBoxClicked(box); });
+    }
+}
+
+void SettingsPageControls::sensorBoxClicked(QCheckBox *box) {
+    for (const QString &name : controlsEnabledBy(box->objectName()))
+        if (auto *control = find<QWidget>(name)) control->setEnabled(box->isChecked());
+}
+
+void SettingsPageControls::showSensorPort() {
+    // Without a port the sensor input cannot be switched on until the station starts again.
+    auto *input = find<QCheckBox>("CB_input_parallel");
+    SensorInputs &inputs = station_.sensors();
+    const QString caption = station_.texts().Lang.value(QStringLiteral("CB_input_parallel"));
+    if (!caption.isEmpty())
+        input->setText(inputs.portFound() ? caption + QStringLiteral(" (") + inputs.portName() + u')' : caption);
+    input->setEnabled(inputs.portFound());
+    for (const QString &name : sensorEnablingBoxes()) sensorBoxClicked(find<QCheckBox>(name));
 }
 
 void SettingsPageControls::showPortChoices() {
@@ -201,10 +223,7 @@ void SettingsPageControls::S0Click(int s) {
 }
 
 void SettingsPageControls::CB_sen0_1Click(QCheckBox *clicked) {
-    // "CB_sen3_1" pairs with "CB_sen3_0": exactly one of the pair is ticked.
-    QString other = clicked->objectName();
-    other.back() = other.back() == u'1' ? u'0' : u'1';
-    if (auto *box = find<QCheckBox>(other)) box->setChecked(!clicked->isChecked());
+    if (auto *box = find<QCheckBox>(pairedLevelBox(clicked->objectName()))) box->setChecked(!clicked->isChecked());
 }
 
 }  // namespace vc

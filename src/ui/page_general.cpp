@@ -16,6 +16,7 @@
 
 #include "recording/storage_manager.h"
 #include "recording/storage_text.h"
+#include "remote/daily_report.h"
 #include "settings/interface_texts.h"
 #include "station/station.h"
 #include "ui/map_controller.h"
@@ -98,7 +99,31 @@ void SettingsPageControls::buildGeneral() {
     connect(lang, &QComboBox::activated, this, &SettingsPageControls::CB_langChange);
     connect(browse, &QToolButton::clicked, this, &SettingsPageControls::SB_MapLocClick);
     connect(find<QCheckBox>("CB_general_dual"), &QCheckBox::clicked, this, &SettingsPageControls::CB_general_dualClick);
+
+    auto *daily = find<QCheckBox>("CB_daily_report");
+    SB_SendReport = pageButton("SB_SendReport", page);
+    int reportRow = 0, reportColumn = 0;
+    if (spareCellOf(daily, &reportRow, &reportColumn))
+        grid->addWidget(SB_SendReport, reportRow, reportColumn);
+    else
+        grid->addWidget(SB_SendReport, grid->rowCount(), 0);
+    SB_SendReport->setEnabled(false);
+    connect(daily, &QCheckBox::clicked, this, &SettingsPageControls::CB_daily_reportClick);
+    connect(SB_SendReport, &QToolButton::clicked, this, &SettingsPageControls::SB_SendReportClick);
 }
+
+void SettingsPageControls::CB_daily_reportClick() {
+    const DailyReportBox box =
+        vc::CB_daily_reportClick(find<QCheckBox>("CB_daily_report")->isChecked(), find<QLineEdit>("E_smtp")->text(),
+                                 station_.settings().value(QStringLiteral("E_smtp")));
+    SB_SendReport->setEnabled(box.sendNowEnabled);
+    if (box.askMailServer && askYesNo(station_.texts().msg(QStringLiteral("msg_mail_config")))) {
+        pages_.PGC_sys->setCurrentIndex(2);
+        pages_.pageButtons[2]->setChecked(true);
+    }
+}
+
+void SettingsPageControls::SB_SendReportClick() { station_.dailyReport().SB_SendReportClick(); }
 
 void SettingsPageControls::CB_langDropDown() {
     auto *lang = find<QComboBox>("CB_lang");
@@ -179,6 +204,8 @@ void SettingsPageControls::afterFill() {
         DirectoryListBox1->scrollTo(index);
     }
     CB_motion_launchClick();
+    showSensorPort();
+    SB_SendReport->setEnabled(find<QCheckBox>("CB_daily_report")->isChecked());
 }
 
 }  // namespace vc

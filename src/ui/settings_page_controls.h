@@ -2,7 +2,8 @@
 // The settings pages' own controls beside the keyed fields, each a thin view over a core
 // handler: the language chooser, map picture and dual-monitor box (General); the drive list,
 // folder picker and Assign button (Storage); the action-box rules, camera groups, voice
-// tests, modem port and test SMS (Alarm); the sensor level pairs and voice tests (Sensor).
+// tests, modem port and test SMS (Alarm); the sensor level pairs, voice tests and the boxes
+// that enable their fields (Sensor); the daily report's box and its "Send Now" button.
 // None of them is a key: the port selector and the lists are of classes the walk skips.
 #include <QObject>
 #include <functional>
@@ -15,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTreeView;
+class QToolButton;
 class QFileSystemModel;
 
 namespace vc {
@@ -45,6 +47,10 @@ public:
     void B0Click(int n);
     void S0Click(int s);
     void CB_sen0_1Click(QCheckBox *clicked);
+    // `CB_SenCam0Click` .. `CB_SenProg7Click`: the box's fields follow it.
+    void sensorBoxClicked(QCheckBox *box);
+    void CB_daily_reportClick();
+    void SB_SendReportClick();
     void CBox_comportChange(const QString &port);
     void CB_motion_smsClick();
 
@@ -58,6 +64,7 @@ private:
     void buildAlarm();
     void buildSensor();
     void showPortChoices();
+    void showSensorPort();
     template <class T>
     T *find(const QString &name) const {
         return root()->findChild<T *>(name);
@@ -73,6 +80,7 @@ private:
     QFileSystemModel *folders_ = nullptr;
     QComboBox *CBox_comport = nullptr;
     QLabel *L_mobile = nullptr;
+    QToolButton *SB_SendReport = nullptr;
 };
 
 }  // namespace vc

@@ -5,6 +5,7 @@
 #include <QColor>
 
 #include "camera/camera_slot.h"
+#include "sensors/sensor_inputs.h"
 
 namespace vc::colours {
 
@@ -12,6 +13,7 @@ inline const QColor idleLight{0x00, 0x42, 0x00};
 inline const QColor lime{0x00, 0xFF, 0x00};
 inline const QColor red{0xFF, 0x00, 0x00};
 inline const QColor blue{0x00, 0x00, 0xFF};
+inline const QColor navy{0x00, 0x00, 0x80};
 inline const QColor grey{0x80, 0x80, 0x80};
 inline const QColor sensorGreen{0x00, 0x80, 0x00};
 
@@ -22,6 +24,15 @@ inline QColor light(LightState s) {
     case LightState::Idle: break;
     }
     return idleLight;
+}
+
+inline QColor sensorLight(SensorLight s) {
+    switch (s) {
+    case SensorLight::Normal: return lime;
+    case SensorLight::Triggered: return red;
+    case SensorLight::NotConnected: break;
+    }
+    return sensorGreen;
 }
 
 }  // namespace vc::colours

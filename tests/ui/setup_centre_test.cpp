@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,9 @@
 #include "ui/panel.h"
 #include "ui/setup_centre.h"
 #include "ui/settings_walk.h"
+#include "remote/daily_report.h"
+#include "sensors/sensor_inputs.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -444,6 +448,74 @@ TEST_F(SetupCentreTest, ChangesHoldAfterARestart) {
     centre().SB_SetupClick();
     centre().SB_syssetClick();
     EXPECT_EQ(control<QComboBox>("CB_lang")->currentText(), QStringLiteral("Deutsch"));
+}
+
+TEST_F(SetupCentreTest, SensorPageRulesAndAStationWithoutPort) {
+    qputenv("VIGILCORE_LPT_SIM", dir.filePath("absent.sim").toUtf8());  // no port, whatever the machine has
+    start("CB_input_parallel=True\r\nCB_SenCam2=True\r\nCB_SenProg4=False\r\nCB_daily_report=False");
+    qunsetenv("VIGILCORE_LPT_SIM");
+    ASSERT_TRUE(vc::testing::waitUntil([this] { return station->sensors().detectionDone(); }));
+    centre().SB_SetupClick();
+    centre().SB_syssetClick();
+    EXPECT_FALSE(box("CB_input_parallel")->isEnabled());
+    EXPECT_FALSE(box("CB_input_parallel")->isChecked());
+    EXPECT_TRUE(control<QComboBox>("CBox_SenCam2")->isEnabled());
+    EXPECT_TRUE(box("CB_SenFTP2")->isEnabled());
+    EXPECT_FALSE(box("CB_SenMail3")->isEnabled());
+    EXPECT_FALSE(field("E_SenProg4R")->isEnabled());
+    box("CB_SenProg4")->click();
+    EXPECT_TRUE(field("E_SenProg4")->isEnabled());
+    EXPECT_TRUE(field("E_SenProg4R")->isEnabled());
+    box("CB_SenCam2")->click();
+    EXPECT_FALSE(box("CB_SenMail2")->isEnabled());
+    box("CB_sen3_0")->click();
+    EXPECT_TRUE(box("CB_sen3_0")->isChecked());
+    EXPECT_FALSE(box("CB_sen3_1")->isChecked());
+
+    auto *sendNow = control<QToolButton>("SB_SendReport");
+    EXPECT_FALSE(sendNow->isEnabled());
+    box("CB_daily_report")->click();
+    EXPECT_TRUE(sendNow->isEnabled());
+    sendNow->click();
+    EXPECT_TRUE(vc::testing::waitUntil(
+        [this] { return QFile::exists(station->dailyReport().reportFile()); }));
+}
+
+TEST_F(SetupCentreTest, SensorLightsAndTheArmLightFollowThePort) {
+    const QString sim = dir.filePath("lpt.sim");
+    auto lines = [&sim](int status, int data) {
+        QFile f(sim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("status=%1\r\ndata=%2\r\n").arg(status).arg(data).toUtf8());
+    };
+    lines(0, 0xFF);
+    qputenv("VIGILCORE_LPT_SIM", sim.toUtf8());
+    start("CB_input_parallel=True\r\nCB_master_control=True\r\nCB_sen2=True\r\nCB_sen2_1=True\r\n"
+          "CB_sen2_0=False\r\nE_sen2=Smoke");
+    qunsetenv("VIGILCORE_LPT_SIM");
+    auto *light = form->findChild<vc::Panel *>("P_sen2");
+    auto *marker = form->findChild<vc::Panel *>("P_MapSen2");
+    auto *arm = form->findChild<vc::Panel *>("P_arm");
+    ASSERT_TRUE(light && marker && arm);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return light->color() == QColor(0, 255, 0); }, 5000));
+    EXPECT_EQ(marker->color(), QColor(0, 255, 0));
+    EXPECT_EQ(marker->caption(), QStringLiteral("Smoke"));
+    EXPECT_EQ(light->toolTip(), QStringLiteral("Smoke"));
+    EXPECT_EQ(form->findChild<vc::Panel *>("P_sen3")->color(), QColor(0, 128, 0)) << "not connected";
+    QSet<QRgb> armColours;
+    ASSERT_TRUE(vc::testing::waitUntil([&] {
+        armColours.insert(arm->color().rgb());
+        return armColours.size() == 2;
+    }, 5000));
+    EXPECT_EQ(armColours, (QSet<QRgb>{qRgb(0, 0, 255), qRgb(0, 0, 128)})) << "blue and navy in turn";
+
+    lines(0, 0xFB);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return light->color() == QColor(255, 0, 0); }, 5000));
+    EXPECT_EQ(marker->color(), QColor(255, 0, 0));
+    lines(0x80, 0xFF);  // pin 11 at 0 V: disarmed
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return arm->color() == QColor(255, 0, 0); }, 5000));
+    QTest::qWait(1200);
+    EXPECT_EQ(light->color(), QColor(255, 0, 0)) << "nothing is polled while disarmed";
 }
 
 #include "setup_centre_test.moc"
