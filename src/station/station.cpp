@@ -19,6 +19,7 @@
 #include "platform/volumes.h"
 #include "recording/storage_manager.h"
 #include "recording/recording_control.h"
+#include "remote/remote_control.h"
 #include "settings/settings_saver.h"
 
 // The shipped floor plan is compiled into the static core, which registers it by hand.
@@ -64,6 +65,8 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
         *modem_);
     arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
     saver_ = std::make_unique<SettingsSaver>(folders_.systemFile());
+    remote_ = std::make_unique<RemoteControl>(RemoteControl::Seams{folders_, settings_, texts_, log_}, *cameras_,
+                                              *recording_, *arming_);
     connect(saver_.get(), &SettingsSaver::saveFailed, this,
             [this](const QString &error) { log_.Log(error, grade::Error); });
     // An alert that started but could not be played says so like one that could not start.
@@ -129,6 +132,8 @@ void Station::startUp() {
              grade::Plain);
 
     storage_->ChooseLogFolder();
+
+    remote_->startUp();
 
     const QString lastView = normalisedLastView(settings_.value(QStringLiteral("SYS_last_view")));
     settings_.setValue(QStringLiteral("SYS_last_view"), lastView);

@@ -22,6 +22,7 @@ class GsmModem;
 class MainThreadWatchdog;
 class MotionAlarmActions;
 class RecordingControl;
+class RemoteControl;
 class SettingsSaver;
 class StorageManager;
 class VoiceAlert;
@@ -55,6 +56,8 @@ public:
     MotionAlarmActions &alarms() { return *alarms_; }
     GsmModem &modem() { return *modem_; }
     VoiceAlert &voice() { return *voice_; }
+    // Remote control by TCP and mail, and the live streams' ports.
+    RemoteControl &remote() { return *remote_; }
     ViewState &view() { return view_; }
     // Saves system.dat on a worker (the floor map's marker drops); a failure is logged.
     SettingsSaver &settingsSaver() { return *saver_; }
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<ArmingControl> arming_;
     std::unique_ptr<MotionAlarmActions> alarms_;
     std::unique_ptr<SettingsSaver> saver_;
+    std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<QTimer> startTimer_;
     bool exited_ = false;
     std::unique_ptr<MainThreadWatchdog> watchdog_;  // last: it reports into the log

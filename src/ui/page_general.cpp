@@ -77,6 +77,7 @@ SettingsPageControls::SettingsPageControls(Station &station, MapController &map,
     buildStorage();
     buildAlarm();
     buildSensor();
+    buildRemoteControl();
 }
 
 void SettingsPageControls::buildGeneral() {
@@ -179,6 +180,8 @@ void SettingsPageControls::afterFill() {
         DirectoryListBox1->scrollTo(index);
     }
     CB_motion_launchClick();
+    CB_remote_tcpClick();
+    CB_proc_fromClick();
 }
 
 }  // namespace vc

@@ -47,6 +47,9 @@ public:
     void CB_sen0_1Click(QCheckBox *clicked);
     void CBox_comportChange(const QString &port);
     void CB_motion_smsClick();
+    // Remote page: the port field follows `CB_remote_tcp`, the sender filter `CB_proc_from`.
+    void CB_remote_tcpClick();
+    void CB_proc_fromClick();
 
     std::function<void(const QString &text)> errorBox;
     // A question with Yes and No; true for Yes.
@@ -57,6 +60,7 @@ private:
     void buildStorage();
     void buildAlarm();
     void buildSensor();
+    void buildRemoteControl();
     void showPortChoices();
     template <class T>
     T *find(const QString &name) const {
