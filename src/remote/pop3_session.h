@@ -18,7 +18,7 @@ struct Pop3Account {
     QString user;
     QString password;
     bool acceptSelfSigned = false;  // CB_pop_selfsigned: any certificate, any name
-    int timeoutSeconds = 60;        // for each command, connecting and logging in included
+    int timeoutSeconds = 30;        // for each command, connecting and logging in included
 };
 
 // The From and Subject of a message's header block, folded lines unfolded first. Missing

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include "remote/mail_commands.h"
@@ -181,6 +183,61 @@ TEST_F(MailCommandsTest, TimerChecksOnlyWhenMailControlIsOn) {
     mail().Checkmail();  // a check under way is not started twice
     ASSERT_TRUE(waitUntil([&] { return !mail().isChecking(); }, 20000));
     EXPECT_EQ(subjects, QStringList({"k3y;REPORT;"}));
+}
+
+// A POP3 server of the test's own that refuses the second deletion.
+class RefusingPop3 : public QObject {
+public:
+    RefusingPop3() {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *c = server.nextPendingConnection();
+            c->write("+OK ready\r\n");
+            connect(c, &QTcpSocket::readyRead, this, [this, c] {
+                while (c->canReadLine()) answer(c, c->readLine().trimmed());
+            });
+        });
+    }
+    void answer(QTcpSocket *c, const QByteArray &line) {
+        commands << (line.startsWith("PASS") ? QByteArray("PASS") : line);
+        if (line == "CAPA") c->write("+OK\r\nUSER\r\nTOP\r\n.\r\n");
+        else if (line == "STAT") c->write("+OK 2 200\r\n");
+        else if (line.startsWith("TOP")) c->write("+OK\r\nFrom: a@example.org\r\nSubject: k3y;MAIL[0];\r\n.\r\n");
+        else if (line == "DELE 1") c->write("-ERR gone\r\n");
+        else if (line == "QUIT") {
+            c->write("+OK bye\r\n");
+            c->disconnectFromHost();
+        } else c->write("+OK\r\n");
+    }
+    QTcpServer server;
+    QList<QByteArray> commands;
+};
+
+TEST(MailCommandsQuit, AnErrorAfterADeletionStillEndsWithQuit) {
+    RefusingPop3 pop;
+    InterfaceTexts texts;
+    ASSERT_TRUE(texts.load(QStringLiteral(VIGILCORE_SOURCE_DIR "/lang/default.lan")));
+    SystemSettings settings;
+    settings.System.setText(QStringLiteral("CB_pop_enable=True\r\nE_pop=127.0.0.1\r\nE_pop_port=%1\r\n"
+                                           "E_pop_user=station\r\nE_pop_pass=secret\r\nE_auth_code=k3y\r\n")
+                                .arg(pop.server.serverPort()));
+    testing::RecordingSink sink;
+    QTemporaryDir cache;
+    int obeyed = 0;
+    MailCommands mail(settings, texts, sink, cache.filePath("feedback.cmd"), [&](const QString &) {
+        ++obeyed;
+        return QStringLiteral("ok");
+    });
+    int error = -1;
+    QObject::connect(&mail, &MailCommands::checkFinished, [&](int e) { error = e; });
+    mail.Checkmail();
+    ASSERT_TRUE(waitUntil([&] { return error != -1; }, 20000));
+    EXPECT_EQ(obeyed, 2);
+    const QList<QByteArray> expected = {"CAPA", "USER station", "PASS", "STAT", "TOP 2 0", "TOP 1 0", "DELE 2", "DELE 1", "QUIT"};
+    EXPECT_EQ(pop.commands, expected) << "QUIT commits the first deletion despite the refused second";
+    EXPECT_EQ(error, Pop3Session::kRefused);
+    EXPECT_EQ(sink.lines, QStringList({texts.msg("lang_mail_err") + QString::number(Pop3Session::kRefused)}));
+    for (const QString &l : sink.lines) EXPECT_FALSE(l.contains("secret"));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ using testing::waitUntil;
 const QString kCode = QStringLiteral("fl00d-c0de");
 
 // Opens `count` connections from 127.0.0.2 without sending a byte, reports how many were
-// opened and, after holding them, how many the server had closed.
+// opened and, after holding them, how many the server closed, how many it still keeps open,
+// and how many never got through the kernel's queue.
 const char *kFlooder = R"(
 import errno, resource, socket, sys, time
 port, count, hold = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
@@ -42,16 +43,18 @@ for i in range(count):
     socks.append(s)
 print("opened", len(socks), flush=True)
 time.sleep(hold)
-closed = 0
+closed = kept = pending = 0
 for s in socks:
     try:
         if s.recv(1) == b"":
             closed += 1
     except BlockingIOError:
-        pass
-    except OSError:
+        kept += 1
+    except ConnectionResetError:
         closed += 1
-print("closed", closed, flush=True)
+    except OSError:
+        pending += 1
+print("closed", closed, "kept", kept, "pending", pending, flush=True)
 )";
 
 int openDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size()); }
@@ -130,9 +133,11 @@ TEST(StreamFlood, ThousandsOfIdleConnectionsLeaveRecordingLogAndViewerAlone) {
     EXPECT_TRUE(cam.recording());
 
     ASSERT_TRUE(waitUntil([&] { return flood.canReadLine(); }, 20000));
-    const QList<QByteArray> closed = flood.readLine().trimmed().split(' ');
-    ASSERT_EQ(closed.size(), 2);
-    EXPECT_GT(closed[1].toInt(), 2900) << "idle connections were closed, not kept";
+    const QByteArray outcome = flood.readLine().trimmed();
+    const QList<QByteArray> counts = outcome.split(' ');
+    ASSERT_EQ(counts.size(), 6) << outcome.constData();
+    EXPECT_GT(counts[1].toInt(), 1000) << outcome.constData();
+    EXPECT_LT(counts[3].toInt(), 100) << "connections the station kept: " << outcome.constData();
     flood.waitForFinished(5000);
     EXPECT_TRUE(cam.stream.isServing());
 }
