@@ -49,6 +49,7 @@ public:
     void close();
     bool isListening() const { return Server.isListening(); }
     quint16 port() const { return Server.serverPort(); }
+    int clientCount() const { return int(clients_.size()); }
 
     void setLimits(const CommandServerLimits &limits);
     // "<product> <version> Remote Control", sent to each new client.

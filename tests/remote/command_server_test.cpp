@@ -137,7 +137,7 @@ TEST_F(CommandServerTest, ClientsAreCappedPerPeerAndInAllAtAccept) {
         EXPECT_TRUE(extra.got.isEmpty()) << "no greeting for a client over a cap";
     }
     held.front()->socket.disconnectFromHost();
-    ASSERT_TRUE(waitUntil([&] { return held.front()->socket.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 2; }));
     Client again(server.port(), "127.0.0.3");
     ASSERT_TRUE(again.connected());
     EXPECT_EQ(again.take(greeting.size()), greeting.toUtf8()) << "a freed place is taken again";
@@ -191,7 +191,7 @@ TEST_F(CommandServerTest, WrongCodesWaitLongerAndLongerThenAGoodOneIsAnsweredAtO
     QElapsedTimer t;
     t.start();
     c.send((kCode + ";REPORT;").toUtf8());
-    EXPECT_EQ(c.take(20), QByteArray("COMMAND OK: REPORT\n"));
+    EXPECT_EQ(c.take(19), QByteArray("COMMAND OK: REPORT\n"));
     EXPECT_LT(t.elapsed(), 350);
     EXPECT_EQ(sink.lines.filter(texts.msg("log_remote_login_fail")).size(), 1) << "one line per peer per minute";
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A POP3 server for tests: dovecot in the foreground on a free loopback port, with one
-// mailbox (a maildir in a temporary folder) whose mails a test writes as files.
+// mailbox (a maildir in a temporary folder) whose mails a test writes as files. With `tls`
+// it offers STLS with a self-signed certificate made for the run.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,7 +16,7 @@ namespace vc::testing {
 
 class DovecotServer {
 public:
-    DovecotServer() {
+    explicit DovecotServer(bool tls = false) {
         QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
         const QString root = dir.path();
         for (const char *sub : {"base", "state", "mail/station/Maildir/new", "mail/station/Maildir/cur",
@@ -40,10 +41,23 @@ public:
         }
         const QString self = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
         port = freePort();
+        QString ssl = QStringLiteral("ssl = no\n");
+        if (tls) {
+            const int made = QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                                           root + "/key.pem", "-out", root + "/cert.pem", "-days", "1",
+                                                           "-subj", "/CN=localhost"});
+            if (made != 0) {
+                why = "openssl cannot make a certificate";
+                return;
+            }
+            ssl = QStringLiteral("ssl = yes\nssl_cert = <%1/cert.pem\nssl_key = <%1/key.pem\n").arg(root);
+        }
         write(root + "/passwd", "station:{PLAIN}" + password.toUtf8() + "::::::\n");
+        // dovecot's own users read these, whatever the test process's umask.
+        QFile::setPermissions(root + "/passwd", QFileDevice::Permissions(0x6444));
         const QString conf = QStringLiteral(
             "base_dir = %1/base\nstate_dir = %1/state\nlog_path = %1/dovecot.log\n"
-            "protocols = pop3\nlisten = 127.0.0.1\nssl = no\ndisable_plaintext_auth = no\n"
+            "protocols = pop3\nlisten = 127.0.0.1\n%7disable_plaintext_auth = no\n"
             "auth_mechanisms = plain login\nmail_location = maildir:%1/mail/%u/Maildir\n"
             "first_valid_uid = %2\ndefault_internal_user = %4\ndefault_login_user = %5\n"
             "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n    port = %6\n  }\n  chroot =\n}\n"
@@ -54,8 +68,10 @@ public:
                                  .arg(mailUid)
                                  .arg(mailGid)
                                  .arg(::getuid() == 0 ? QStringLiteral("dovenull") : self, loginUser)
-                                 .arg(port);
+                                 .arg(port)
+                                 .arg(ssl);
         write(root + "/dovecot.conf", conf.toUtf8());
+        QFile::setPermissions(root + "/dovecot.conf", QFileDevice::Permissions(0x6444));
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start("dovecot", {"-F", "-c", root + "/dovecot.conf"});
         if (!process.waitForStarted(5000)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -183,6 +184,40 @@ TEST_F(MailCommandsTest, TimerChecksOnlyWhenMailControlIsOn) {
     mail().Checkmail();  // a check under way is not started twice
     ASSERT_TRUE(waitUntil([&] { return !mail().isChecking(); }, 20000));
     EXPECT_EQ(subjects, QStringList({"k3y;REPORT;"}));
+}
+
+TEST(MailCommandsTls, StlsIsUsedAndASelfSignedCertificateNeedsTheSwitch) {
+    testing::DovecotServer server(true);
+    ASSERT_TRUE(server.why.isEmpty()) << server.why.toStdString();
+    server.deliver(1, "From: a@example.org\r\nSubject: k3y;REPORT;\r\n");
+    InterfaceTexts texts;
+    SystemSettings settings;
+    settings.System.setText(QStringLiteral("CB_pop_enable=True\r\nE_pop=127.0.0.1\r\nE_pop_port=%1\r\n"
+                                           "E_pop_user=station\r\nE_pop_pass=%2\r\nE_auth_code=k3y\r\n")
+                                .arg(server.port)
+                                .arg(server.password));
+    testing::RecordingSink sink;
+    QTemporaryDir cache;
+    int obeyed = 0;
+    MailCommands mail(settings, texts, sink, cache.filePath("feedback.cmd"), [&](const QString &) {
+        ++obeyed;
+        return QStringLiteral("ok");
+    });
+    auto check = [&] {
+        int error = -1;
+        auto c = QObject::connect(&mail, &MailCommands::checkFinished, [&](int e) { error = e; });
+        mail.Checkmail();
+        waitUntil([&] { return error != -1; }, 20000);
+        QObject::disconnect(c);
+        return error;
+    };
+    EXPECT_GT(check(), 0) << "an unknown certificate is refused";
+    EXPECT_EQ(obeyed, 0);
+    EXPECT_FALSE(server.log().contains("Login: user=<station>"));
+    settings.setValue("CB_pop_selfsigned", "True");
+    EXPECT_EQ(check(), 0);
+    EXPECT_EQ(obeyed, 1);
+    EXPECT_TRUE(server.log().contains(QRegularExpression("Login: user=<station>.*TLS"))) << server.log().toStdString();
 }
 
 // A POP3 server of the test's own that refuses the second deletion.

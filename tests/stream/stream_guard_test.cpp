@@ -147,7 +147,11 @@ TEST(StreamGuard, WrongPasswordsWaitLongerAndAreReportedOnce) {
         t.start();
         s.write("GET /snapshot.jpg HTTP/1.1\r\n" + auth + "\r\n");
         QByteArray got;
-        waitUntil([&] { got += s.readAll(); return got.contains("\r\n"); }, 8000);
+        waitUntil([&] {
+            server.publishJpeg("\xff\xd8 a picture \xff\xd9");  // as a camera would
+            got += s.readAll();
+            return got.contains("\r\n");
+        }, 8000);
         return std::pair<QByteArray, qint64>(got.left(got.indexOf("\r\n")), t.elapsed());
     };
     const QByteArray wrong = "Authorization: Basic " + QByteArray("v:guess").toBase64() + "\r\n";
@@ -164,7 +168,8 @@ TEST(StreamGuard, WrongPasswordsWaitLongerAndAreReportedOnce) {
     EXPECT_EQ(reports[0][0].toString(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(reports[0][1].toInt(), 1);
     const auto good = ask("Authorization: Basic " + QByteArray("v:pw").toBase64() + "\r\n");
-    EXPECT_LT(good.second, 5500) << "the right password is not held back";
+    EXPECT_EQ(good.first, QByteArray("HTTP/1.1 200 OK"));
+    EXPECT_LT(good.second, 500) << "the right password is not held back";
 }
 
 TEST(StreamGuard, ListensOnlyOnTheBindAddress) {
