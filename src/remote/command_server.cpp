@@ -122,6 +122,7 @@ void CommandServer::refuse(QTcpSocket *socket, Client &c) {
     }
     c.delayed = new QTimer(socket);
     c.delayed->setSingleShot(true);
+    c.delayed->setTimerType(Qt::PreciseTimer);  // never sooner than the delay
     connect(c.delayed, &QTimer::timeout, this, [this, socket, answer] {
         auto it = clients_.find(socket);
         if (it == clients_.end()) return;

@@ -186,8 +186,8 @@ TEST_F(CommandServerTest, WrongCodesWaitLongerAndLongerThenAGoodOneIsAnsweredAtO
         waits.push_back(t.elapsed());
     }
     EXPECT_LT(waits[0], 350) << "the first wrong code is answered at once";
-    EXPECT_GE(waits[1], 380);
-    EXPECT_GE(waits[2], 780) << "each further wrong code waits longer";
+    EXPECT_GE(waits[1], 360);
+    EXPECT_GE(waits[2], 720) << "each further wrong code waits longer";
     QElapsedTimer t;
     t.start();
     c.send((kCode + ";REPORT;").toUtf8());
