@@ -19,8 +19,10 @@
 #include "platform/volumes.h"
 #include "recording/storage_manager.h"
 #include "recording/recording_control.h"
-#include "scheduler/scheduler.h"
 #include "remote/daily_report.h"
+#include "remote/remote_control.h"
+#include "remote/station_commands.h"
+#include "scheduler/scheduler.h"
 #include "sensors/sensor_inputs.h"
 #include "settings/settings_saver.h"
 
@@ -74,6 +76,10 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
                                             alarms_->motionCounters(), sensors_->sensorCounters());
     storage_->tickEnded = [this] { report_->dayTick(); };
     saver_ = std::make_unique<SettingsSaver>(folders_.systemFile());
+    remote_ = std::make_unique<RemoteControl>(RemoteControl::Seams{folders_, settings_, texts_, log_}, *cameras_,
+                                              *recording_, *arming_);
+    remote_->commands().report = [this] { report_->SB_SendReportClick(); };
+    remote_->commands().sensorState = [this](int s) { return sensors_->light(s) == SensorLight::Triggered; };
     connect(saver_.get(), &SettingsSaver::saveFailed, this,
             [this](const QString &error) { log_.Log(error, grade::Error); });
     // An alert that started but could not be played says so like one that could not start.
@@ -145,6 +151,8 @@ void Station::startUp() {
              grade::Plain);
 
     storage_->ChooseLogFolder();
+
+    remote_->startUp();
 
     const QString lastView = normalisedLastView(settings_.value(QStringLiteral("SYS_last_view")));
     settings_.setValue(QStringLiteral("SYS_last_view"), lastView);

@@ -25,6 +25,7 @@ class MotionAlarmActions;
 class RecordingControl;
 class Scheduler;
 class SensorInputs;
+class RemoteControl;
 class SettingsSaver;
 class StorageManager;
 class VoiceAlert;
@@ -61,6 +62,8 @@ public:
     VoiceAlert &voice() { return *voice_; }
     SensorInputs &sensors() { return *sensors_; }
     DailyReport &dailyReport() { return *report_; }
+    // Remote control by TCP and mail, and the live streams' ports.
+    RemoteControl &remote() { return *remote_; }
     ViewState &view() { return view_; }
     // Saves system.dat on a worker (the floor map's marker drops); a failure is logged.
     SettingsSaver &settingsSaver() { return *saver_; }
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<SensorInputs> sensors_;
     std::unique_ptr<DailyReport> report_;  // after the counters it reads
     std::unique_ptr<SettingsSaver> saver_;
+    std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<QTimer> startTimer_;
     bool exited_ = false;
     std::unique_ptr<MainThreadWatchdog> watchdog_;  // last: it reports into the log

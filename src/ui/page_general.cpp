@@ -78,6 +78,7 @@ SettingsPageControls::SettingsPageControls(Station &station, MapController &map,
     buildStorage();
     buildAlarm();
     buildSensor();
+    buildRemoteControl();
 }
 
 void SettingsPageControls::buildGeneral() {
@@ -206,6 +207,8 @@ void SettingsPageControls::afterFill() {
     CB_motion_launchClick();
     showSensorPort();
     SB_SendReport->setEnabled(find<QCheckBox>("CB_daily_report")->isChecked());
+    CB_remote_tcpClick();
+    CB_proc_fromClick();
 }
 
 }  // namespace vc

@@ -53,6 +53,9 @@ public:
     void SB_SendReportClick();
     void CBox_comportChange(const QString &port);
     void CB_motion_smsClick();
+    // Remote page: the port field follows `CB_remote_tcp`, the sender filter `CB_proc_from`.
+    void CB_remote_tcpClick();
+    void CB_proc_fromClick();
 
     std::function<void(const QString &text)> errorBox;
     // A question with Yes and No; true for Yes.
@@ -63,6 +66,7 @@ private:
     void buildStorage();
     void buildAlarm();
     void buildSensor();
+    void buildRemoteControl();
     void showPortChoices();
     void showSensorPort();
     template <class T>

@@ -14,6 +14,7 @@
 #include "alarm/arming_control.h"
 #include "platform/autostart_entry.h"
 #include "recording/recording_control.h"
+#include "remote/remote_control.h"
 #include "settings/settings_form_rules.h"
 #include "station/station.h"
 #include "ui/form_main.h"
@@ -76,6 +77,10 @@ SetupCentre::SetupCentre(Station &station, TFormMain &main, MapController &map, 
     auto *schedulerPage = new SchedulerPage(station_.scheduler(), station_.texts(), station_.folders().program,
                                             p.Tab_scheduler, this);
     connect(schedulerPage, &SchedulerPage::closed, this, [this] { select(pages_.Tab_log); });
+    connect(this, &SetupCentre::remoteControlSettingsSaved, this, [this] {
+        if (!station_.remote().settingsSaved())
+            errorBox(station_.texts().msg(QStringLiteral("msg_invalid_tcp_port")));
+    });
 
     for (QWidget *w : {static_cast<QWidget *>(window_.get()), static_cast<QWidget *>(&main_)}) {
         auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), w);

@@ -108,6 +108,10 @@ class LiveStream : public ::testing::Test {
 protected:
     void SetUp() override {
         port = freePort();
+        // The growing delay after wrong passwords has its own tests (stream_guard_test).
+        PeerLimits noDelay;
+        noDelay.freeFailures = 1000;
+        server.setLimits(noDelay);
         ASSERT_TRUE(server.start(port, QString::fromUtf8(kPassword)));
     }
     quint16 port = 0;
@@ -142,11 +146,12 @@ TEST_F(LiveStream, AuthenticationTable) {
     }
 }
 
-TEST_F(LiveStream, EmptyPasswordAdmitsNobody) {
+TEST_F(LiveStream, EmptyPasswordServesNothing) {
     LiveStreamServer open("cam04");
     const quint16 p = freePort();
-    ASSERT_TRUE(open.start(p, QString()));
-    EXPECT_TRUE(exchange(p, get("/snapshot.jpg", authHeader("viewer:")), &open).startsWith("HTTP/1.1 401"));
+    EXPECT_FALSE(open.start(p, QString())) << "a stream without a password must not start";
+    EXPECT_FALSE(open.isRunning());
+    EXPECT_EQ(exchange(p, get("/snapshot.jpg", authHeader("viewer:")), &open), QByteArray("no connection"));
 }
 
 TEST_F(LiveStream, SnapshotWaitsForTheNextFrameOverQNetworkAccessManager) {

@@ -11,11 +11,14 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "notify/sms/gsm_modem.h"
+#include "remote/command_server.h"
+#include "remote/remote_control.h"
 #include "settings/settings_table.h"
 #include "station/station.h"
 #include "ui/form_main.h"
@@ -221,10 +224,14 @@ TEST_F(SetupCentreTest, SaveRefusesDifferingPasswordsAndRemoteControlWithoutCode
         EXPECT_EQ(stored().value("E_ftp_server"), QStringLiteral("kept.example.org"));
         if (c.remoteBox) box(c.remoteBox)->setChecked(false);
     }
-    // With a code the save goes through.
+    // With a code (and a port the server can open) the save goes through.
     field("E_pass2")->setText(field("E_pass1")->text());
     box("CB_remote_tcp")->setChecked(true);
     field("E_auth_code")->setText("k3y");
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    field("E_remote_tcp_port")->setText(QString::number(probe.serverPort()));
+    probe.close();
     boxes.clear();
     centre().SB_saveClick();
     EXPECT_TRUE(boxes.isEmpty());
@@ -516,6 +523,52 @@ TEST_F(SetupCentreTest, SensorLightsAndTheArmLightFollowThePort) {
     ASSERT_TRUE(vc::testing::waitUntil([&] { return arm->color() == QColor(255, 0, 0); }, 5000));
     QTest::qWait(1200);
     EXPECT_EQ(light->color(), QColor(255, 0, 0)) << "nothing is polled while disarmed";
+// Save step 5: the command server follows the Remote page; a port it cannot use is shown in
+// a box while the rest of the save goes on.
+TEST_F(SetupCentreTest, SaveOpensAndClosesTheRemoteControlServer) {
+    start();
+    centre().SB_SetupClick();
+    centre().SB_syssetClick();
+    box("CB_remote_tcp")->setChecked(true);
+    field("E_auth_code")->setText("k3y");
+    field("E_remote_tcp_port")->setText("99999");
+    field("E_ftp_server")->setText("saved.example.org");
+    centre().SB_saveClick();
+    EXPECT_EQ(boxes, QStringList{msg("msg_invalid_tcp_port")});
+    EXPECT_FALSE(station->remote().server().isListening());
+    EXPECT_EQ(stored().value("E_ftp_server"), QStringLiteral("saved.example.org"));
+
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    boxes.clear();
+    centre().SB_syssetClick();
+    field("E_remote_tcp_port")->setText(QString::number(port));
+    centre().SB_saveClick();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(station->remote().server().isListening());
+    EXPECT_EQ(station->remote().server().port(), port);
+
+    centre().SB_syssetClick();
+    box("CB_remote_tcp")->setChecked(false);
+    centre().SB_saveClick();
+    EXPECT_FALSE(station->remote().server().isListening());
+}
+
+TEST_F(SetupCentreTest, RemoteFieldsFollowTheirBoxes) {
+    start("CB_remote_tcp=False\r\nCB_proc_from=True");
+    centre().SB_SetupClick();
+    centre().SB_syssetClick();
+    EXPECT_FALSE(field("E_remote_tcp_port")->isEnabled()) << "after the fill";
+    EXPECT_TRUE(field("E_proc_from")->isEnabled());
+    box("CB_remote_tcp")->click();
+    EXPECT_TRUE(field("E_remote_tcp_port")->isEnabled());
+    box("CB_proc_from")->click();
+    EXPECT_FALSE(field("E_proc_from")->isEnabled());
+    EXPECT_EQ(field("E_proc_from")->palette().color(QPalette::Base), QColor(0xc0, 0xc0, 0xc0));
+    box("CB_proc_from")->click();
+    EXPECT_EQ(field("E_proc_from")->palette().color(QPalette::Base), QColor(Qt::white));
 }
 
 #include "setup_centre_test.moc"

@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QHostAddress>
+#include <cstring>
 #include <QThread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,32 +20,53 @@ namespace {
 constexpr int kStopDeadlineMs = 5000;
 constexpr int kListenBacklog = 16;
 
-// Binds and listens on every address (IPv6 and, through it, IPv4) on the caller's thread, so
-// start() can answer at once; the stream thread then adopts the socket. -1 on failure.
-int bindListener(quint16 port) {
+int listenOn(int family, const sockaddr *address, socklen_t length) {
     const int on = 1, off = 0;
-    int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd >= 0) {
-        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in6 a{};
-        a.sin6_family = AF_INET6;
-        a.sin6_addr = in6addr_any;
-        a.sin6_port = htons(port);
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(fd, kListenBacklog) == 0) return fd;
-        ::close(fd);
-    }
-    // Machines without IPv6.
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
+    if (family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.sin_port = htons(port);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(fd, kListenBacklog) == 0) return fd;
+    if (::bind(fd, address, length) == 0 && ::listen(fd, kListenBacklog) == 0) return fd;
     ::close(fd);
     return -1;
+}
+
+// Binds and listens on the caller's thread, so start() can answer at once; the stream thread
+// then adopts the socket. An empty address means every address (IPv6 and, through it, IPv4).
+// -1 on failure, also for an address that is not a numeric IPv4 or IPv6 address.
+int bindListener(quint16 port, const QString &address) {
+    if (!address.isEmpty()) {
+        const QHostAddress host(address);
+        if (host.protocol() == QAbstractSocket::IPv4Protocol) {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(host.toIPv4Address());
+            a.sin_port = htons(port);
+            return listenOn(AF_INET, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        }
+        if (host.protocol() == QAbstractSocket::IPv6Protocol) {
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            const Q_IPV6ADDR bytes = host.toIPv6Address();
+            std::memcpy(&a.sin6_addr, &bytes, sizeof bytes);
+            a.sin6_scope_id = host.scopeId().toUInt();
+            a.sin6_port = htons(port);
+            return listenOn(AF_INET6, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        }
+        return -1;
+    }
+    sockaddr_in6 any6{};
+    any6.sin6_family = AF_INET6;
+    any6.sin6_addr = in6addr_any;
+    any6.sin6_port = htons(port);
+    const int fd = listenOn(AF_INET6, reinterpret_cast<sockaddr *>(&any6), sizeof any6);
+    if (fd >= 0) return fd;
+    // Machines without IPv6.
+    sockaddr_in any4{};
+    any4.sin_family = AF_INET;
+    any4.sin_addr.s_addr = htonl(INADDR_ANY);
+    any4.sin_port = htons(port);
+    return listenOn(AF_INET, reinterpret_cast<sockaddr *>(&any4), sizeof any4);
 }
 
 }  // namespace
@@ -53,14 +76,16 @@ LiveStreamServer::LiveStreamServer(const QString &name, QObject *parent)
 
 LiveStreamServer::~LiveStreamServer() { stop(); }
 
-bool LiveStreamServer::start(quint16 port, const QString &password) {
+bool LiveStreamServer::start(quint16 port, const QString &password, const QString &bindAddress) {
     stop();
-    const int fd = bindListener(port);
+    if (password.isEmpty()) return false;  // a picture for anyone who asks is never served
+    const int fd = bindListener(port, bindAddress);
     if (fd < 0) return false;
     thread_ = new QThread;
     thread_->setObjectName(name_ + ":stream");
-    hub_ = new StreamHub(slot_, password.toUtf8(), name_, fd);
+    hub_ = new StreamHub(slot_, password.toUtf8(), name_, fd, limits_);
     hub_->moveToThread(thread_);
+    connect(hub_, &StreamHub::loginRefused, this, &LiveStreamServer::loginRefused, Qt::QueuedConnection);
     // The hub and its sockets are deleted on their own thread when it ends.
     connect(thread_, &QThread::finished, hub_, &QObject::deleteLater);
     thread_->start();

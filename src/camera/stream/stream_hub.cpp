@@ -1,6 +1,7 @@
 #include "camera/stream/stream_hub.h"
 
 #include <QDebug>
+#include <atomic>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -26,6 +27,8 @@ constexpr qint64 kReadBufferBytes = 2 * kMaxRequestHeadBytes;
 
 const QByteArray kBoundary = "vcframe";
 
+std::atomic<int> allStreamConnections{0};
+
 QByteArray streamHeader() {
     return "HTTP/1.1 200 OK\r\n"
            "Server: Vigilcore\r\n"
@@ -38,17 +41,21 @@ QByteArray streamHeader() {
 
 }  // namespace
 
-StreamHub::StreamHub(std::shared_ptr<FrameSlot> slot, QByteArray password, QString name, qintptr listeningSocket)
+StreamHub::StreamHub(std::shared_ptr<FrameSlot> slot, QByteArray password, QString name, qintptr listeningSocket,
+                     PeerLimits limits)
     : slot_(std::move(slot)), password_(std::move(password)), name_(std::move(name)),
-      listeningSocket_(listeningSocket) {}
+      listeningSocket_(listeningSocket), guard_(limits) {}
 
 StreamHub::~StreamHub() {
     if (listeningSocket_ >= 0) ::close(int(listeningSocket_));  // stopped before it listened
     for (auto &[socket, client] : clients_) {
         socket->disconnect(this);
         socket->abort();
+        --allStreamConnections;
     }
 }
+
+int StreamHub::connectionsInAll() { return allStreamConnections.load(); }
 
 void StreamHub::listen() {
     const qintptr fd = std::exchange(listeningSocket_, -1);
@@ -68,8 +75,18 @@ void StreamHub::listen() {
 void StreamHub::acceptClients() {
     while (QTcpSocket *socket = server_->nextPendingConnection()) {
         socket->setParent(this);
+        // Over a cap the connection is closed at once: every descriptor the process holds
+        // for a stranger is one that recordings, the database and devices cannot have.
+        const QString peer = PeerGuard::peerKey(socket->peerAddress());
+        if (allStreamConnections.load() >= kMaxStreamConnectionsInAll || !guard_.admit(peer)) {
+            socket->abort();
+            delete socket;
+            continue;
+        }
+        ++allStreamConnections;
         socket->setReadBufferSize(kReadBufferBytes);
         Client &c = clients_[socket];
+        c.peer = peer;
         c.since = c.lastProgress = Clock::now();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { onWritten(socket); });
@@ -101,12 +118,13 @@ void StreamHub::onReadable(QTcpSocket *socket) {
         break;
     }
     const QByteArray path = head.path();
+    const QByteArray authorization = head.header("Authorization");
+    const bool admitted = basicAuthMatches(authorization, password_);
+    if (admitted) guard_.succeeded(c.peer);
     if (head.method != "GET") {
         finish(socket, c, plainResponse(405, "Method Not Allowed", "Allow: GET\r\n"));
-    } else if (!basicAuthMatches(head.header("Authorization"), password_)) {
-        finish(socket, c,
-               plainResponse(401, "Unauthorized",
-                             "WWW-Authenticate: Basic realm=\"Vigilcore " + name_.toUtf8() + "\", charset=\"UTF-8\"\r\n"));
+    } else if (!admitted) {
+        refuseLogin(socket, c, !authorization.isEmpty());
     } else if (path == "/snapshot.jpg") {
         c.mode = Mode::WaitingSnapshot;
         c.since = Clock::now();
@@ -202,6 +220,23 @@ void StreamHub::finish(QTcpSocket *socket, Client &c, const QByteArray &response
     socket->disconnectFromHost();
 }
 
+// A missing or wrong password. A request without any is how viewer programs begin (they
+// learn of the realm from the answer), so only a wrong one counts as a failure.
+void StreamHub::refuseLogin(QTcpSocket *socket, Client &c, bool attempted) {
+    const QByteArray answer = plainResponse(
+        401, "Unauthorized", "WWW-Authenticate: Basic realm=\"Vigilcore " + name_.toUtf8() + "\", charset=\"UTF-8\"\r\n");
+    const PeerGuard::Refusal refusal = attempted ? guard_.failed(c.peer) : PeerGuard::Refusal{};
+    if (refusal.report) emit loginRefused(c.peer, refusal.failuresSinceReport);
+    if (refusal.delay.count() <= 0) {
+        finish(socket, c, answer);
+        return;
+    }
+    // The answer waits without holding anything but the socket; the sweep sends it.
+    c.mode = Mode::Delayed;
+    c.since = Clock::now() + refusal.delay;
+    c.delayedAnswer = answer;
+}
+
 void StreamHub::leaveMode(Client &c) {
     if (c.mode == Mode::Streaming) --slot_->viewers;
     if (c.mode == Mode::WaitingSnapshot) --slot_->snapshotWaiters;
@@ -212,6 +247,8 @@ void StreamHub::drop(QTcpSocket *socket) {
     auto it = clients_.find(socket);
     if (it == clients_.end()) return;
     leaveMode(it->second);
+    guard_.release(it->second.peer);
+    --allStreamConnections;
     clients_.erase(it);
     socket->disconnect(this);
     socket->deleteLater();
@@ -221,8 +258,9 @@ void StreamHub::drop(QTcpSocket *socket) {
 // takes, a viewer that stopped reading.
 void StreamHub::sweep() {
     const auto now = Clock::now();
-    std::vector<QTcpSocket *> unanswered, expired;
+    std::vector<QTcpSocket *> unanswered, expired, due;
     for (auto &[socket, c] : clients_) {
+        if (c.mode == Mode::Delayed && now >= c.since) due.push_back(socket);
         if (c.mode == Mode::WaitingSnapshot && now - c.since > kSnapshotDeadline) unanswered.push_back(socket);
         const bool late = (c.mode == Mode::Reading && now - c.since > kRequestDeadline) ||
                           (c.mode == Mode::Closing && now - c.since > kClosingDeadline) ||
@@ -231,6 +269,10 @@ void StreamHub::sweep() {
         if (late) expired.push_back(socket);
     }
     // Answering or dropping may end a connection at once, so the map is changed only here.
+    for (QTcpSocket *socket : due) {
+        auto it = clients_.find(socket);
+        if (it != clients_.end()) finish(socket, it->second, std::exchange(it->second.delayedAnswer, {}));
+    }
     for (QTcpSocket *socket : unanswered) {
         auto it = clients_.find(socket);
         if (it != clients_.end())

@@ -52,6 +52,12 @@ void StreamPublisher::setServerPassword(const QString &password) {
     if (serverMode_) apply();
 }
 
+void StreamPublisher::setBindAddress(const QString &address) {
+    if (address == bindAddress_) return;
+    bindAddress_ = address;
+    if (serverMode_) apply();
+}
+
 void StreamPublisher::setServerQuality(int quality) {
     serverQuality_ = std::clamp(quality, 1, 100);
     if (sink_) sink_->quality.store(serverQuality_);
@@ -69,9 +75,14 @@ void StreamPublisher::stopServing() {
 void StreamPublisher::apply() {
     stopServing();
     if (!serverMode_ || serverPort_ <= 0 || serverPort_ > 65535) return;
+    if (serverPassword_.isEmpty()) {
+        lastError_ = QStringLiteral("no password: the live stream stays off");
+        return;
+    }
     std::shared_ptr<LiveStreamServer> server(new LiveStreamServer(cameraName_),
                                              [](LiveStreamServer *s) { s->deleteLater(); });
-    if (!server->start(quint16(serverPort_), serverPassword_)) {
+    connect(server.get(), &LiveStreamServer::loginRefused, this, &StreamPublisher::loginRefused);
+    if (!server->start(quint16(serverPort_), serverPassword_, bindAddress_)) {
         lastError_ = QStringLiteral("port %1 cannot be opened for the live stream").arg(serverPort_);
         return;
     }

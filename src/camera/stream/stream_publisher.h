@@ -1,6 +1,6 @@
 #pragma once
 // A camera's live MJPEG stream over HTTP (Basic authentication with ServerPassword). While
-// ServerMode is on with a usable port it runs a LiveStreamServer ("<camera>:stream") and
+// ServerMode is on with a usable port and a password it runs a LiveStreamServer ("<camera>:stream") and
 // takes the camera's pictures from its FrameFeed: on the capture thread, only while a viewer
 // or a snapshot request waits, the camera's own JPEG untouched or else the picture encoded
 // once at ServerQuality for all viewers.
@@ -28,8 +28,16 @@ public:
     void setServerPassword(const QString &password);
     int ServerQuality() const { return serverQuality_; }
     void setServerQuality(int quality);  // 1..100, from the next picture
+    // The address the server listens on (empty: every address); from the next start.
+    QString bindAddress() const { return bindAddress_; }
+    void setBindAddress(const QString &address);
     bool isServing() const;              // the server is listening
     QString lastError() const { return lastError_; }  // why the server last failed to start
+
+signals:
+    // A wrong password from `peer` (at most once per peer per minute, with its failures
+    // since the last report).
+    void loginRefused(const QString &peer, int failures);
 
 private:
     class Sink;
@@ -41,6 +49,7 @@ private:
     bool serverMode_ = false;
     int serverPort_ = 0;
     QString serverPassword_;
+    QString bindAddress_;
     int serverQuality_ = 100;
     QString lastError_;
     std::shared_ptr<Sink> sink_;  // subscribed to frames_ while serving

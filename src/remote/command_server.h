@@ -1,0 +1,82 @@
+#pragma once
+// Remote control by TCP: the server `Server` greets each client, and takes everything a
+// client sent at one moment as one command text. A text holding the authentication code is
+// answered with ProcCmd's reply, any other with "ERR 1: " and the login-failed text.
+//
+// Facing a network, it guards itself: a cap on clients in all and per peer address (extras
+// are closed at accept), a command text limit (a client sending more is closed), idle
+// clients closed, and wrong codes answered after a growing delay and logged once per peer
+// per minute, the text itself never.
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <chrono>
+#include <functional>
+#include <unordered_map>
+
+#include "camera/stream/peer_guard.h"
+
+class QTcpSocket;
+class QTimer;
+
+namespace vc {
+
+class EventSink;
+class InterfaceTexts;
+
+// The port of a settings text: decimal digits only, 1 to 65535; 0 for anything else.
+quint16 tcpPortOf(const QString &text);
+
+struct CommandServerLimits {
+    PeerLimits peers{4, 16};               // 4 clients per address, 16 in all; failure delays
+    int maxCommandBytes = 4096;            // a command text longer than this closes the client
+    std::chrono::milliseconds idle{120000};  // a client silent this long is closed
+};
+
+class CommandServer : public QObject {
+    Q_OBJECT
+public:
+    // authCode: read at each text. command: ProcCmd on the text.
+    CommandServer(const InterfaceTexts &texts, EventSink &events, std::function<QString()> authCode,
+                  std::function<QString(const QString &text)> command, QObject *parent = nullptr);
+    ~CommandServer() override;
+
+    // Closes, then listens on `port` (a settings text, see tcpPortOf) at `bindAddress`
+    // (empty: every address). False when the port is not a usable number, the address is
+    // not a numeric address, or the port cannot be listened on.
+    bool open(const QString &port, const QString &bindAddress);
+    // Stops listening and closes every client.
+    void close();
+    bool isListening() const { return Server.isListening(); }
+    quint16 port() const { return Server.serverPort(); }
+    int clientCount() const { return int(clients_.size()); }
+
+    void setLimits(const CommandServerLimits &limits);
+    // "<product> <version> Remote Control", sent to each new client.
+    QString greeting;
+
+    QTcpServer Server;
+
+    void ServerClientConnect(QTcpSocket *socket);
+    void ServerClientRead(QTcpSocket *socket);
+
+private:
+    struct Client {
+        QString peer;
+        QTimer *idle = nullptr;
+        QTimer *delayed = nullptr;  // a refusal waiting to be sent
+    };
+    void acceptClients();
+    void drop(QTcpSocket *socket);
+    void refuse(QTcpSocket *socket, Client &client);
+
+    const InterfaceTexts &texts_;
+    EventSink &events_;
+    std::function<QString()> authCode_;
+    std::function<QString(const QString &)> command_;
+    CommandServerLimits limits_;
+    PeerGuard guard_;
+    std::unordered_map<QTcpSocket *, Client> clients_;
+};
+
+}  // namespace vc
