@@ -12,6 +12,8 @@
 #include "station/station_process.h"
 #include "ui/form_main.h"
 #include "ui/form_setup.h"
+#include "ui/mask_areas.h"
+#include "ui/page_camera.h"
 #include "ui/setup_centre.h"
 #include "ui/station_window.h"
 
@@ -63,8 +65,29 @@ int main(int argc, char **argv) {
         }
         centre.SB_aboutClick();
         failures += !save(setup, out, QStringLiteral("centre-about"));
-        centre.SB_setup_closeClick();
-        station.ExitSystem(vc::Station::ExitMode::NoQuestion);
+
+        // The camera page with camera 0 released onto the live preview; two masks are drawn
+        // once its pictures have come.
+        centre.pages().SB_camset->click();
+        vc::CameraPage &page = centre.cameraPage();
+        page.askYesNo = [](const QString &) { return true; };
+        page.CB_camlistDropDown();
+        page.controls().CB_camlist->setCurrentIndex(0);
+        page.CB_camlistChange(0);
+        QTimer::singleShot(3000, &app, [&] {
+            vc::MaskAreas &masks = page.masks();
+            for (const QRect r : {QRect(12, 14, 70, 50), QRect(220, 150, 86, 72)}) {
+                masks.ImgPreviewMouseDown(Qt::LeftButton, r.x(), r.y());
+                masks.ImgPreviewMouseMove(Qt::LeftButton, r.right(), r.bottom());
+                masks.ImgPreviewMouseUp(Qt::LeftButton);
+            }
+            QTimer::singleShot(1000, &app, [&] {
+                failures += !save(setup, out, QStringLiteral("camera_page"));
+                page.SB_camset_cancelClick();
+                centre.SB_setup_closeClick();
+                station.ExitSystem(vc::Station::ExitMode::NoQuestion);
+            });
+        });
     });
     app.exec();
     return failures ? 1 : 0;

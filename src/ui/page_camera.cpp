@@ -8,16 +8,19 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "camera/camera_slots.h"
 #include "camera/capture/audio_source.h"
 #include "camera/capture/codec_list.h"
+#include "camera/capture/queued_poster.h"
 #include "camera/source_names.h"
 #include "camera/capture/url_credentials.h"
 #include "camera/source_messages.h"
 #include "camera/sources_file.h"
 #include "camera/v4l2_controls.h"
+#include "camera/v4l2_formats.h"
 #include "settings/text_encoding.h"
 #include "station/station.h"
 #include "ui/camera_dialogs.h"
@@ -54,10 +57,11 @@ int intOf(const ValueList &p, const char *key) {
     return v;
 }
 
+// An absent key is off, as ApplyProfile reads it; any other text fails the load.
 bool boolOf(const ValueList &p, const char *key) {
     const QString v = p.value(QLatin1String(key));
     if (v == QLatin1String("True")) return true;
-    if (v == QLatin1String("False")) return false;
+    if (v == QLatin1String("False") || v.isEmpty()) return false;
     throw std::runtime_error(key);
 }
 
@@ -69,8 +73,8 @@ int numberOr(const ValueList &p, const char *key, int fallback) {
     return ok ? v : fallback;
 }
 
-// Sizes offered for a V4L2 device; the device takes the nearest it supports, and one it
-// refuses falls back to 320 x 240.
+// Sizes offered for a V4L2 device whose driver lists none; the device takes the nearest it
+// supports, and one it refuses falls back to 320 x 240.
 QList<VideoFormat> commonSizes() {
     QList<VideoFormat> out;
     for (QSize s : {QSize(160, 120), QSize(320, 240), QSize(352, 288), QSize(640, 480), QSize(800, 600),
@@ -82,7 +86,11 @@ QList<VideoFormat> commonSizes() {
 }  // namespace
 
 CameraPage::CameraPage(Station &station, QWidget *tab, QObject *parent)
-    : QObject(parent), station_(station), cameras_(station.cameras()), c_(buildCameraPage(tab)) {
+    : QObject(parent),
+      station_(station),
+      cameras_(station.cameras()),
+      c_(buildCameraPage(tab)),
+      poster_(std::make_shared<QueuedPoster>(this)) {
     const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     auto box = [this, offscreen](QMessageBox::Icon icon) {
         return [this, offscreen, icon](const QString &text) {
@@ -151,7 +159,10 @@ CameraPage::CameraPage(Station &station, QWidget *tab, QObject *parent)
     c_.L_camset_motion_detected->setStyleSheet(QStringLiteral("color: black"));
 }
 
-CameraPage::~CameraPage() { cameras_.Preview().display().setDisplaySize(QSize()); }
+CameraPage::~CameraPage() {
+    poster_->detach();
+    cameras_.Preview().display().setDisplaySize(QSize());
+}
 
 bool CameraPage::isConfiguring() const { return !c_.P_save->isHidden(); }
 
@@ -364,16 +375,29 @@ void CameraPage::SB_VideoFormatClick() {
     const int chosen = c_.LCB_VideoDevice->currentIndex();
     const CaptureDevice *device = cameras_.devices().videoDevice(chosen);
     if (!device) return;
-    const bool fixed = device->kind == SourceKind::Url;
-    QList<VideoFormat> offered = cameras_.devices().supportedVideoFormats(chosen);
-    if (offered.isEmpty() && device->kind == SourceKind::V4l2) offered = commonSizes();
+    if (device->kind != SourceKind::V4l2) {
+        showFormatDialog(cameras_.devices().supportedVideoFormats(chosen), device->kind == SourceKind::Url);
+        return;
+    }
+    // The driver is asked on a pool thread; the dialog opens when it has answered.
+    const QString node = device->url;
+    QThreadPool::globalInstance()->start([node, poster = poster_, this] {
+        QList<VideoFormat> formats = listV4l2Formats(node);
+        poster->post([this, formats] {
+            if (isConfiguring() && cameras_.Preview().Connected()) showFormatDialog(formats.isEmpty() ? commonSizes() : formats, false);
+        });
+    });
+}
+
+void CameraPage::showFormatDialog(const QList<VideoFormat> &offered, bool fixed) {
+    CaptureControl &preview = cameras_.Preview();
     VideoFormatDialog dialog(station_.texts(), offered, preview.GetVideoFormat(), fixed, c_.Tab_camset);
     if (!runDialog(dialog) || fixed) return;
     const QSize size = dialog.chosenSize();
     if (!preview.SetVideoFormat(size.width(), size.height())) preview.SetVideoFormat(kFallbackSize.width(), kFallbackSize.height());
-    // The size in use, once the device has reopened at it (a device may take a neighbour).
     profile_.setValue(QStringLiteral("Video_Width"), QString::number(size.width()));
     profile_.setValue(QStringLiteral("Video_Height"), QString::number(size.height()));
+    // The size in use once the device has reopened at it (a device may take a neighbour).
     QTimer::singleShot(1000, this, [this] {
         const QSize inUse = cameras_.Preview().GetVideoFormat();
         if (!isConfiguring() || !cameras_.Preview().Connected()) return;

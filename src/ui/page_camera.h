@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "camera/capture/capture_types.h"
 #include "settings/value_list.h"
 #include "ui/page_camera_controls.h"
 
@@ -19,6 +20,8 @@ namespace vc {
 
 class CameraSlots;
 class MaskAreas;
+class QueuedPoster;
+class SourcesFile;
 class Station;
 class V4l2ControlPort;
 
@@ -81,10 +84,11 @@ private:
     void releaseSlot(int n);
     void leaveConfiguring();
     void connectPreview();
+    void showFormatDialog(const QList<VideoFormat> &offered, bool fixed);
     void setChecked(QCheckBox *box, bool on);  // and runs its coupling, as a click would
     int sourcesListIndex(int videoIndex) const;  // position in sources.lst, -1 for none
     QString sourcesPath() const;
-    bool storeSources(const std::function<bool(class SourcesFile &)> &edit, const QString &logKey, const QString &name);
+    bool storeSources(const std::function<bool(SourcesFile &)> &edit, const QString &logKey, const QString &name);
 
     Station &station_;
     CameraSlots &cameras_;
@@ -92,6 +96,7 @@ private:
     MaskAreas *masks_ = nullptr;
     ValueList profile_;
     bool filling_ = false;
+    std::shared_ptr<QueuedPoster> poster_;  // answers of pool threads (device formats)
 };
 
 }  // namespace vc

@@ -3,7 +3,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionSlider>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "ui/caption_pass.h"
