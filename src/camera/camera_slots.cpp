@@ -51,6 +51,7 @@ CameraSlots::CameraSlots(const ProgramFolders &folders, const LogFolder &logFold
     for (int n = 0; n < kCount; ++n) slots_[n] = std::make_unique<CameraSlot>(n, *devices_, this);
     sourceMessages_ = std::make_unique<SourceMessages>(texts_, events_);
     for (auto &s : slots_) sourceMessages_->watch(*s);
+    openControlPort = [](const QString &node) { return std::make_unique<V4l2DevicePort>(node); };
 }
 
 CameraSlots::~CameraSlots() = default;
@@ -175,10 +176,8 @@ QList<int> CameraSlots::profilesHeldBySource(int videoIndex) const {
 void CameraSlots::applyDeviceControls(const CaptureDevice &device, const QMap<quint32, int> &values) {
     if (device.kind != SourceKind::V4l2 || values.isEmpty()) return;
     // ioctls may wait on the device: they run on a pool thread.
-    const QString node = device.url;
-    QThreadPool::globalInstance()->start([node, values] {
-        V4l2DevicePort port(node);
-        if (port.isOpen()) applyControls(port, values);
+    QThreadPool::globalInstance()->start([node = device.url, values, open = openControlPort] {
+        if (std::unique_ptr<V4l2ControlPort> port = open(node)) applyControls(*port, values);
     });
 }
 

@@ -8,10 +8,12 @@
 #include <QRect>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "camera/camera_slot.h"
 #include "camera/capture/device_catalogue.h"
+#include "camera/v4l2_controls.h"
 #include "core/program_folders.h"
 #include "settings/value_list.h"
 
@@ -72,6 +74,9 @@ public:
     QString holdingFile(int n) const;  // log folder + "~V<n>.avi"
     QString cameraInitError() const { return cameraInitError_; }
     ValueList Profile;  // the profile in memory (loaded last or being edited)
+    // Opens the picture control port of a V4L2 device node, on a pool thread when a profile
+    // is applied; tests put a fake device behind it.
+    std::function<std::unique_ptr<V4l2ControlPort>(const QString &node)> openControlPort;
 
 private:
     void createFirstRunProfiles();

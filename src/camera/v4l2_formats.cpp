@@ -35,7 +35,8 @@ double bestRate(int fd, quint32 pixelFormat, QSize size) {
 }
 
 QString fourcc(quint32 f) {
-    return QString::fromLatin1(QByteArray{char(f & 0xFF), char((f >> 8) & 0xFF), char((f >> 16) & 0xFF), char(f >> 24)}).trimmed();
+    const char code[4] = {char(f & 0xFF), char((f >> 8) & 0xFF), char((f >> 16) & 0xFF), char(f >> 24)};
+    return QString::fromLatin1(code, 4).trimmed();
 }
 
 }  // namespace

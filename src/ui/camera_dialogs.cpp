@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "settings/interface_texts.h"
 
@@ -64,13 +65,7 @@ VideoSourceDialog::VideoSourceDialog(const InterfaceTexts &texts, PortFactory op
     auto *layout = new QVBoxLayout(this);
     form_ = new QFormLayout;
     layout->addLayout(form_);
-    auto *buttons = okCancel(this);
-    layout->addWidget(buttons);
-    disconnect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] {
-        rejectChanges();
-        reject();
-    });
+    layout->addWidget(okCancel(this));
     worker_.start([this, openPort] {
         std::shared_ptr<V4l2ControlPort> port(openPort());
         QList<DeviceControl> controls = port ? readControls(*port) : QList<DeviceControl>();
@@ -144,13 +139,13 @@ void VideoSourceDialog::setControl(quint32 id, int value) {
     worker_.start([port = port_, control = *found, value] { writeControl(*port, control, value); });
 }
 
-void VideoSourceDialog::rejectChanges() {
-    // The device goes back to what it showed when the dialog opened.
+void VideoSourceDialog::reject() {
     for (auto it = changed_.begin(); it != changed_.end(); ++it) {
         const auto found = std::find_if(controls_.begin(), controls_.end(), [&](const DeviceControl &c) { return c.id == it.key(); });
         if (found != controls_.end()) worker_.start([port = port_, control = *found] { writeControl(*port, control, control.value); });
     }
     changed_.clear();
+    QDialog::reject();
 }
 
 void VideoSourceDialog::finishWrites() { worker_.waitForDone(); }

@@ -62,13 +62,14 @@ public:
     QMap<quint32, int> changedValues() const { return changed_; }
     // Waits until the worker has done every write (tests, and before the dialog goes).
     void finishWrites();
+    // Cancel: the device goes back to what it showed when the dialog opened.
+    void reject() override;
 
 signals:
     void controlsArrived();
 
 private:
     void showControls(const QList<DeviceControl> &controls);
-    void rejectChanges();
 
     const InterfaceTexts &texts_;
     QFormLayout *form_ = nullptr;

@@ -108,7 +108,6 @@ CameraPage::CameraPage(Station &station, QWidget *tab, QObject *parent)
     };
     beep = [] { QApplication::beep(); };
     runDialog = [offscreen](QDialog &d) { return !offscreen && d.exec() == QDialog::Accepted; };
-    openControlPort = [](const QString &node) { return std::make_unique<V4l2DevicePort>(node); };
     openFtpSettings = [] {};
 
     CaptureControl &preview = cameras_.Preview();
@@ -421,9 +420,10 @@ void CameraPage::SB_VideoSourceClick() {
         return;
     }
     const QString node = device->url;
-    auto open = openControlPort;
+    auto open = cameras_.openControlPort;
     VideoSourceDialog dialog(t, [open, node] { return open(node); }, c_.Tab_camset);
     const bool ok = runDialog(dialog);
+    if (!ok) dialog.reject();  // the device back as it was
     dialog.finishWrites();
     if (!ok) return;
     QMap<quint32, int> values = storedControls(profile_);

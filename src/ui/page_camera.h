@@ -23,7 +23,6 @@ class MaskAreas;
 class QueuedPoster;
 class SourcesFile;
 class Station;
-class V4l2ControlPort;
 
 class CameraPage : public QObject {
     Q_OBJECT
@@ -72,8 +71,6 @@ public:
     // Runs a device, compressor or network camera dialog; true when confirmed. Tests
     // replace it to fill the dialog in and press its buttons.
     std::function<bool(QDialog &)> runDialog;
-    // Opens the picture control port of a V4L2 device node; tests put a fake behind it.
-    std::function<std::unique_ptr<V4l2ControlPort>(const QString &node)> openControlPort;
     // Shows the FTP server settings (system pages, Remote, first sub-page).
     std::function<void()> openFtpSettings;
 
