@@ -48,12 +48,13 @@ UrlParts splitUrlCredentials(const QString &url) {
 }
 
 QString joinUrlCredentials(const QString &address, const QString &user, const QString &password) {
-    if (user.isEmpty() || !address.contains(QLatin1String("://"))) return address;
-    QUrl u(address, QUrl::TolerantMode);
-    if (!u.isValid()) return address;
-    u.setUserName(user, QUrl::DecodedMode);
-    if (!password.isEmpty()) u.setPassword(password, QUrl::DecodedMode);
-    return u.toString(QUrl::FullyEncoded);
+    const int scheme = int(address.indexOf(QLatin1String("://")));
+    if (user.isEmpty() || scheme <= 0) return address;
+    // Everything but the unreserved characters is percent-encoded, so a ':' '@' or '/' in
+    // a password cannot end the user information early.
+    QString info = QString::fromLatin1(QUrl::toPercentEncoding(user));
+    if (!password.isEmpty()) info += QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(password));
+    return address.left(scheme + 3) + info + QLatin1Char('@') + address.mid(scheme + 3);
 }
 
 bool SourcesFile::load() {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QSpinBox>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -592,8 +593,9 @@ int CameraPage::sourcesListIndex(int videoIndex) const {
     if (!d) return -1;
     SourcesFile file(sourcesPath());
     if (!file.load()) return -1;
-    const int i = file.indexOfName(d->stableName);
-    return i >= 0 && file.entries()[i].url == d->url ? i : -1;
+    // A sources.lst camera is known by its name there; a V4L2 node by a path, never its name.
+    if (d->stableName != d->name) return -1;
+    return file.indexOfName(d->stableName);
 }
 
 bool CameraPage::storeSources(const std::function<bool(SourcesFile &)> &edit, const QString &logKey, const QString &name) {

@@ -55,7 +55,9 @@ TEST(SourceNames, ApplyProfileFollowsTheNameWhenThePositionDisagrees) {
         f.startCameras();
         CameraSlots &cams = f.cameras();
         EXPECT_EQ(cams.slot(0).V.Connected(), c.applies);
-        if (c.applies) EXPECT_EQ(cams.slot(0).V.choices.VideoDeviceIndex, c.device);
+        if (c.applies) {
+            EXPECT_EQ(cams.slot(0).V.choices.VideoDeviceIndex, c.device);
+        }
         QFile file(cams.profilePath(0));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         ValueList stored;

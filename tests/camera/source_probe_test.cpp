@@ -67,7 +67,9 @@ TEST(SourceProbe, TheFirstPictureOrThePlainReasonWithinTheDeadline) {
         const Outcome o = tryUrl(c.url);
         ASSERT_TRUE(o.arrived);
         EXPECT_EQ(!o.picture.isNull(), c.picture);
-        if (c.picture) EXPECT_EQ(o.picture.size(), QSize(320, 240));
+        if (c.picture) {
+            EXPECT_EQ(o.picture.size(), QSize(320, 240));
+        }
         EXPECT_EQ(o.problem, c.problem);
         EXPECT_LT(o.ms, 11000);
     }

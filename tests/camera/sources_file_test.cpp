@@ -95,7 +95,7 @@ TEST(SourcesFile, BadEntriesAreRefusedAndChangeNothing) {
         SourcesFile f(folder.path());
         ASSERT_TRUE(f.load());
         EXPECT_FALSE(f.append(c.entry)) << c.what;
-        EXPECT_FALSE(f.replace(0, c.entry) && c.entry.name != QLatin1String("Gate")) << c.what;
+        EXPECT_FALSE(f.replace(0, c.entry)) << c.what;
         EXPECT_EQ(names(f), (QStringList{QStringLiteral("Gate"), QStringLiteral("Yard")})) << c.what;
     }
     SourcesFile f(folder.path());

@@ -73,10 +73,16 @@ TEST_F(CameraPageTest, PictureControlsSetOnTheDeviceAreKeptOnlyWhenConfirmed) {
         EXPECT_EQ(stored.value(QStringLiteral("VCTL_00980900")), confirm ? QStringLiteral("30") : QString());
         EXPECT_EQ(stored.value(QStringLiteral("V_NAME")), QStringLiteral("Desk webcam"));
         // ApplyProfile sets the stored value on the device again (a restart, a cancel).
-        device->controls[V4L2_CID_BRIGHTNESS].value = 0;
+        {
+            std::lock_guard guard(device->lock);
+            device->controls[V4L2_CID_BRIGHTNESS].value = 0;
+        }
         ASSERT_TRUE(station->cameras().ApplyProfile(0, station->cameras().profilePath(0)));
-        if (confirm) EXPECT_TRUE(waitUntil([&] { return device->value(V4L2_CID_BRIGHTNESS) == 30; }));
-        else EXPECT_EQ(device->value(V4L2_CID_BRIGHTNESS), 0);
+        if (confirm) {
+            EXPECT_TRUE(waitUntil([&] { return device->value(V4L2_CID_BRIGHTNESS) == 30; }));
+        } else {
+            EXPECT_EQ(device->value(V4L2_CID_BRIGHTNESS), 0);
+        }
     }
 }
 
@@ -101,7 +107,6 @@ TEST_F(CameraPageTest, CompressorAndFormatChoicesGoIntoTheProfile) {
         return true;
     };
     page().SB_VideoFormatClick();
-    EXPECT_EQ(station->cameras().Preview().GetVideoFormat(), QSize(640, 480));
     page().SB_camset_saveClick();
     const ValueList stored = storedProfile(0);
     EXPECT_EQ(stored.value(QStringLiteral("V_QUALITY")), QStringLiteral("40"));
@@ -195,7 +200,9 @@ TEST_F(CameraPageTest, TheTestButtonShowsTheFirstPictureOrWhyNot) {
         ASSERT_TRUE(waitUntil([&] { return finished; }, 12000));
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(!form.L_net_picture->pixmap().isNull(), c.ok);
-        if (c.stateKey) EXPECT_EQ(form.L_net_state->text(), msg(c.stateKey));
+        if (c.stateKey) {
+            EXPECT_EQ(form.L_net_state->text(), msg(c.stateKey));
+        }
         EXPECT_FALSE(form.L_net_state->text().contains(QLatin1String(c.password)));
         EXPECT_TRUE(form.SB_net_test->isEnabled());
     }

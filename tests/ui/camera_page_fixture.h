@@ -14,6 +14,7 @@
 #include "ui/mask_areas.h"
 #include "ui/monitors.h"
 #include "ui/page_camera.h"
+#include "ui/panel.h"
 #include "ui/setup_centre.h"
 
 namespace vc {

@@ -34,7 +34,9 @@ TEST_F(CameraPageTest, ARecordingCameraIsRefusedALiveOneIsReleasedOnlyWhenTheOpe
         select(0);
         EXPECT_EQ(page().isConfiguring(), c.configuring);
         EXPECT_EQ(questions.size(), c.asked ? 1 : 0);
-        if (c.asked) EXPECT_EQ(questions.value(0), msg("msg_cam_off1") + QStringLiteral("0") + msg("msg_cam_off2"));
+        if (c.asked) {
+            EXPECT_EQ(questions.value(0), msg("msg_cam_off1") + QStringLiteral("0") + msg("msg_cam_off2"));
+        }
         EXPECT_EQ(warnings, recordingBefore ? QStringList{msg("msg_cam_recording")} : QStringList{});
         EXPECT_EQ(slot.recording(), recordingBefore) << "a recording camera keeps recording";
         EXPECT_EQ(slot.V.Connected(), !c.configuring);
@@ -189,12 +191,16 @@ TEST_F(CameraPageTest, FtpUploadWithoutAServerAsksAndOpensTheFtpSettings) {
         page().controls().CB_camset_ftp->click();
         ASSERT_EQ(questions.size(), c.asked);
         EXPECT_EQ(questions[0], msg("msg_ftp_config"));
-        if (c.asked > 1) EXPECT_EQ(questions[1], msg("msg_save_camset"));
+        if (c.asked > 1) {
+            EXPECT_EQ(questions[1], msg("msg_save_camset"));
+        }
         EXPECT_EQ(page().isConfiguring(), !c.opened);
         EXPECT_EQ(storedProfile(0).value(QStringLiteral("FTP")), c.saved ? QStringLiteral("True") : QString());
         QWidget *shown = form->centre().pages().PGC->currentWidget();
         EXPECT_EQ(shown == form->centre().pages().sys.Tab_sys, c.opened);
-        if (c.opened) EXPECT_EQ(form->centre().pages().sys.PGC_sys->currentIndex(), 2);
+        if (c.opened) {
+            EXPECT_EQ(form->centre().pages().sys.PGC_sys->currentIndex(), 2);
+        }
         if (page().isConfiguring()) page().SB_camset_cancelClick();
     }
 }
