@@ -69,22 +69,24 @@ int main(int argc, char **argv) {
         // The camera page with camera 0 released onto the live preview; two masks are drawn
         // once its pictures have come.
         centre.pages().SB_camset->click();
-        vc::CameraPage &page = centre.cameraPage();
-        page.askYesNo = [](const QString &) { return true; };
-        page.CB_camlistDropDown();
-        page.controls().CB_camlist->setCurrentIndex(0);
-        page.CB_camlistChange(0);
-        QTimer::singleShot(3000, &app, [&] {
-            vc::MaskAreas &masks = page.masks();
+        vc::CameraPage *page = &centre.cameraPage();
+        vc::SetupCentre *centrePtr = &centre;
+        page->askYesNo = [](const QString &) { return true; };
+        page->CB_camlistDropDown();
+        page->controls().CB_camlist->setCurrentIndex(0);
+        page->CB_camlistChange(0);
+        // Locals of this function are gone by then: the later steps take pointers.
+        QTimer::singleShot(3000, &app, [&app, &failures, &station, out, setup, page, centrePtr] {
+            vc::MaskAreas &masks = page->masks();
             for (const QRect r : {QRect(12, 14, 70, 50), QRect(220, 150, 86, 72)}) {
                 masks.ImgPreviewMouseDown(Qt::LeftButton, r.x(), r.y());
                 masks.ImgPreviewMouseMove(Qt::LeftButton, r.right(), r.bottom());
                 masks.ImgPreviewMouseUp(Qt::LeftButton);
             }
-            QTimer::singleShot(1000, &app, [&] {
+            QTimer::singleShot(1000, &app, [&failures, &station, out, setup, page, centrePtr] {
                 failures += !save(setup, out, QStringLiteral("camera_page"));
-                page.SB_camset_cancelClick();
-                centre.SB_setup_closeClick();
+                page->SB_camset_cancelClick();
+                centrePtr->SB_setup_closeClick();
                 station.ExitSystem(vc::Station::ExitMode::NoQuestion);
             });
         });
