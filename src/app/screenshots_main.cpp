@@ -14,6 +14,8 @@
 #include "ui/form_main.h"
 #include "ui/form_setup.h"
 #include "ui/page_scheduler.h"
+#include "ui/mask_areas.h"
+#include "ui/page_camera.h"
 #include "ui/setup_centre.h"
 #include "ui/station_window.h"
 
@@ -72,8 +74,31 @@ int main(int argc, char **argv) {
         failures += !save(setup, out, QStringLiteral("scheduler"));
         centre.SB_aboutClick();
         failures += !save(setup, out, QStringLiteral("centre-about"));
-        centre.SB_setup_closeClick();
-        station.ExitSystem(vc::Station::ExitMode::NoQuestion);
+
+        // The camera page with camera 0 released onto the live preview; two masks are drawn
+        // once its pictures have come.
+        centre.pages().SB_camset->click();
+        vc::CameraPage *page = &centre.cameraPage();
+        vc::SetupCentre *centrePtr = &centre;
+        page->askYesNo = [](const QString &) { return true; };
+        page->CB_camlistDropDown();
+        page->controls().CB_camlist->setCurrentIndex(0);
+        page->CB_camlistChange(0);
+        // Locals of this function are gone by then: the later steps take pointers.
+        QTimer::singleShot(3000, &app, [&app, &failures, &station, out, setup, page, centrePtr] {
+            vc::MaskAreas &masks = page->masks();
+            for (const QRect r : {QRect(12, 14, 70, 50), QRect(220, 150, 86, 72)}) {
+                masks.ImgPreviewMouseDown(Qt::LeftButton, r.x(), r.y());
+                masks.ImgPreviewMouseMove(Qt::LeftButton, r.right(), r.bottom());
+                masks.ImgPreviewMouseUp(Qt::LeftButton);
+            }
+            QTimer::singleShot(1000, &app, [&failures, &station, out, setup, page, centrePtr] {
+                failures += !save(setup, out, QStringLiteral("camera_page"));
+                page->SB_camset_cancelClick();
+                centrePtr->SB_setup_closeClick();
+                station.ExitSystem(vc::Station::ExitMode::NoQuestion);
+            });
+        });
     });
     app.exec();
     return failures ? 1 : 0;

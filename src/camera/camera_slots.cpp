@@ -1,12 +1,16 @@
 #include "camera/camera_slots.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include "camera/capture/codec_list.h"
 #include "camera/holding_file.h"
+#include "camera/source_names.h"
+#include "camera/v4l2_controls.h"
 #include "camera/source_messages.h"
 #include "core/event_sink.h"
 #include "core/log_folder.h"
@@ -47,6 +51,7 @@ CameraSlots::CameraSlots(const ProgramFolders &folders, const LogFolder &logFold
     for (int n = 0; n < kCount; ++n) slots_[n] = std::make_unique<CameraSlot>(n, *devices_, this);
     sourceMessages_ = std::make_unique<SourceMessages>(texts_, events_);
     for (auto &s : slots_) sourceMessages_->watch(*s);
+    openControlPort = [](const QString &node) { return std::make_unique<V4l2DevicePort>(node); };
 }
 
 CameraSlots::~CameraSlots() = default;
@@ -122,14 +127,65 @@ bool CameraSlots::ApplyProfile(int n, const QString &path) {
     Profile.setText(decodeStoredText(file.readAll()));
     s.V.setConnected(false);
     s.setLight(LightState::Idle);
-    return applyLoadedProfile(s);
+    return applyLoadedProfile(s, path);
 }
 
-bool CameraSlots::applyLoadedProfile(CameraSlot &s) {
+// V_DEV is a position in a list that shifts when devices come and go; V_NAME names the
+// source itself. When they disagree the name wins: V_DEV follows it, in the file too, and
+// the move is logged. A named source that is gone fails the load rather than showing
+// another camera's picture under this camera's title.
+int CameraSlots::deviceOfProfile(int n, const QString &path) {
+    const int device = intValue(Profile, "V_DEV");
+    const QString name = Profile.value(QStringLiteral("V_NAME"));
+    if (name.isEmpty()) return device;
+    const CaptureDevice *atPosition = devices_->videoDevice(device);
+    if (atPosition && atPosition->stableName == name) return device;
+    const int found = indexOfStableName(devices_->devices().video, name);
+    if (found < 0) {
+        events_.Log(texts_.msg(QStringLiteral("log_cam_source_gone")) + QString::number(n) + QStringLiteral(" <") + name +
+                        u'>',
+                    grade::Notice);
+        throw std::runtime_error("named source gone");
+    }
+    Profile.setValue(QStringLiteral("V_DEV"), QString::number(found));
+    if (!saveProfile(Profile, path)) events_.Log(QStringLiteral("%1: cannot be written").arg(path), grade::Error);
+    events_.Log(texts_.msg(QStringLiteral("log_cam_source_moved")) + QString::number(n) + QStringLiteral(" <") + name +
+                    QStringLiteral(">: ") + QString::number(device) + QStringLiteral(" -> ") + QString::number(found),
+                grade::Notice);
+    return found;
+}
+
+QList<int> CameraSlots::profilesHeldBySource(int videoIndex) const {
+    QList<int> users;
+    const CaptureDevice *device = devices_->videoDevice(videoIndex);
+    if (!device) return users;
+    for (int n = 0; n < kCount; ++n) {
+        QFile file(profilePath(n));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        ValueList p;
+        p.setText(decodeStoredText(file.readAll()));
+        const QString name = p.value(QStringLiteral("V_NAME"));
+        bool numberOk = false;
+        const int position = p.value(QStringLiteral("V_DEV")).trimmed().toInt(&numberOk);
+        const bool uses = name.isEmpty() ? numberOk && position >= videoIndex : name == device->stableName;
+        if (uses) users.append(n);
+    }
+    return users;
+}
+
+void CameraSlots::applyDeviceControls(const CaptureDevice &device, const QMap<quint32, int> &values) {
+    if (device.kind != SourceKind::V4l2 || values.isEmpty()) return;
+    // ioctls may wait on the device: they run on a pool thread.
+    QThreadPool::globalInstance()->start([node = device.url, values, open = openControlPort] {
+        if (std::unique_ptr<V4l2ControlPort> port = open(node)) applyControls(*port, values);
+    });
+}
+
+bool CameraSlots::applyLoadedProfile(CameraSlot &s, const QString &path) {
     CaptureControl &V = s.V;
     CaptureChoices &choices = V.choices;
     try {
-        const int device = intValue(Profile, "V_DEV");
+        const int device = deviceOfProfile(s.n, path);
         if (device >= devices_->GetVideoDeviceCount() || device < 0) throw std::runtime_error("no such device");
 
         s.setTitle(Profile.value(QStringLiteral("TITLE")));
@@ -150,8 +206,12 @@ bool CameraSlots::applyLoadedProfile(CameraSlot &s) {
         bool preOk = false;
         const int pre = Profile.value(QStringLiteral("PRE_SECONDS")).toInt(&preOk);
         choices.PreSeconds = preOk ? pre : 3;
+        bool qualityOk = false;
+        const int quality = Profile.value(QStringLiteral("V_QUALITY")).toInt(&qualityOk);
+        choices.EncoderQuality = qualityOk ? std::clamp(quality, 1, 100) : 75;
 
         if (isTrue(Profile, "ACTIVE")) {
+            applyDeviceControls(*devices_->videoDevice(device), storedControls(Profile));
             V.setConnected(true);
             bool wOk = false, hOk = false;
             const int w = Profile.value(QStringLiteral("Video_Width")).toInt(&wOk);

@@ -4,13 +4,16 @@
 // camera ready to record on its holding file (`PrepareCam`). A holding file that still
 // holds pictures is kept as a dated recording with its Camera row before it is reused.
 #include <QObject>
+#include <QMap>
 #include <QRect>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "camera/camera_slot.h"
 #include "camera/capture/device_catalogue.h"
+#include "camera/v4l2_controls.h"
 #include "core/program_folders.h"
 #include "settings/value_list.h"
 
@@ -62,14 +65,24 @@ public:
     // Stops every capture and disconnects every camera (exit routine).
     void stopAll();
 
+    // The slots whose profile would end up on another source if video device `videoIndex`
+    // left the list: those that name it (V_NAME), and those without a name whose V_DEV is
+    // it or a later position (they would all move up one). Such a source is not removed.
+    QList<int> profilesHeldBySource(int videoIndex) const;
+
     QString profilePath(int n) const;
     QString holdingFile(int n) const;  // log folder + "~V<n>.avi"
     QString cameraInitError() const { return cameraInitError_; }
     ValueList Profile;  // the profile in memory (loaded last or being edited)
+    // Opens the picture control port of a V4L2 device node, on a pool thread when a profile
+    // is applied; tests put a fake device behind it.
+    std::function<std::unique_ptr<V4l2ControlPort>(const QString &node)> openControlPort;
 
 private:
     void createFirstRunProfiles();
-    bool applyLoadedProfile(CameraSlot &s);
+    bool applyLoadedProfile(CameraSlot &s, const QString &path);
+    int deviceOfProfile(int n, const QString &path);
+    void applyDeviceControls(const CaptureDevice &device, const QMap<quint32, int> &values);
     void takeDeviceLists();
     void keepHoldingFile(int n);
 

@@ -23,6 +23,7 @@
 #include "ui/map_controller.h"
 #include "ui/numeric_guard.h"
 #include "ui/page_scheduler.h"
+#include "ui/page_camera.h"
 #include "ui/panel.h"
 #include "ui/settings_page_controls.h"
 #include "ui/settings_walk.h"
@@ -51,7 +52,16 @@ SetupCentre::SetupCentre(Station &station, TFormMain &main, MapController &map, 
     const CentrePages &p = pages_;
     connect(p.SB_setup_close, &QToolButton::clicked, this, &SetupCentre::SB_setup_closeClick);
     connect(p.SB_sysset, &QToolButton::clicked, this, &SetupCentre::SB_syssetClick);
-    connect(p.SB_camset, &QToolButton::clicked, this, [this] { select(pages_.Tab_camset); });
+    cameraPage_ = new CameraPage(station_, p.Tab_camset, this);
+    cameraPage_->openFtpSettings = [this] {
+        SB_syssetClick();
+        SB_sys_generalClick(2);  // Remote: its first sub-page holds the FTP server
+    };
+    connect(cameraPage_->controls().SB_camset_close, &QToolButton::clicked, this, &SetupCentre::SB_cancelClick);
+    connect(p.SB_camset, &QToolButton::clicked, this, [this] {
+        select(pages_.Tab_camset);
+        cameraPage_->SB_camsetClick();
+    });
     connect(p.SB_scheduler, &QToolButton::clicked, this, [this] { select(pages_.Tab_scheduler); });
     connect(p.SB_record, &QToolButton::clicked, this, [this] { station_.recording().SB_recordClick(); });
     connect(p.SB_arm, &QToolButton::clicked, this, [this] { station_.arming().SB_armClick(); });
@@ -191,7 +201,13 @@ void SetupCentre::SB_saveClick() {
     select(pages_.Tab_log);
 }
 
-void SetupCentre::SB_cancelClick() { select(pages_.Tab_log); }
+void SetupCentre::SB_cancelClick() {
+    if (cameraPage_->isConfiguring()) {
+        if (cameraPage_->askYesNo(station_.texts().msg(QStringLiteral("msg_cam_saveconfig")))) cameraPage_->SB_camset_saveClick();
+        else cameraPage_->SB_camset_cancelClick();
+    }
+    select(pages_.Tab_log);
+}
 
 void SetupCentre::CB_general_translucentClick(bool checked) { applyTranslucency(checked); }
 

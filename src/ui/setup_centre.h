@@ -11,6 +11,7 @@
 
 namespace vc {
 
+class CameraPage;
 class MapController;
 class NumericGuards;
 class SettingsPageControls;
@@ -27,6 +28,7 @@ public:
     TFormSetup *window() const { return window_.get(); }
     const CentrePages &pages() const { return pages_; }
     bool translucent() const;
+    CameraPage &cameraPage() const { return *cameraPage_; }
 
     void SB_SetupClick();
     void SB_setup_closeClick();
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<TFormSetup> window_;
     NumericGuards *guards_ = nullptr;
     SettingsPageControls *controls_ = nullptr;
+    CameraPage *cameraPage_ = nullptr;
 };
 
 }  // namespace vc

@@ -297,6 +297,10 @@ void CaptureControl::SetMotionMask(int index, int left, int top, int width, int 
     }
 }
 
+QRect CaptureControl::motionMask(int index) const {
+    return index >= 0 && index < int(masks_.size()) ? masks_[size_t(index)] : QRect();
+}
+
 bool CaptureControl::SaveFrameJPG(const QString &file, int quality) {
     return stillWriter_->write(shared_->frames->latest(), file, quality);
 }

@@ -97,6 +97,7 @@ public:
     // in video pixels, index 0..9; a width or height of 0 masks nothing.
     int DetectMotion() const;
     void SetMotionMask(int index, int left, int top, int width, int height);
+    QRect motionMask(int index) const;  // as set last, in video pixels (empty when out of range)
 
     // Writes the latest picture as JPEG through a StillWriter (the camera's own JPEG
     // untouched when there is no overlay); false when there is no picture or the file cannot

@@ -24,6 +24,7 @@ struct CaptureDevice {
     SourceKind kind = SourceKind::Url;
     QStringList inputs;    // the driver's inputs; one entry for sources without inputs
     QString ffmpegFormat;  // FFmpeg input format for device kinds ("video4linux2", "alsa", "pulse")
+    QString stableName;    // a name that stays when devices come and go (source_names.h)
 };
 
 // Devices a station sees: V4L2 nodes then sources.lst entries (video), FFmpeg's capture

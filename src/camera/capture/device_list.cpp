@@ -10,6 +10,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "camera/source_names.h"
+
 extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
@@ -114,7 +116,9 @@ QList<CaptureDevice> listV4l2Devices(const QString &devFolder) {
     QList<CaptureDevice> devices;
     for (const QString &node : nodes) {
         CaptureDevice device;
-        if (describeV4l2Node(dir.filePath(node), device)) devices.append(device);
+        if (!describeV4l2Node(dir.filePath(node), device)) continue;
+        device.stableName = stableNameOfNode(device.url, dir.filePath(QStringLiteral("v4l/by-id")));
+        devices.append(device);
     }
     return devices;
 }
@@ -132,6 +136,7 @@ CaptureDeviceList listCaptureDevices(const QString &profileFolder, const QString
             device.name = name;
             device.url = url;
             device.kind = sourceKindOfUrl(url);
+            device.stableName = name;
             if (device.kind == SourceKind::SyntheticAudio) {
                 device.inputs = {QStringLiteral("Tone")};
                 list.audio.append(device);

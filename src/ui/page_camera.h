@@ -1,0 +1,99 @@
+#pragma once
+// The camera setup page `Tab_camset`: one camera at a time is released from its slot and
+// configured with the page's own capture `Preview` showing the chosen device live, the
+// sensitivity bar showing the live motion level next to the threshold, and the motion
+// masks drawn on the still preview. SAVE writes cam<n>.prf and brings the camera back with
+// it; CANCEL brings it back with its stored profile. Network cameras are added to, edited
+// in and removed from sources.lst here.
+//
+// The page edits its own copy of the profile, so that a camera applied meanwhile (another
+// slot's ApplyProfile loads the shared one) cannot change what is being edited.
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "camera/capture/capture_types.h"
+#include "settings/value_list.h"
+#include "ui/page_camera_controls.h"
+
+namespace vc {
+
+class CameraSlots;
+class MaskAreas;
+class QueuedPoster;
+class SourcesFile;
+class Station;
+
+class CameraPage : public QObject {
+    Q_OBJECT
+public:
+    CameraPage(Station &station, QWidget *Tab_camset, QObject *parent = nullptr);
+    ~CameraPage() override;
+
+    const CameraPageControls &controls() const { return c_; }
+    MaskAreas &masks() { return *masks_; }
+    const ValueList &profile() const { return profile_; }
+    int selectedCamera() const;  // -1 while no camera is being configured
+    bool isConfiguring() const;  // `P_save` is shown
+
+    void SB_camsetClick();
+    void CB_camlistDropDown();
+    void CB_camlistChange(int n);
+    void E_CamDescpChange();
+    void LCB_VideoDeviceChange();
+    void LCB_VideoInputChange();
+    void LCB_AudioDeviceChange();
+    void LCB_AudioInputChange();
+    void SB_VideoFormatClick();
+    void SB_VideoSourceClick();
+    void SB_AudioFormatClick();
+    void SB_vcodecClick();
+    void SB_acodecClick();
+    void CB_codecClick();
+    void CB_camset_audioClick();
+    void CB_camset_enableClick();
+    void CB_camset_recClick();
+    void CB_camset_armedClick();
+    void CB_camset_ftpClick();
+    void PreviewNewFrame();
+    void SB_camset_saveClick();
+    void SB_camset_cancelClick();
+    void SB_cam_helpClick();
+    // Network cameras in sources.lst; the device lists follow without a restart.
+    void SB_net_addClick();
+    void SB_net_editClick();
+    void SB_net_removeClick();
+
+    // Boxes; tests and the offscreen platform replace them.
+    std::function<void(const QString &)> infoBox, warningBox, errorBox;
+    std::function<bool(const QString &)> askYesNo;
+    std::function<void()> beep;
+    // Runs a device, compressor or network camera dialog; true when confirmed. Tests
+    // replace it to fill the dialog in and press its buttons.
+    std::function<bool(QDialog &)> runDialog;
+    // Shows the FTP server settings (system pages, Remote, first sub-page).
+    std::function<void()> openFtpSettings;
+
+private:
+    void fillCameraList();
+    void fillDeviceLists();
+    void fillPage(int n);
+    void releaseSlot(int n);
+    void leaveConfiguring();
+    void connectPreview();
+    void showFormatDialog(const QList<VideoFormat> &offered, bool fixed);
+    void setChecked(QCheckBox *box, bool on);  // and runs its coupling, as a click would
+    int sourcesListIndex(int videoIndex) const;  // position in sources.lst, -1 for none
+    QString sourcesPath() const;
+    bool storeSources(const std::function<bool(SourcesFile &)> &edit, const QString &logKey, const QString &name);
+
+    Station &station_;
+    CameraSlots &cameras_;
+    CameraPageControls c_;
+    MaskAreas *masks_ = nullptr;
+    ValueList profile_;
+    bool filling_ = false;
+    std::shared_ptr<QueuedPoster> poster_;  // answers of pool threads (device formats)
+};
+
+}  // namespace vc
