@@ -122,15 +122,17 @@ private:
 
     void tick() {
         if (!running_ || !pending_) return;
-        show(*pending_);
-        pending_.reset();
-        if (!decodeNext()) return finish();
+        const std::unique_ptr<ClipFrame> due = std::move(pending_);
+        const bool more = decodeNext();
+        show(*due, more);  // the last picture is never dropped
+        if (!more) return finish();
         schedule();
     }
 
-    void show(const ClipFrame &f) {
+    // `mayDrop`: a picture of running playback, which a window that is behind may miss.
+    void show(const ClipFrame &f, bool mayDrop = false) {
         shownMs_ = f.ms;
-        if (inFlight_->load() >= kMaxInFlight) return;  // the window is behind: drop this one
+        if (mayDrop && inFlight_->load() >= kMaxInFlight) return;
         ++*inFlight_;
         emit owner_->frame(f.image, f.ms);
     }

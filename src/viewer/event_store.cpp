@@ -123,9 +123,10 @@ void EventStore::requestRecording(quint64 request, const EventRow &still) {
 }
 
 void EventStore::requestFileCheck(quint64 request, const EventRows &rows) {
-    QMetaObject::invokeMethod(worker_, [w = worker_, request, rows]() mutable {
-        markGoneFiles(rows);
-        emit w->store_->filesChecked(request, rows);
+    QMetaObject::invokeMethod(worker_, [w = worker_, request, rows] {
+        EventRows checked = rows;
+        markGoneFiles(checked);
+        emit w->store_->filesChecked(request, checked);
     }, Qt::QueuedConnection);
 }
 
