@@ -12,6 +12,8 @@ namespace vc {
 EventListModel::EventListModel(EventStore &store, ThumbnailCache &thumbnails, const ViewerTexts &texts,
                                QObject *parent)
     : QAbstractTableModel(parent), store_(store), thumbnails_(thumbnails), texts_(texts) {
+    fileCheckLater_.setSingleShot(true);
+    connect(&fileCheckLater_, &QTimer::timeout, this, &EventListModel::checkFiles);
     connect(&store_, &EventStore::pageReady, this, &EventListModel::pageReady);
     connect(&store_, &EventStore::newerReady, this, &EventListModel::newerReady);
     connect(&store_, &EventStore::filesChecked, this, &EventListModel::filesChecked);
@@ -83,6 +85,12 @@ void EventListModel::stationChanged() {
     newerPending_ = nextRequest_++;
     store_.requestNewer(newerPending_, filter_, rows_.first().cursor(), kNewerRows + 1);
     // Rotation deletes files (and their rows) while the list shows them.
+    if (!sinceFileCheck_.isValid() || sinceFileCheck_.elapsed() >= kFileCheckMs) checkFiles();
+    else if (!fileCheckLater_.isActive()) fileCheckLater_.start(int(kFileCheckMs - sinceFileCheck_.elapsed()));
+}
+
+void EventListModel::checkFiles() {
+    sinceFileCheck_.start();
     EventRows withFiles;
     for (const EventRow &row : rows_)
         if (row.hasFile() && !row.gone) withFiles.append(row);

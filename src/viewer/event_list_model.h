@@ -3,7 +3,9 @@
 // the view scrolls (canFetchMore/fetchMore) and extended at the top when the station adds
 // rows. Runs on the main thread; every read happens on the store's worker.
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 
 #include "viewer/event_filter.h"
 #include "viewer/event_row.h"
@@ -21,6 +23,8 @@ public:
     static constexpr int kPageRows = 200;
     // More new rows than this at once and the list is read again from the top.
     static constexpr int kNewerRows = 1000;
+    // The files of the loaded rows are looked at again after a change, at most this often.
+    static constexpr int kFileCheckMs = 2000;
 
     EventListModel(EventStore &store, ThumbnailCache &thumbnails, const ViewerTexts &texts,
                    QObject *parent = nullptr);
@@ -54,6 +58,7 @@ private:
     void newerReady(quint64 request, const EventRows &rows);
     void filesChecked(quint64 request, const EventRows &rows);
     void stationChanged();
+    void checkFiles();
     void thumbnailReady(const QString &file);
 
     EventStore &store_;
@@ -67,6 +72,8 @@ private:
     quint64 generationOfFiles_ = 0;  // the file check under way
     bool changedMeanwhile_ = false;
     quint64 nextRequest_ = 1;
+    QElapsedTimer sinceFileCheck_;
+    QTimer fileCheckLater_;
 };
 
 }  // namespace vc

@@ -1,6 +1,7 @@
 #include "viewer/viewer_window.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
