@@ -75,8 +75,12 @@ TEST_F(EventStoreTest, TheStationWritesWhileTheViewerReadsWithoutErrorOnEitherSi
     QSet<QString> seen;
     for (int i = 0; i < model->rowCount(); ++i) {
         const vc::EventRow &row = model->row(i);
-        EXPECT_TRUE(seen.insert(QString::number(int(row.table())) + u':' + QString::number(row.id)).second) << i;
-        if (i > 0) EXPECT_GE(model->row(i - 1).time, row.time) << i;
+        const QString key = QString::number(int(row.table())) + u':' + QString::number(row.id);
+        EXPECT_FALSE(seen.contains(key)) << i;
+        seen.insert(key);
+        if (i > 0) {
+            EXPECT_GE(model->row(i - 1).time, row.time) << i;
+        }
     }
     EXPECT_TRUE(stationProblems.isEmpty()) << stationProblems.join('\n').toStdString();
     EXPECT_TRUE(viewerProblems.isEmpty()) << viewerProblems.join('\n').toStdString();
