@@ -145,10 +145,14 @@ bool EventQuery::open(const QString &path, QString *error) {
         close();
     } else {
         sqlite3_busy_timeout(db_, 200);
-        // A first read proves it is a database with the station's tables.
-        if (!run(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('System', 'Camera', 'Sensor')"), {},
-                 nullptr)) {
-            const QString why = error_;
+        // A first read proves it is a database with the station's tables (a file the
+        // station has only just created holds none yet).
+        int tables = 0;
+        const bool read = run(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                             "name IN ('System', 'Camera', 'Sensor')"),
+                              {}, [&tables](sqlite3_stmt *stmt) { tables = sqlite3_column_int(stmt, 0); });
+        if (!read || tables != 3) {
+            const QString why = read ? QStringLiteral("the event tables are missing") : error_;
             close();
             error_ = why;
         }
