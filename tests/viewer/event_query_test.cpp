@@ -181,4 +181,10 @@ TEST(EventQueryOpen, AMissingOrForeignFileIsNotOpened) {
     junk.write(QByteArray(4096, 'x'));
     junk.close();
     EXPECT_FALSE(query.open(dir.filePath("junk.db"), &error));
+    // The station creates the file, then its tables: in between there is nothing to read.
+    QFile empty(dir.filePath("empty.db"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_FALSE(query.open(dir.filePath("empty.db"), &error));
+    EXPECT_EQ(error, "the event tables are missing");
 }
