@@ -40,9 +40,10 @@ signals:
 private:
     class Worker;
 
+    // Before worker_, which is built with it.
+    std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
     QThread thread_;
     Worker *worker_;
-    std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace vc

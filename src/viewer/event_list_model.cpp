@@ -1,6 +1,7 @@
 #include "viewer/event_list_model.h"
 
 #include <QColor>
+#include <algorithm>
 #include <QFileInfo>
 
 #include "eventlog/log_grade.h"
@@ -34,6 +35,8 @@ void EventListModel::setFilter(const EventFilter &filter) {
 void EventListModel::reload() {
     beginResetModel();
     rows_.clear();
+    listed_.clear();
+    seen_ = RowIds{};
     atEnd_ = false;
     endResetModel();
     newerPending_ = 0;
@@ -59,17 +62,41 @@ void EventListModel::fetchMore(const QModelIndex &parent) {
     store_.requestPage(pending_, filter_, after, kPageRows);
 }
 
-void EventListModel::pageReady(quint64 request, const EventRows &rows) {
+void EventListModel::pageReady(quint64 request, const EventRows &rows, const RowIds &last) {
     if (request != pending_) return;
     pending_ = 0;
+    if (rows_.isEmpty()) seen_ = last;
     if (rows.size() < kPageRows) atEnd_ = true;
-    if (!rows.isEmpty()) {
-        beginInsertRows({}, int(rows_.size()), int(rows_.size() + rows.size() - 1));
-        rows_ += rows;
-        endInsertRows();
-    }
+    insertRows(rows);
     emit rowsArrived();
     if (changedMeanwhile_) stationChanged();
+}
+
+void EventListModel::insertRows(const EventRows &rows) {
+    EventRows fresh;
+    for (const EventRow &row : rows)
+        if (!listed_.contains(key(row))) fresh.append(row);
+    if (fresh.isEmpty()) return;
+    for (const EventRow &row : fresh) listed_.insert(key(row));
+    // Rows arrive newest first; a page goes below the list, new rows mostly above it.
+    if (rows_.isEmpty() || listedBefore(rows_.last(), fresh.first())) {
+        beginInsertRows({}, int(rows_.size()), int(rows_.size() + fresh.size() - 1));
+        rows_ += fresh;
+        endInsertRows();
+        return;
+    }
+    if (listedBefore(fresh.last(), rows_.first())) {
+        beginInsertRows({}, 0, int(fresh.size() - 1));
+        rows_ = fresh + rows_;
+        endInsertRows();
+        return;
+    }
+    for (const EventRow &row : fresh) {
+        const int at = int(std::lower_bound(rows_.begin(), rows_.end(), row, listedBefore) - rows_.begin());
+        beginInsertRows({}, at, at);
+        rows_.insert(at, row);
+        endInsertRows();
+    }
 }
 
 void EventListModel::stationChanged() {
@@ -78,12 +105,12 @@ void EventListModel::stationChanged() {
         return;
     }
     changedMeanwhile_ = false;
-    if (rows_.isEmpty()) {
+    if (rows_.isEmpty() && atEnd_) {
         reload();
         return;
     }
     newerPending_ = nextRequest_++;
-    store_.requestNewer(newerPending_, filter_, rows_.first().cursor(), kNewerRows + 1);
+    store_.requestNewer(newerPending_, filter_, seen_, kNewerRows + 1);
     // Rotation deletes files (and their rows) while the list shows them.
     if (!sinceFileCheck_.isValid() || sinceFileCheck_.elapsed() >= kFileCheckMs) checkFiles();
     else if (!fileCheckLater_.isActive()) fileCheckLater_.start(int(kFileCheckMs - sinceFileCheck_.elapsed()));
@@ -97,19 +124,18 @@ void EventListModel::checkFiles() {
     if (!withFiles.isEmpty()) store_.requestFileCheck(generationOfFiles_ = nextRequest_++, withFiles);
 }
 
-void EventListModel::newerReady(quint64 request, const EventRows &rows) {
+void EventListModel::newerReady(quint64 request, const EventRows &rows, const RowIds &last) {
     if (request != newerPending_) return;
     newerPending_ = 0;
     if (rows.size() > kNewerRows) {
         reload();
         return;
     }
-    if (!rows.isEmpty()) {
-        beginInsertRows({}, 0, int(rows.size() - 1));
-        rows_ = rows + rows_;
-        endInsertRows();
-        emit rowsArrived();
-    }
+    for (EventTable table : {EventTable::System, EventTable::Camera, EventTable::Sensor})
+        seen_.of(table) = std::max(seen_.of(table), last.of(table));
+    const int before = rowCount();
+    insertRows(rows);
+    if (rowCount() != before) emit rowsArrived();
     if (changedMeanwhile_) stationChanged();
 }
 

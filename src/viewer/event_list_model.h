@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSet>
 #include <QTimer>
 
 #include "viewer/event_filter.h"
@@ -54,8 +55,11 @@ signals:
 
 private:
     void reload();
-    void pageReady(quint64 request, const EventRows &rows);
-    void newerReady(quint64 request, const EventRows &rows);
+    void pageReady(quint64 request, const EventRows &rows, const RowIds &last);
+    void newerReady(quint64 request, const EventRows &rows, const RowIds &last);
+    // Adds rows not listed yet, each at its place in the order.
+    void insertRows(const EventRows &rows);
+    static quint64 key(const EventRow &row) { return quint64(row.table()) << 60 | quint64(row.id); }
     void filesChecked(quint64 request, const EventRows &rows);
     void stationChanged();
     void checkFiles();
@@ -66,6 +70,8 @@ private:
     const ViewerTexts &texts_;
     EventFilter filter_;
     EventRows rows_;
+    QSet<quint64> listed_;  // key() of every row in rows_
+    RowIds seen_;           // rows above these are asked for when the station writes
     bool atEnd_ = false;
     quint64 pending_ = 0;     // the page request under way; answers to any other are dropped
     quint64 newerPending_ = 0;

@@ -47,20 +47,16 @@ EventRow readRow(sqlite3_stmt *stmt) {
     return row;
 }
 
-// Where in the newest-first order a table's rows may lie relative to a cursor.
-enum class Side { Older, Newer };
-
-// The condition that keeps `table`'s rows on one side of `cursor`: rows of the same moment
+// The condition that keeps `table`'s rows listed below `cursor`: rows of the same moment
 // are ordered by table, then by rowid, newest first.
-QString cursorCondition(EventTable table, const EventCursor &cursor, Side side, QVariantList *values) {
+QString olderCondition(EventTable table, const EventCursor &cursor, QVariantList *values) {
     const int here = int(table), there = int(cursor.table);
     values->append(cursor.time);
     if (here == there) {
         values->append(cursor.id);
-        return side == Side::Older ? QStringLiteral("(Time, rowid) < (?, ?)") : QStringLiteral("(Time, rowid) > (?, ?)");
+        return QStringLiteral("(Time, rowid) < (?, ?)");
     }
-    if (side == Side::Older) return here > there ? QStringLiteral("Time <= ?") : QStringLiteral("Time < ?");
-    return here < there ? QStringLiteral("Time >= ?") : QStringLiteral("Time > ?");
+    return here > there ? QStringLiteral("Time <= ?") : QStringLiteral("Time < ?");
 }
 
 struct Part {
@@ -70,7 +66,8 @@ struct Part {
 };
 
 // The listing as a union of one SELECT per table the filter lets through, newest first.
-QString listing(const EventFilter &filter, const std::optional<EventCursor> &cursor, Side side,
+// Either below `cursor` or written after `seen`.
+QString listing(const EventFilter &filter, const std::optional<EventCursor> &cursor, const RowIds *seen,
                 int limit, QVariantList *values) {
     QList<Part> parts;
     const bool anyCamera = filter.camera < 0;
@@ -119,8 +116,14 @@ QString listing(const EventFilter &filter, const std::optional<EventCursor> &cur
             part.conditions << QStringLiteral("Time < ?");
             part.values << EventLog::timeText(filter.to);
         }
-        if (cursor) part.conditions << cursorCondition(part.table, *cursor, side, &part.values);
+        if (cursor) part.conditions << olderCondition(part.table, *cursor, &part.values);
         QString select = QLatin1String(columns);
+        if (seen) {
+            // Few rows lie above `seen`: read by rowid, not by walking the Time index.
+            select += QStringLiteral(" NOT INDEXED");
+            part.conditions << QStringLiteral("rowid > ?");
+            part.values << seen->of(part.table);
+        }
         if (!part.conditions.isEmpty()) select += QStringLiteral(" WHERE ") + part.conditions.join(QStringLiteral(" AND "));
         selects << select;
         values->append(part.values);
@@ -213,12 +216,12 @@ EventRows EventQuery::rows(const QString &sql, const QVariantList &values) {
 
 EventRows EventQuery::page(const EventFilter &filter, const std::optional<EventCursor> &after, int limit) {
     QVariantList values;
-    return rows(listing(filter, after, Side::Older, limit, &values), values);
+    return rows(listing(filter, after, nullptr, limit, &values), values);
 }
 
-EventRows EventQuery::newer(const EventFilter &filter, const EventCursor &than, int limit) {
+EventRows EventQuery::newer(const EventFilter &filter, const RowIds &seen, int limit) {
     QVariantList values;
-    return rows(listing(filter, than, Side::Newer, limit, &values), values);
+    return rows(listing(filter, std::nullopt, &seen, limit, &values), values);
 }
 
 EventRows EventQuery::cameraDay(const QDate &day) {
@@ -234,6 +237,18 @@ std::optional<EventRow> EventQuery::recordingBefore(const QString &camera, const
              {camera, time});
     if (found.isEmpty()) return std::nullopt;
     return found.first();
+}
+
+RowIds EventQuery::lastRowIds() {
+    RowIds ids;
+    run(QStringLiteral("SELECT (SELECT max(rowid) FROM System), (SELECT max(rowid) FROM Camera), "
+                       "(SELECT max(rowid) FROM Sensor)"),
+        {}, [&ids](sqlite3_stmt *stmt) {
+            ids.system = sqlite3_column_int64(stmt, 0);
+            ids.camera = sqlite3_column_int64(stmt, 1);
+            ids.sensor = sqlite3_column_int64(stmt, 2);
+        });
+    return ids;
 }
 
 qint64 EventQuery::dataVersion() {

@@ -34,8 +34,12 @@ public:
     // Up to `limit` rows that `filter` lets through, newest first, starting after `after`
     // (from the newest when empty). Paging passes the cursor of a page's last row.
     EventRows page(const EventFilter &filter, const std::optional<EventCursor> &after, int limit);
-    // Up to `limit` rows newer than `than`, newest first: what arrived since a page was read.
-    EventRows newer(const EventFilter &filter, const EventCursor &than, int limit);
+    // Up to `limit` rows written after those of `seen` (rowids above them), newest first:
+    // what the station added since the list was read.
+    EventRows newer(const EventFilter &filter, const RowIds &seen, int limit);
+    // The greatest rowid of each table now; read before a listing, the rows above it are
+    // the ones that listing may have missed.
+    RowIds lastRowIds();
     // The Camera rows (stills and recordings) of every camera on one day, oldest first.
     EventRows cameraDay(const QDate &day);
     // The recording of `camera` that started last at or before `time` (Time text).

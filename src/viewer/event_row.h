@@ -37,7 +37,23 @@ struct EventRow {
 
 using EventRows = QVector<EventRow>;
 
+// True when `a` is listed above `b` (newest first: Time, then table, then rowid).
+bool listedBefore(const EventRow &a, const EventRow &b);
+
+// The greatest rowid of each table a list holds. The station's rows get rising rowids, so
+// rows above these are the ones written since, whatever their Time says: two rows of one
+// millisecond, or a clock set back, place a new row below the list's top.
+struct RowIds {
+    qint64 system = 0;
+    qint64 camera = 0;
+    qint64 sensor = 0;
+    qint64 &of(EventTable table);
+    qint64 of(EventTable table) const;
+    void include(const EventRow &row);
+};
+
 }  // namespace vc
 
 Q_DECLARE_METATYPE(vc::EventRow)
 Q_DECLARE_METATYPE(vc::EventRows)
+Q_DECLARE_METATYPE(vc::RowIds)

@@ -61,6 +61,7 @@ EventStore::EventStore(const QString &databasePath, QObject *parent)
     qRegisterMetaType<vc::EventRows>();
     qRegisterMetaType<vc::EventRow>();
     qRegisterMetaType<vc::DayPlan>();
+    qRegisterMetaType<vc::RowIds>();
     thread_.setObjectName(QStringLiteral("viewer:db"));
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
@@ -77,18 +78,26 @@ void EventStore::requestPage(quint64 request, const EventFilter &filter, const s
                              int limit) {
     QMetaObject::invokeMethod(worker_, [w = worker_, request, filter, after, limit] {
         EventRows rows;
-        if (w->ready()) rows = w->query_.page(filter, after, limit);
+        RowIds last;
+        if (w->ready()) {
+            if (!after) last = w->query_.lastRowIds();
+            rows = w->query_.page(filter, after, limit);
+        }
         markGoneFiles(rows);
-        emit w->store_->pageReady(request, rows);
+        emit w->store_->pageReady(request, rows, last);
     }, Qt::QueuedConnection);
 }
 
-void EventStore::requestNewer(quint64 request, const EventFilter &filter, const EventCursor &than, int limit) {
-    QMetaObject::invokeMethod(worker_, [w = worker_, request, filter, than, limit] {
+void EventStore::requestNewer(quint64 request, const EventFilter &filter, const RowIds &seen, int limit) {
+    QMetaObject::invokeMethod(worker_, [w = worker_, request, filter, seen, limit] {
         EventRows rows;
-        if (w->ready()) rows = w->query_.newer(filter, than, limit);
+        RowIds last;
+        if (w->ready()) {
+            last = w->query_.lastRowIds();
+            rows = w->query_.newer(filter, seen, limit);
+        }
         markGoneFiles(rows);
-        emit w->store_->newerReady(request, rows);
+        emit w->store_->newerReady(request, rows, last);
     }, Qt::QueuedConnection);
 }
 

@@ -32,15 +32,17 @@ public:
     // Each request carries a number the answer repeats, so an answer to a request that was
     // overtaken (the filter changed meanwhile) can be told apart and dropped.
     void requestPage(quint64 request, const EventFilter &filter, const std::optional<EventCursor> &after, int limit);
-    void requestNewer(quint64 request, const EventFilter &filter, const EventCursor &than, int limit);
+    void requestNewer(quint64 request, const EventFilter &filter, const RowIds &seen, int limit);
     void requestDay(quint64 request, const QDate &day);
     void requestRecording(quint64 request, const EventRow &still);
     // Looks again at the files of `rows` (rotation may have taken some since they were read).
     void requestFileCheck(quint64 request, const EventRows &rows);
 
 signals:
-    void pageReady(quint64 request, const vc::EventRows &rows);
-    void newerReady(quint64 request, const vc::EventRows &rows);
+    // `last`: the tables' greatest rowids read just before the rows (for the first page and
+    // for new rows; left zero for further pages).
+    void pageReady(quint64 request, const vc::EventRows &rows, const vc::RowIds &last);
+    void newerReady(quint64 request, const vc::EventRows &rows, const vc::RowIds &last);
     void dayReady(quint64 request, const vc::DayPlan &plan);
     // `recording` is empty (id 0) when the camera recorded nothing around the still.
     void recordingReady(quint64 request, const vc::EventRow &recording);

@@ -72,7 +72,8 @@ TEST_F(ClipTest, ThePlayerPlaysPausesStepsAndSeeks) {
     vc::ClipPlayer player(texts);
     player.load(clip, 200);
     // Opened paused on the frame of the start time.
-    ASSERT_TRUE(vc::testing::waitUntil([&] { return player.framesShown() == 1 && player.durationMs() > 0; }));
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return player.framesShown() == 1 && player.durationMs() > 0; }))
+        << player.framesShown() << " " << player.durationMs() << " " << player.view().message().toStdString();
     EXPECT_EQ(frameNumber(player.view().image()), 5);
     EXPECT_FALSE(player.isPlaying());
 

@@ -19,7 +19,7 @@ QDateTime at(int day, int h, int m, int s = 0) { return QDateTime(QDate(2026, 3,
 // A name for each fixture row: the text of a system line, a file's base name, a sensor's name.
 QString label(const EventRow &row) {
     switch (row.kind) {
-    case EventKind::System: return row.text.section(u' ', 1);
+    case EventKind::System: return row.text.section(u' ', 1, 1);
     case EventKind::Still:
     case EventKind::Recording: return QFileInfo(row.file).completeBaseName();
     case EventKind::Sensor: return row.text;
@@ -129,14 +129,28 @@ TEST_F(EventQueryTest, PagesJoinIntoTheWholeListAcrossTies) {
     }
 }
 
-TEST_F(EventQueryTest, NewerGivesWhatCameAfterARowNewestFirst) {
-    const EventRows all = query.page(EventFilter{}, std::nullopt, 100);
-    ASSERT_EQ(all.size(), kAll.size());
-    EXPECT_EQ(labels(query.newer(EventFilter{}, all[4].cursor(), 100)), kAll.mid(0, 4));
-    // A row among the three of one moment.
-    EXPECT_EQ(labels(query.newer(EventFilter{}, all[2].cursor(), 100)), kAll.mid(0, 2));
-    EXPECT_EQ(labels(query.newer(EventFilter{}, all[1].cursor(), 100)), kAll.mid(0, 1));
-    EXPECT_TRUE(query.newer(EventFilter{}, all[0].cursor(), 100).isEmpty());
+TEST_F(EventQueryTest, NewerGivesTheRowsWrittenSinceWhereverTheyAreListed) {
+    const vc::RowIds seen = query.lastRowIds();
+    EXPECT_EQ(seen.system, 6);
+    EXPECT_EQ(seen.camera, 3);
+    EXPECT_EQ(seen.sensor, 1);
+    EXPECT_TRUE(query.newer(EventFilter{}, seen, 100).isEmpty());
+    {
+        vc::testing::StationWriter station(dir.filePath("Log.db"));
+        // The newest moment again: a still of the same millisecond is listed below the
+        // system lines already read, and a clock set back lists a line far down.
+        station.at(at(8, 7, 0));
+        station.log().AlarmLog("2", "P", dir.filePath("frame/V2_late.jpg"));
+        station.at(at(7, 8, 30));
+        station.log().Log("clock-set-back", vc::grade::Notice);
+        station.at(at(9, 6, 0));
+        station.log().Log("next-day", vc::grade::Notice);
+    }
+    EXPECT_EQ(labels(query.newer(EventFilter{}, seen, 100)), (QStringList{"next-day", "V2_late", "clock-set-back"}));
+    EventFilter stills;
+    stills.system = stills.recordings = stills.sensors = false;
+    EXPECT_EQ(labels(query.newer(stills, seen, 100)), QStringList{"V2_late"});
+    EXPECT_TRUE(query.newer(EventFilter{}, query.lastRowIds(), 100).isEmpty());
 }
 
 TEST_F(EventQueryTest, RowsCarryTheirColumns) {

@@ -17,6 +17,11 @@ extern "C" {
 #include "eventlog/event_log.h"
 #include "platform/clock.h"
 
+#include <ostream>
+
+// Readable QStrings in GoogleTest's failure messages.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace vc::testing {
 
 // Writes `frames` frames of 160x120 at `fps` into an AVI file; false on any failure.
