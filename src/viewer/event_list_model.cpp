@@ -190,7 +190,12 @@ QVariant EventListModel::data(const QModelIndex &index, int role) const {
         case File: return fileText(row);
         }
     } else if (role == Qt::DecorationRole) {
-        if (index.column() == Grade && row.kind == EventKind::System) return QColor(gradeStyle(row.grade).color);
+        if (index.column() == Grade && row.kind == EventKind::System) {
+            // A small swatch of the grade's colour in the log view, beside its number.
+            QImage swatch(12, 12, QImage::Format_RGB32);
+            swatch.fill(QColor(gradeStyle(row.grade).color));
+            return swatch;
+        }
         if (index.column() == File && row.kind == EventKind::Still && !row.gone) return thumbnails_.get(row.file);
     } else if (role == Qt::ToolTipRole && index.column() == File) {
         return row.file;

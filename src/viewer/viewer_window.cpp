@@ -48,9 +48,9 @@ ViewerWindow::ViewerWindow(const ProgramFolders &folders, const ViewerTexts &tex
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setColumnWidth(EventListModel::Time, 150);
     table_->setColumnWidth(EventListModel::Kind, 90);
-    table_->setColumnWidth(EventListModel::Source, 60);
+    table_->setColumnWidth(EventListModel::Source, 110);
     table_->setColumnWidth(EventListModel::Grade, 60);
-    table_->setColumnWidth(EventListModel::Message, 320);
+    table_->setColumnWidth(EventListModel::Message, 300);
 
     tabs_->addTab(table_, texts_("viewer_events"));
     tabs_->addTab(day_, texts_("viewer_day"));
