@@ -14,7 +14,7 @@ namespace {
 constexpr int kBusyTries = 100;    // with kBusyPauseMs: five seconds of a busy database
 constexpr int kBusyPauseMs = 50;
 
-// Columns every part of a listing gives, in this order.
+// Columns every branch of a listing gives, in this order.
 constexpr const char *kSystemColumns = "SELECT 0, rowid, Time, TimeCode, '', Grade, Msg, '', '', '' FROM System";
 constexpr const char *kCameraColumns = "SELECT 1, rowid, Time, TimeCode, Camera, 0, '', '', File, Type FROM Camera";
 constexpr const char *kSensorColumns = "SELECT 2, rowid, Time, TimeCode, Sid, 0, Sname, Remarks, '', '' FROM Sensor";
@@ -59,7 +59,7 @@ QString olderCondition(EventTable table, const EventCursor &cursor, QVariantList
     return here > there ? QStringLiteral("Time <= ?") : QStringLiteral("Time < ?");
 }
 
-struct Part {
+struct Branch {
     EventTable table;
     QStringList conditions;
     QVariantList values;
@@ -69,64 +69,64 @@ struct Part {
 // Either below `cursor` or written after `seen`.
 QString listing(const EventFilter &filter, const std::optional<EventCursor> &cursor, const RowIds *seen,
                 int limit, QVariantList *values) {
-    QList<Part> parts;
+    QList<Branch> branches;
     const bool anyCamera = filter.camera < 0;
-    if (filter.system && anyCamera) parts.append(Part{EventTable::System, {}, {}});
-    if ((filter.stills || filter.recordings)) parts.append(Part{EventTable::Camera, {}, {}});
-    if (filter.sensors && anyCamera) parts.append(Part{EventTable::Sensor, {}, {}});
+    if (filter.system && anyCamera) branches.append(Branch{EventTable::System, {}, {}});
+    if ((filter.stills || filter.recordings)) branches.append(Branch{EventTable::Camera, {}, {}});
+    if (filter.sensors && anyCamera) branches.append(Branch{EventTable::Sensor, {}, {}});
     const QString pattern = filter.text.isEmpty() ? QString() : likePattern(filter.text);
     QStringList selects;
-    for (Part &part : parts) {
+    for (Branch &branch : branches) {
         const char *columns = kSystemColumns;
-        if (part.table == EventTable::System) {
+        if (branch.table == EventTable::System) {
             if (filter.minGrade > 0) {
-                part.conditions << QStringLiteral("Grade >= ?");
-                part.values << filter.minGrade;
+                branch.conditions << QStringLiteral("Grade >= ?");
+                branch.values << filter.minGrade;
             }
             if (!pattern.isEmpty()) {
-                part.conditions << QStringLiteral("Msg LIKE ? ESCAPE '\\'");
-                part.values << pattern;
+                branch.conditions << QStringLiteral("Msg LIKE ? ESCAPE '\\'");
+                branch.values << pattern;
             }
-        } else if (part.table == EventTable::Camera) {
+        } else if (branch.table == EventTable::Camera) {
             columns = kCameraColumns;
             if (!(filter.stills && filter.recordings)) {
-                part.conditions << QStringLiteral("Type = ?");
-                part.values << (filter.stills ? QStringLiteral("P") : QStringLiteral("M"));
+                branch.conditions << QStringLiteral("Type = ?");
+                branch.values << (filter.stills ? QStringLiteral("P") : QStringLiteral("M"));
             }
             if (!anyCamera) {
-                part.conditions << QStringLiteral("Camera = ?");
-                part.values << QString::number(filter.camera);
+                branch.conditions << QStringLiteral("Camera = ?");
+                branch.values << QString::number(filter.camera);
             }
             if (!pattern.isEmpty()) {
-                part.conditions << QStringLiteral("File LIKE ? ESCAPE '\\'");
-                part.values << pattern;
+                branch.conditions << QStringLiteral("File LIKE ? ESCAPE '\\'");
+                branch.values << pattern;
             }
         } else {
             columns = kSensorColumns;
             if (!pattern.isEmpty()) {
-                part.conditions << QStringLiteral("(Sname LIKE ? ESCAPE '\\' OR Remarks LIKE ? ESCAPE '\\')");
-                part.values << pattern << pattern;
+                branch.conditions << QStringLiteral("(Sname LIKE ? ESCAPE '\\' OR Remarks LIKE ? ESCAPE '\\')");
+                branch.values << pattern << pattern;
             }
         }
         if (filter.from.isValid()) {
-            part.conditions << QStringLiteral("Time >= ?");
-            part.values << EventLog::timeText(filter.from);
+            branch.conditions << QStringLiteral("Time >= ?");
+            branch.values << EventLog::timeText(filter.from);
         }
         if (filter.to.isValid()) {
-            part.conditions << QStringLiteral("Time < ?");
-            part.values << EventLog::timeText(filter.to);
+            branch.conditions << QStringLiteral("Time < ?");
+            branch.values << EventLog::timeText(filter.to);
         }
-        if (cursor) part.conditions << olderCondition(part.table, *cursor, &part.values);
+        if (cursor) branch.conditions << olderCondition(branch.table, *cursor, &branch.values);
         QString select = QLatin1String(columns);
         if (seen) {
             // Few rows lie above `seen`: read by rowid, not by walking the Time index.
             select += QStringLiteral(" NOT INDEXED");
-            part.conditions << QStringLiteral("rowid > ?");
-            part.values << seen->of(part.table);
+            branch.conditions << QStringLiteral("rowid > ?");
+            branch.values << seen->of(branch.table);
         }
-        if (!part.conditions.isEmpty()) select += QStringLiteral(" WHERE ") + part.conditions.join(QStringLiteral(" AND "));
+        if (!branch.conditions.isEmpty()) select += QStringLiteral(" WHERE ") + branch.conditions.join(QStringLiteral(" AND "));
         selects << select;
-        values->append(part.values);
+        values->append(branch.values);
     }
     if (selects.isEmpty()) return {};
     values->append(limit);
