@@ -8,14 +8,14 @@
 
 namespace {
 
-QStringList column(const QString &db, const char *sql) {
+QStringList column(const QString &db, const char *sql, int index = 0) {
     sqlite3 *h = nullptr;
     QStringList out;
     if (sqlite3_open_v2(db.toUtf8(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
     while (st && sqlite3_step(st) == SQLITE_ROW)
-        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, index)));
     sqlite3_finalize(st);
     sqlite3_close(h);
     return out;
@@ -55,7 +55,7 @@ TEST(EventSchema, AnOlderDatabaseGetsTheIndexesAndKeepsItsRows) {
     EXPECT_EQ(column(db, "SELECT File FROM Camera"), QStringList{"/v/frame/V1.jpg"});
     EXPECT_EQ(column(db, "SELECT Sname FROM Sensor"), QStringList{"door"});
     // The browser's newest-first listing of a table walks its index.
-    EXPECT_TRUE(column(db, "EXPLAIN QUERY PLAN SELECT rowid FROM System WHERE Time < '2027' ORDER BY Time DESC")
+    EXPECT_TRUE(column(db, "EXPLAIN QUERY PLAN SELECT rowid FROM System WHERE Time < '2027' ORDER BY Time DESC", 3)
                     .join(' ')
                     .contains("System_Time"));
 }
