@@ -9,19 +9,16 @@
 #include <QFile>
 #include <cstdio>
 
+#include "eventlog/event_schema.h"
 #include "eventlog/wal_checkpointer.h"
 #include "platform/clock.h"
 
 namespace vc {
 namespace {
 
-constexpr const char *kSchema =
+constexpr const char *kJournal =
     "PRAGMA journal_mode=WAL;"
-    "PRAGMA synchronous=NORMAL;"
-    "CREATE TABLE IF NOT EXISTS System (Grade INTEGER, Time TEXT, Msg TEXT, TimeCode TEXT);"
-    "CREATE TABLE IF NOT EXISTS Camera (Time TEXT, TimeCode TEXT, Camera TEXT, Type TEXT, File TEXT);"
-    "CREATE TABLE IF NOT EXISTS Sensor (Time TEXT, TimeCode TEXT, Sid TEXT, Sname TEXT, Remarks TEXT);"
-    "CREATE INDEX IF NOT EXISTS Camera_Time ON Camera (Time);";
+    "PRAGMA synchronous=NORMAL;";
 
 const char *failureName(int kind) {
     static const char *names[] = {"open", "System row", "Camera row", "Sensor row", "Camera read"};
@@ -80,7 +77,8 @@ EventLog::Opened EventLog::tryOpen(QString *error) {
     }
     sqlite3_busy_timeout(db, 2000);
     char *err = nullptr;
-    const int rc = sqlite3_exec(db, kSchema, nullptr, nullptr, &err);
+    int rc = sqlite3_exec(db, kJournal, nullptr, nullptr, &err);
+    if (rc == SQLITE_OK) rc = migrateEventSchema(db, &err);
     if (rc != SQLITE_OK) {
         *error = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
         sqlite3_free(err);

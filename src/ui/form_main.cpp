@@ -1,6 +1,7 @@
 #include "ui/form_main.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -432,9 +433,18 @@ void TFormMain::closeEvent(QCloseEvent *event) {
 void TFormMain::SB_SetupClick() { centre_->SB_SetupClick(); }
 
 void TFormMain::SB_LogClick() {
-    const QString viewer = QDir(station_.folders().program).filePath(QStringLiteral("logviewer"));
-    const QFileInfo info(viewer);
-    if (info.exists() && info.isExecutable() && QProcess::startDetached(viewer, {})) return;
+    // The event browser of the program folder, else the one installed beside this program
+    // (a program folder chosen by VIGILCORE_HOME holds no programs); it reads this station's
+    // folder whichever it is.
+    const QString program = station_.folders().program;
+    const QString viewer = QDir(program).filePath(QStringLiteral("logviewer"));
+    const QString installed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("logviewer"));
+    for (const QString &candidate : {viewer, installed}) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable() &&
+            QProcess::startDetached(candidate, {QStringLiteral("--home"), program}))
+            return;
+    }
     station_.log().Log(station_.texts().msg(QStringLiteral("log_no_viewer")) + viewer, grade::Minor);
 }
 

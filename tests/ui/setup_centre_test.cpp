@@ -420,6 +420,23 @@ TEST_F(SetupCentreTest, HomeButtonsReachTheCore) {
     EXPECT_TRUE(said);
 }
 
+TEST_F(SetupCentreTest, TheLogButtonStartsTheEventBrowserOfTheProgramFolderOnIt) {
+    start();
+    // A stand-in browser that writes down the arguments it was started with.
+    const QString viewer = dir.filePath("logviewer");
+    QFile script(viewer);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/viewer-args.tmp\"\n"
+                 "mv \"$(dirname \"$0\")/viewer-args.tmp\" \"$(dirname \"$0\")/viewer-args\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    centre().pages().SB_log->click();
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(dir.filePath("viewer-args")); }));
+    QFile args(dir.filePath("viewer-args"));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(args.readAll()), "--home|" + station->folders().program + "|");
+}
+
 TEST_F(SetupCentreTest, AFailedWriteIsReportedInABoxAndTheLog) {
     start();
     centre().SB_SetupClick();

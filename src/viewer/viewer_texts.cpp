@@ -1,0 +1,21 @@
+#include "viewer/viewer_texts.h"
+
+#include <QDir>
+
+static void initShippedTexts() { Q_INIT_RESOURCE(lang); }
+
+namespace vc {
+
+void ViewerTexts::load(const QString &langFolder) {
+    initShippedTexts();
+    if (!texts_.load(QDir(langFolder).filePath(QStringLiteral("default.lan"))))
+        texts_.load(QStringLiteral(":/lang/default.lan"));
+}
+
+QString ViewerTexts::operator()(const char *key) const {
+    const QString name = QString::fromLatin1(key);
+    const QString text = texts_.msg(name);
+    return text.isEmpty() ? name : text;
+}
+
+}  // namespace vc

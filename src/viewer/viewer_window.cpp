@@ -1,0 +1,217 @@
+#include "viewer/viewer_window.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QUrl>
+
+#include "viewer/clip_player.h"
+#include "viewer/day_view.h"
+#include "viewer/event_export.h"
+#include "viewer/event_list_model.h"
+#include "viewer/event_store.h"
+#include "viewer/filter_bar.h"
+#include "viewer/picture_view.h"
+#include "viewer/thumbnail_cache.h"
+
+namespace vc {
+
+ViewerWindow::ViewerWindow(const ProgramFolders &folders, const ViewerTexts &texts, QWidget *parent)
+    : QMainWindow(parent), texts_(texts), store_(std::make_unique<EventStore>(folders.database())),
+      thumbnails_(std::make_unique<ThumbnailCache>()),
+      model_(new EventListModel(*store_, *thumbnails_, texts_, this)), filters_(new FilterBar(texts_, this)),
+      table_(new QTableView(this)), day_(new DayView(*store_, texts_, this)), tabs_(new QTabWidget(this)),
+      still_(new PictureView(this)), player_(new ClipPlayer(texts_, this)), openFolder_(new QToolButton(this)),
+      export_(new QToolButton(this)), status_(new QLabel(this)) {
+    setObjectName(QStringLiteral("ViewerWindow"));
+    setWindowTitle(texts_("viewer_title") + QStringLiteral(" - ") + folders.program);
+
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setIconSize(thumbnails_->size());
+    table_->verticalHeader()->hide();
+    // Every row the same height: the list stays quick however many rows are loaded.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(thumbnails_->size().height() + 4);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setColumnWidth(EventListModel::Time, 150);
+    table_->setColumnWidth(EventListModel::Kind, 90);
+    table_->setColumnWidth(EventListModel::Source, 110);
+    table_->setColumnWidth(EventListModel::Grade, 60);
+    table_->setColumnWidth(EventListModel::Message, 300);
+
+    tabs_->addTab(table_, texts_("viewer_events"));
+    tabs_->addTab(day_, texts_("viewer_day"));
+
+    still_->setObjectName(QStringLiteral("StillView"));
+    still_->setMessage(texts_("viewer_no_still"));
+    openFolder_->setText(texts_("viewer_open_folder"));
+    export_->setText(texts_("viewer_export"));
+    export_->setToolTip(texts_("viewer_export_hint"));
+    auto *actions = new QHBoxLayout;
+    actions->addWidget(openFolder_);
+    actions->addWidget(export_);
+    actions->addStretch(1);
+    auto *side = new QWidget(this);
+    auto *sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(still_, 1);
+    sideLayout->addWidget(player_, 1);
+    sideLayout->addLayout(actions);
+
+    auto *split = new QSplitter(this);
+    split->addWidget(tabs_);
+    split->addWidget(side);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    auto *centre = new QWidget(this);
+    auto *layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(filters_);
+    layout->addWidget(split, 1);
+    setCentralWidget(centre);
+    statusBar()->addWidget(status_, 1);
+    resize(1280, 760);
+
+    connect(filters_, &FilterBar::filterChanged, model_, &EventListModel::setFilter);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ViewerWindow::selectionChanged);
+    connect(model_, &EventListModel::rowsArrived, this, [this] {
+        setStatus(texts_("viewer_rows").arg(model_->rowCount()) + (model_->atEnd() ? QString() : QStringLiteral(" +")));
+    });
+    connect(store_.get(), &EventStore::availability, this, [this](const QString &problem) {
+        if (!problem.isEmpty()) setStatus(texts_("viewer_no_database") + problem);
+    });
+    connect(store_.get(), &EventStore::recordingReady, this, &ViewerWindow::recordingFound);
+    connect(day_, &DayView::playRequested, this, [this](const EventRow &recording, qint64 offset) {
+        current_ = recording;
+        player_->load(recording.file, offset);
+        player_->play();
+    });
+    connect(day_, &DayView::stillRequested, this, [this](const EventRow &still) { presentEvent(still); });
+    connect(openFolder_, &QToolButton::clicked, this, &ViewerWindow::openContainingFolder);
+    connect(export_, &QToolButton::clicked, this, &ViewerWindow::chooseExportFolder);
+}
+
+ViewerWindow::~ViewerWindow() = default;
+
+void ViewerWindow::setStatus(const QString &text) { status_->setText(text); }
+
+void ViewerWindow::selectionChanged() {
+    const QModelIndex index = table_->selectionModel()->currentIndex();
+    if (!index.isValid() || index.row() >= model_->rowCount()) return;
+    presentEvent(model_->row(index.row()));
+}
+
+void ViewerWindow::presentEvent(const EventRow &row) {
+    current_ = row;
+    if (row.kind == EventKind::Still) {
+        stillShown_ = row.file;
+        if (row.gone) {
+            still_->setMessage(texts_("viewer_still_gone"));
+        } else {
+            still_->setMessage(QString());
+            QPointer<ViewerWindow> self(this);
+            const QString file = row.file;
+            QThreadPool::globalInstance()->start([self, file] {
+                const QImage image = readScaledImage(file, QSize(1280, 960));
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [self, file, image] {
+                    if (!self || self->stillShown_ != file) return;
+                    if (image.isNull()) self->still_->setMessage(self->texts_("viewer_still_gone"));
+                    else self->still_->setImage(image);
+                }, Qt::QueuedConnection);
+            });
+        }
+        recordingRequest_ = nextRequest_++;
+        store_->requestRecording(recordingRequest_, row);
+    } else if (row.kind == EventKind::Recording) {
+        recordingRequest_ = 0;
+        if (row.gone) player_->unload(texts_("viewer_clip_gone"));
+        else player_->load(row.file);
+    }
+    openFolder_->setEnabled(row.hasFile());
+}
+
+void ViewerWindow::recordingFound(quint64 request, const EventRow &recording) {
+    if (request != recordingRequest_) return;
+    recordingRequest_ = 0;
+    if (recording.id == 0) {
+        player_->unload(texts_("viewer_no_clip"));
+        return;
+    }
+    if (recording.gone) {
+        player_->unload(texts_("viewer_clip_gone"));
+        return;
+    }
+    // From the still's moment into the recording, where the motion was.
+    const qint64 offset = std::max<qint64>(0, rowTime(recording.time).msecsTo(rowTime(current_.time)));
+    player_->load(recording.file, offset);
+}
+
+QString ViewerWindow::containingFolder() const {
+    return current_.hasFile() ? QFileInfo(current_.file).absolutePath() : QString();
+}
+
+void ViewerWindow::openContainingFolder() {
+    const QString folder = containingFolder();
+    if (folder.isEmpty()) return;
+    if (!QFileInfo(folder).isDir()) {
+        setStatus(texts_("viewer_folder_gone") + folder);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+EventRows ViewerWindow::selectedRows() const {
+    EventRows rows;
+    QModelIndexList chosen = table_->selectionModel()->selectedRows();
+    std::sort(chosen.begin(), chosen.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    for (const QModelIndex &index : chosen) rows.append(model_->row(index.row()));
+    return rows;
+}
+
+void ViewerWindow::chooseExportFolder() {
+    if (selectedRows().isEmpty()) {
+        setStatus(texts_("viewer_export_nothing"));
+        return;
+    }
+    const QString folder = QFileDialog::getExistingDirectory(this, texts_("viewer_export"));
+    if (!folder.isEmpty()) exportSelection(folder);
+}
+
+void ViewerWindow::exportSelection(const QString &folder) {
+    const EventRows rows = selectedRows();
+    const QStringList kinds{model_->kindText(EventKind::System), model_->kindText(EventKind::Still),
+                            model_->kindText(EventKind::Recording), model_->kindText(EventKind::Sensor)};
+    QPointer<ViewerWindow> self(this);
+    export_->setEnabled(false);
+    QThreadPool::globalInstance()->start([self, rows, folder, kinds] {
+        const ExportResult result = exportEvents(rows, folder, kinds);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, result] {
+            if (!self) return;
+            self->export_->setEnabled(true);
+            QString text = self->texts_("viewer_export_done")
+                               .arg(result.filesCopied)
+                               .arg(result.csvRows)
+                               .arg(result.csvFile);
+            if (result.filesGone > 0) text += QStringLiteral("; ") + self->texts_("viewer_export_gone").arg(result.filesGone);
+            if (!result.failures.isEmpty())
+                text += QStringLiteral("; ") + self->texts_("viewer_export_failed") + result.failures.join(QStringLiteral(", "));
+            self->setStatus(text);
+            emit self->exported(result.filesCopied, result.csvRows, result.csvFile);
+        }, Qt::QueuedConnection);
+    });
+}
+
+}  // namespace vc
