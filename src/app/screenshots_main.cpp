@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "net/curl_global.h"
 #include "station/station.h"
 #include "station/station_process.h"
 #include "ui/form_main.h"
@@ -27,6 +28,7 @@ bool save(QWidget *w, const QDir &out, const QString &name) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    vc::CurlGlobal curl;  // before any thread starts
     QApplication app(argc, argv);
     vc::describeStation(app);
     if (argc < 2) {

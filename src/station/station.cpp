@@ -13,6 +13,9 @@
 #include "alarm/motion_alarm.h"
 #include "alarm/voice_alert.h"
 #include "camera/camera_slots.h"
+#include "ftp/ftp_uploader.h"
+#include "ftp/split_mirror.h"
+#include "mail/mail_sender.h"
 #include "notify/sms/gsm_modem.h"
 #include "platform/file_modes.h"
 #include "platform/main_thread_watchdog.h"
@@ -63,6 +66,10 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
         MotionAlarmActions::Seams{folders_, logFolder_, settings_, texts_, log_}, *cameras_, *recording_, *voice_,
         *modem_);
     arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
+    mail_ = std::make_unique<MailSender>(MailSender::Seams{folders_, settings_, texts_, log_});
+    ftp_ = std::make_unique<FtpUploader>(FtpUploader::Seams{folders_, settings_, texts_, log_}, *cameras_, *arming_);
+    mirror_ = std::make_unique<SplitMirror>(SplitMirror::Seams{folders_, settings_, texts_, log_},
+                                            storage_->splitQueues(), *cameras_);
     saver_ = std::make_unique<SettingsSaver>(folders_.systemFile());
     connect(saver_.get(), &SettingsSaver::saveFailed, this,
             [this](const QString &error) { log_.Log(error, grade::Error); });
@@ -137,6 +144,9 @@ void Station::startUp() {
     cameras_->fillDeviceLists();
 
     storage_->T_Sys.start();
+    ftp_->start();
+    mail_->start();
+    mirror_->start();
 
     startTimer_ = std::make_unique<QTimer>();
     startTimer_->setObjectName(QStringLiteral("Timer"));

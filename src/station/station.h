@@ -18,11 +18,14 @@ namespace vc {
 
 class ArmingControl;
 class CameraSlots;
+class FtpUploader;
 class GsmModem;
+class MailSender;
 class MainThreadWatchdog;
 class MotionAlarmActions;
 class RecordingControl;
 class SettingsSaver;
+class SplitMirror;
 class StorageManager;
 class VoiceAlert;
 class VolumeLayer;
@@ -55,6 +58,9 @@ public:
     MotionAlarmActions &alarms() { return *alarms_; }
     GsmModem &modem() { return *modem_; }
     VoiceAlert &voice() { return *voice_; }
+    MailSender &mail() { return *mail_; }
+    FtpUploader &ftp() { return *ftp_; }
+    SplitMirror &mirror() { return *mirror_; }
     ViewState &view() { return view_; }
     // Saves system.dat on a worker (the floor map's marker drops); a failure is logged.
     SettingsSaver &settingsSaver() { return *saver_; }
@@ -97,6 +103,9 @@ private:
     std::unique_ptr<ArmingControl> arming_;
     std::unique_ptr<MotionAlarmActions> alarms_;
     std::unique_ptr<SettingsSaver> saver_;
+    std::unique_ptr<MailSender> mail_;
+    std::unique_ptr<FtpUploader> ftp_;
+    std::unique_ptr<SplitMirror> mirror_;
     std::unique_ptr<QTimer> startTimer_;
     bool exited_ = false;
     std::unique_ptr<MainThreadWatchdog> watchdog_;  // last: it reports into the log

@@ -68,6 +68,10 @@ QWidget *SettingsPageControls::root() const { return pages_.Tab_sys; }
 SettingsPageControls::SettingsPageControls(Station &station, MapController &map, const SystemPages &pages, QObject *parent)
     : QObject(parent), station_(station), map_(map), pages_(pages) {
     errorBox = [](const QString &) {};
+    infoBox = [this](const QString &text) {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+        QMessageBox::information(pages_.Tab_sys->window(), QStringLiteral("Vigilcore"), text);
+    };
     askYesNo = [this](const QString &question) {
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
         return QMessageBox::question(pages_.Tab_sys->window(), QStringLiteral("Vigilcore"), question,
@@ -77,6 +81,7 @@ SettingsPageControls::SettingsPageControls(Station &station, MapController &map,
     buildStorage();
     buildAlarm();
     buildSensor();
+    buildTransfers();
 }
 
 void SettingsPageControls::buildGeneral() {
@@ -179,6 +184,10 @@ void SettingsPageControls::afterFill() {
         DirectoryListBox1->scrollTo(index);
     }
     CB_motion_launchClick();
+    CB_smtp_authClick();
+    const bool proxy = find<QCheckBox>("CB_net_proxy")->isChecked();
+    find<QWidget>(QStringLiteral("E_net_proxy"))->setEnabled(proxy);
+    find<QWidget>(QStringLiteral("E_net_port"))->setEnabled(proxy);
 }
 
 }  // namespace vc

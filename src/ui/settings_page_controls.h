@@ -2,7 +2,8 @@
 // The settings pages' own controls beside the keyed fields, each a thin view over a core
 // handler: the language chooser, map picture and dual-monitor box (General); the drive list,
 // folder picker and Assign button (Storage); the action-box rules, camera groups, voice
-// tests, modem port and test SMS (Alarm); the sensor level pairs and voice tests (Sensor).
+// tests, modem port and test SMS (Alarm); the sensor level pairs and voice tests (Sensor);
+// the mail, proxy and FTP mirror boxes (Remote, Recording).
 // None of them is a key: the port selector and the lists are of classes the walk skips.
 #include <QObject>
 #include <functional>
@@ -47,8 +48,13 @@ public:
     void CB_sen0_1Click(QCheckBox *clicked);
     void CBox_comportChange(const QString &port);
     void CB_motion_smsClick();
+    void CB_smtp_authClick();
+    void CB_pop4smtpClick();
+    void CB_net_proxyClick();
+    void CB_rec_ftpClick();
 
     std::function<void(const QString &text)> errorBox;
+    std::function<void(const QString &text)> infoBox;
     // A question with Yes and No; true for Yes.
     std::function<bool(const QString &question)> askYesNo;
 
@@ -57,6 +63,7 @@ private:
     void buildStorage();
     void buildAlarm();
     void buildSensor();
+    void buildTransfers();
     void showPortChoices();
     template <class T>
     T *find(const QString &name) const {
