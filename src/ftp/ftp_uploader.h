@@ -24,7 +24,7 @@ class ArmingControl;
 class CameraSlots;
 class EventSink;
 class InterfaceTexts;
-class ProgramFolders;
+struct ProgramFolders;
 class SystemSettings;
 
 // A live picture's queue name: "camera<n>.jpg", or "camera<n>_TIMECODE.jpg" in append mode.

@@ -22,7 +22,7 @@ namespace vc {
 class CameraSlots;
 class EventSink;
 class InterfaceTexts;
-class ProgramFolders;
+struct ProgramFolders;
 class SystemSettings;
 struct SplitQueues;
 

@@ -1,7 +1,5 @@
 #include "mail/mail_sender.h"
 
-#include <QFileInfo>
-
 #include "core/event_sink.h"
 #include "core/log_grades.h"
 #include "core/program_folders.h"
@@ -111,17 +109,18 @@ void MailSender::gathered(OutboxBatch batch) {
             body += u'\n';
         }
         body += texts_.msg(batch_.kind == MailKind::Report ? QStringLiteral("mail_report_notice")
-                                                           : QStringLiteral("mail_body_notice"));
+                                                           : QStringLiteral("mail_body_notice")) +
+                u'\n';
         m.body = crlf(body);
         m.subject = texts_.msg(batch_.kind == MailKind::Sensor    ? QStringLiteral("mail_subject_sensor")
                                : batch_.kind == MailKind::Command ? QStringLiteral("mail_subject_command")
                                                                   : QStringLiteral("mail_subject_report"));
     } else {
-        for (int i = 0; i < batch_.inFlight.size(); ++i) m.attachments.append({batch_.inFlight[i], batch_.names[i]});
+        for (int i = 0; i < batch_.inFlight.size(); ++i) m.attachments.append(MailAttachment{batch_.inFlight[i], batch_.names[i]});
         // Snapshots asked for by remote command have names that begin with "CAM".
         const bool snapshot = batch_.kind == MailKind::Picture && batch_.lastVisited.startsWith(QLatin1String("CAM"));
         m.body = crlf(texts_.msg(snapshot ? QStringLiteral("mail_body_scr") : QStringLiteral("mail_body_motion")) +
-                      u'\n' + texts_.msg(QStringLiteral("mail_body_notice")));
+                      u'\n' + texts_.msg(QStringLiteral("mail_body_notice")) + u'\n');
         m.subject = texts_.msg(snapshot ? QStringLiteral("mail_subject_scr") : QStringLiteral("mail_subject_motion"));
     }
     m.fromAddress = s.value(QStringLiteral("E_mail_from")).trimmed();

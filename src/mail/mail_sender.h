@@ -21,7 +21,7 @@ namespace vc {
 
 class EventSink;
 class InterfaceTexts;
-class ProgramFolders;
+struct ProgramFolders;
 class SystemSettings;
 
 // The request number of the error line: where the dialogue stood when it failed (connect

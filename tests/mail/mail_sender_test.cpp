@@ -8,6 +8,7 @@
 
 #include "core/program_folders.h"
 #include "eventlog/event_log.h"
+#include "mail/mail_page_rules.h"
 #include "mail/mail_sender.h"
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"
@@ -337,4 +338,20 @@ TEST(MailRules, RequestNumbersRecipientsAndGreetingNames) {
     EXPECT_EQ(vc::mailRecipients(QStringLiteral(" a@x ;; b@y; ")), (QStringList{"a@x", "b@y"}));
     EXPECT_EQ(vc::greetingName(QStringLiteral("station@cam.example.org")), QStringLiteral("cam.example.org"));
     EXPECT_EQ(vc::greetingName(QStringLiteral("station")), QStringLiteral("station"));
+}
+
+// POP before SMTP needs the server, the user name and the password, each either in its
+// field or already stored.
+TEST(MailRules, PopBeforeSmtpNeedsACompleteAccount) {
+    const struct {
+        vc::PopAccountFields fields;
+        bool incomplete;
+    } cases[] = {
+        {{"pop.x", "", "cam", "", "pw", ""}, false},
+        {{"", "pop.x", "", "cam", "", "pw"}, false},
+        {{"", "", "cam", "", "pw", ""}, true},
+        {{"pop.x", "", "", "", "pw", ""}, true},
+        {{"pop.x", "", "cam", "", "", ""}, true},
+    };
+    for (const auto &c : cases) EXPECT_EQ(vc::popAccountIncomplete(c.fields), c.incomplete);
 }
