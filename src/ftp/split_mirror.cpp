@@ -108,7 +108,10 @@ void SplitMirror::persist() {
 
 void SplitMirror::T_mirrorTimer() {
     collect();
-    if (!settings_.flag(QStringLiteral("RB_rec_advanced"))) return;  // the queues wait
+    if (!settings_.flag(QStringLiteral("RB_rec_advanced"))) {  // the queues wait
+        maybeEnded();
+        return;
+    }
     if (!settings_.flag(QStringLiteral("CB_rec_copy"))) {
         if (!queues_.copy.isEmpty()) {
             queues_.copy.clear();

@@ -61,12 +61,15 @@ TEST(AlarmDelivery, TheStillAndTheClipReachTheMailAndFtpServers) {
     // The station's own timers drive the senders; they are hurried along here.
     ASSERT_TRUE(waitUntil(
         [&] {
+            const bool idle = !mail.busy() && !upload.busy();
+            if (idle && email.entryList(QDir::Files).isEmpty() && queue.entryList(QDir::Files).isEmpty()) return true;
             if (!mail.busy()) mail.T_mailTimer();
             if (!upload.busy()) upload.T_ftpTimer();
-            return email.entryList(QDir::Files).isEmpty() && queue.entryList(QDir::Files).isEmpty() && !mail.busy() &&
-                   !upload.busy();
+            return false;
         },
-        30000));
+        30000))
+        << email.entryList(QDir::Files).join(u' ').toStdString() << " | " << queue.entryList(QDir::Files).join(u' ').toStdString()
+        << "\n" << f.texts().join(u'\n').toStdString();
 
     const auto received = vc::testing::receivedMails(mails.path());
     ASSERT_EQ(received.size(), 2);

@@ -311,7 +311,7 @@ TEST_F(MailSenderTest, TheOutboxIsBounded) {
 // and no AUTH.
 TEST_F(MailSenderTest, PopBeforeSmtpLogsInFirst) {
     vc::testing::DovecotPop3 pop;
-    ASSERT_TRUE(pop.start(dir.filePath(QStringLiteral("dovecot")), QStringLiteral("cam"), QStringLiteral("popword")));
+    ASSERT_TRUE(pop.start(QStringLiteral("cam"), QStringLiteral("popword")));
     ASSERT_TRUE(startServer());
     set("CB_smtp_auth", "True");
     set("CB_pop4smtp", "True");

@@ -234,7 +234,7 @@ TEST_F(TransferClientTest, OneRequestAtATime) {
 // A POP3 login against dovecot: accepted with the right password, refused with a wrong one.
 TEST_F(TransferClientTest, PopLoginAgainstDovecot) {
     vc::testing::DovecotPop3 pop;
-    ASSERT_TRUE(pop.start(dir.filePath(QStringLiteral("dovecot")), QStringLiteral("cam"), QStringLiteral("s3cret")));
+    ASSERT_TRUE(pop.start(QStringLiteral("cam"), QStringLiteral("s3cret")));
     TransferRequest r;
     r.kind = TransferRequest::Kind::PopLogin;
     r.server = {QStringLiteral("127.0.0.1"), pop.port, QStringLiteral("cam"), QStringLiteral("s3cret")};

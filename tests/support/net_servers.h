@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "support/mjpeg_server.h"
@@ -102,7 +103,7 @@ struct TestCertificate {
 };
 
 // Dovecot serving POP3 on 127.0.0.1 for one account, run in the foreground from a
-// configuration in `dir`; it logs every login to dir/dovecot.log.
+// configuration in a folder of its own; it logs every login to dir/dovecot.log.
 class DovecotPop3 {
 public:
     ~DovecotPop3() {
@@ -111,7 +112,9 @@ public:
         if (!process_.waitForFinished(3000)) process_.kill();
         process_.waitForFinished();
     }
-    bool start(const QString &dir, const QString &user, const QString &password) {
+    bool start(const QString &user, const QString &password) {
+        // Dovecot's own users must reach the folder: a folder of its own, open to them.
+        const QString dir = home_.path();
         dir_ = dir;
         port = freeTcpPort();
         for (const char *sub : {"run", "state", "mail"}) QDir(dir).mkpath(QLatin1String(sub));
@@ -137,6 +140,7 @@ public:
                                   "auth_mechanisms = plain login\n"
                                   "disable_plaintext_auth = no\n"
                                   "auth_verbose = yes\n"
+                                  "auth_failure_delay = 0\n"
                                   "first_valid_uid = 1\n"
                                   "mail_location = maildir:%1/mail/%u\n"
                                   "pop3_uidl_format = %08Xu%08Xv\n"
@@ -170,6 +174,7 @@ public:
     quint16 port = 0;
 
 private:
+    QTemporaryDir home_{QStringLiteral("/tmp/vigilcore-pop3-XXXXXX")};
     QString dir_;
     QProcess process_;
 };

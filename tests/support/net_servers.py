@@ -70,7 +70,7 @@ def smtp(args):
     def authenticator(server, session, envelope, mechanism, data):
         ok = (isinstance(data, LoginPassword) and auth and data.login.decode() == auth[0]
               and data.password.decode() == auth[1])
-        return AuthResult(success=bool(ok))
+        return AuthResult(success=bool(ok), handled=False)
 
     kwargs = {}
     if tls:
@@ -121,6 +121,7 @@ def ftp(args):
         handler.ssl_context = context
         handler.tls_control_required = True  # an upload that arrives proves AUTH TLS was used
     handler.authorizer = authorizer
+    handler.auth_failed_timeout = 0  # a refused login is answered at once
     handler.passive_ports = None
     server = FTPServer(("127.0.0.1", port), handler)
     ready()
