@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "net/curl_global.h"
 #include "platform/instance_lock.h"
 #include "platform/termination_signals.h"
 #include "station/station.h"
@@ -38,6 +39,7 @@ int runWindow(QApplication &app, const vc::ProgramFolders &folders) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    vc::CurlGlobal curl;  // before any thread starts
     bool headless = false;
     for (int i = 1; i < argc; ++i)
         // The check opens no window either.

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "scheduler/scheduler.h"
+#include "net/curl_global.h"
 #include "station/station.h"
 #include "station/station_process.h"
 #include "ui/form_main.h"
@@ -31,6 +32,7 @@ bool save(QWidget *w, const QDir &out, const QString &name) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    vc::CurlGlobal curl;  // before any thread starts
     QApplication app(argc, argv);
     vc::describeStation(app);
     if (argc < 2) {

@@ -13,6 +13,9 @@
 #include "alarm/motion_alarm.h"
 #include "alarm/voice_alert.h"
 #include "camera/camera_slots.h"
+#include "ftp/ftp_uploader.h"
+#include "ftp/split_mirror.h"
+#include "mail/mail_sender.h"
 #include "notify/sms/gsm_modem.h"
 #include "platform/file_modes.h"
 #include "platform/main_thread_watchdog.h"
@@ -75,6 +78,10 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
     report_ = std::make_unique<DailyReport>(DailyReport::Seams{folders_, settings_, texts_, log_, logFolder_}, *cameras_,
                                             alarms_->motionCounters(), sensors_->sensorCounters());
     storage_->tickEnded = [this] { report_->dayTick(); };
+    mail_ = std::make_unique<MailSender>(MailSender::Seams{folders_, settings_, texts_, log_});
+    ftp_ = std::make_unique<FtpUploader>(FtpUploader::Seams{folders_, settings_, texts_, log_}, *cameras_, *arming_);
+    mirror_ = std::make_unique<SplitMirror>(SplitMirror::Seams{folders_, settings_, texts_, log_},
+                                            storage_->splitQueues(), *cameras_);
     saver_ = std::make_unique<SettingsSaver>(folders_.systemFile());
     remote_ = std::make_unique<RemoteControl>(RemoteControl::Seams{folders_, settings_, texts_, log_}, *cameras_,
                                               *recording_, *arming_);
@@ -162,6 +169,9 @@ void Station::startUp() {
 
     storage_->T_Sys.start();
     scheduler_->T_sch.start();
+    ftp_->start();
+    mail_->start();
+    mirror_->start();
 
     startTimer_ = std::make_unique<QTimer>();
     startTimer_->setObjectName(QStringLiteral("Timer"));

@@ -19,7 +19,9 @@ namespace vc {
 class ArmingControl;
 class CameraSlots;
 class DailyReport;
+class FtpUploader;
 class GsmModem;
+class MailSender;
 class MainThreadWatchdog;
 class MotionAlarmActions;
 class RecordingControl;
@@ -27,6 +29,7 @@ class Scheduler;
 class SensorInputs;
 class RemoteControl;
 class SettingsSaver;
+class SplitMirror;
 class StorageManager;
 class VoiceAlert;
 class VolumeLayer;
@@ -64,6 +67,9 @@ public:
     DailyReport &dailyReport() { return *report_; }
     // Remote control by TCP and mail, and the live streams' ports.
     RemoteControl &remote() { return *remote_; }
+    MailSender &mail() { return *mail_; }
+    FtpUploader &ftp() { return *ftp_; }
+    SplitMirror &mirror() { return *mirror_; }
     ViewState &view() { return view_; }
     // Saves system.dat on a worker (the floor map's marker drops); a failure is logged.
     SettingsSaver &settingsSaver() { return *saver_; }
@@ -110,6 +116,9 @@ private:
     std::unique_ptr<DailyReport> report_;  // after the counters it reads
     std::unique_ptr<SettingsSaver> saver_;
     std::unique_ptr<RemoteControl> remote_;
+    std::unique_ptr<MailSender> mail_;
+    std::unique_ptr<FtpUploader> ftp_;
+    std::unique_ptr<SplitMirror> mirror_;
     std::unique_ptr<QTimer> startTimer_;
     bool exited_ = false;
     std::unique_ptr<MainThreadWatchdog> watchdog_;  // last: it reports into the log

@@ -46,8 +46,6 @@ void buildHome(CentrePages &p) {
     column->addStretch();
     p.SB_setup_close = makeButton("SB_setup_close", p.Tab_log);
     column->addWidget(p.SB_setup_close);
-    // The FTP switch belongs to the uploads, which this station does not run yet.
-    p.SB_ftp->setEnabled(false);
 
     auto *layout = new QHBoxLayout(p.Tab_log);
     layout->addWidget(PGC1, 1);

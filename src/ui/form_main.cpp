@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 
+#include "ftp/ftp_uploader.h"
 #include "station/station.h"
 #include "ui/capture_view.h"
 #include "ui/centre_pages.h"
@@ -87,6 +88,7 @@ TFormMain::TFormMain(Station &station) : QWidget(nullptr, Qt::FramelessWindowHin
         connect(&cameras.slot(n), &CameraSlot::changed, this, &TFormMain::paintSlot);
         connect(tiles_[n].rec, &Panel::clicked, this, [this, n] { station_.recording().P_rec0Click(n); });
         connect(tiles_[n].arm, &Panel::clicked, this, [this, n] { station_.arming().P_arm0Click(n); });
+        connect(tiles_[n].ftp, &Panel::clicked, this, [this, n] { station_.ftp().P_ftp0Click(n); });
         paintSlot(n);
     }
 

@@ -69,6 +69,10 @@ QWidget *SettingsPageControls::root() const { return pages_.Tab_sys; }
 SettingsPageControls::SettingsPageControls(Station &station, MapController &map, const SystemPages &pages, QObject *parent)
     : QObject(parent), station_(station), map_(map), pages_(pages) {
     errorBox = [](const QString &) {};
+    infoBox = [this](const QString &text) {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+        QMessageBox::information(pages_.Tab_sys->window(), QStringLiteral("Vigilcore"), text);
+    };
     askYesNo = [this](const QString &question) {
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
         return QMessageBox::question(pages_.Tab_sys->window(), QStringLiteral("Vigilcore"), question,
@@ -79,6 +83,7 @@ SettingsPageControls::SettingsPageControls(Station &station, MapController &map,
     buildAlarm();
     buildSensor();
     buildRemoteControl();
+    buildTransfers();
 }
 
 void SettingsPageControls::buildGeneral() {
@@ -209,6 +214,10 @@ void SettingsPageControls::afterFill() {
     SB_SendReport->setEnabled(find<QCheckBox>("CB_daily_report")->isChecked());
     CB_remote_tcpClick();
     CB_proc_fromClick();
+    CB_smtp_authClick();
+    const bool proxy = find<QCheckBox>("CB_net_proxy")->isChecked();
+    find<QWidget>(QStringLiteral("E_net_proxy"))->setEnabled(proxy);
+    find<QWidget>(QStringLiteral("E_net_port"))->setEnabled(proxy);
 }
 
 }  // namespace vc

@@ -3,7 +3,8 @@
 // handler: the language chooser, map picture and dual-monitor box (General); the drive list,
 // folder picker and Assign button (Storage); the action-box rules, camera groups, voice
 // tests, modem port and test SMS (Alarm); the sensor level pairs, voice tests and the boxes
-// that enable their fields (Sensor); the daily report's box and its "Send Now" button.
+// that enable their fields (Sensor); the daily report's box and its "Send Now" button; the
+// mail, proxy and FTP mirror boxes (Remote, Recording).
 // None of them is a key: the port selector and the lists are of classes the walk skips.
 #include <QObject>
 #include <functional>
@@ -56,8 +57,13 @@ public:
     // Remote page: the port field follows `CB_remote_tcp`, the sender filter `CB_proc_from`.
     void CB_remote_tcpClick();
     void CB_proc_fromClick();
+    void CB_smtp_authClick();
+    void CB_pop4smtpClick();
+    void CB_net_proxyClick();
+    void CB_rec_ftpClick();
 
     std::function<void(const QString &text)> errorBox;
+    std::function<void(const QString &text)> infoBox;
     // A question with Yes and No; true for Yes.
     std::function<bool(const QString &question)> askYesNo;
 
@@ -67,6 +73,7 @@ private:
     void buildAlarm();
     void buildSensor();
     void buildRemoteControl();
+    void buildTransfers();
     void showPortChoices();
     void showSensorPort();
     template <class T>

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "alarm/arming_control.h"
+#include "ftp/ftp_uploader.h"
 #include "platform/autostart_entry.h"
 #include "recording/recording_control.h"
 #include "remote/remote_control.h"
@@ -65,6 +66,7 @@ SetupCentre::SetupCentre(Station &station, TFormMain &main, MapController &map, 
     connect(p.SB_scheduler, &QToolButton::clicked, this, [this] { select(pages_.Tab_scheduler); });
     connect(p.SB_record, &QToolButton::clicked, this, [this] { station_.recording().SB_recordClick(); });
     connect(p.SB_arm, &QToolButton::clicked, this, [this] { station_.arming().SB_armClick(); });
+    connect(p.SB_ftp, &QToolButton::clicked, this, [this] { station_.ftp().SB_ftpClick(); });
     connect(p.SB_log, &QToolButton::clicked, &main_, &TFormMain::SB_LogClick);
     connect(p.SB_about, &QToolButton::clicked, this, &SetupCentre::SB_aboutClick);
     connect(p.SB_help, &QToolButton::clicked, this, &SetupCentre::SB_helpClick);

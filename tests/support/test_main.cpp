@@ -6,7 +6,10 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include "net/curl_global.h"
+
 int main(int argc, char **argv) {
+    vc::CurlGlobal curl;  // before any thread starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("VIGILCORE_VOLUMES")) qputenv("VIGILCORE_VOLUMES", QDir::tempPath().toUtf8());
     qputenv("VIGILCORE_AUDIO", "null");

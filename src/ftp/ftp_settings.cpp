@@ -1,0 +1,56 @@
+#include "ftp/ftp_settings.h"
+
+#include <QUrl>
+
+#include "settings/system_settings.h"
+
+namespace vc {
+
+TransferRequest ftpUploadRequest(const SystemSettings &s, int deadlineSeconds) {
+    TransferRequest r;
+    r.kind = TransferRequest::Kind::FtpUpload;
+    r.server = {s.value(QStringLiteral("E_ftp_server")).trimmed(), s.number(QStringLiteral("E_ftp_port")),
+                s.value(QStringLiteral("E_ftp_user")), s.value(QStringLiteral("E_ftp_pass")),
+                s.flag(QStringLiteral("CB_ftp_selfsigned"))};
+    r.passive = s.flag(QStringLiteral("CB_ftp_passive"));
+    if (s.flag(QStringLiteral("CB_net_proxy"))) {
+        r.proxyHost = s.value(QStringLiteral("E_net_proxy")).trimmed();
+        r.proxyPort = s.number(QStringLiteral("E_net_port"));
+    }
+    r.deadlineSeconds = deadlineSeconds;
+    return r;
+}
+
+QString ftpFolder(const SystemSettings &s) {
+    const QString folder = s.value(QStringLiteral("E_ftp_folder")).trimmed();
+    if (folder.isEmpty()) return QStringLiteral("/");
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+QString ftpRemoteName(const QString &folder, const QString &localName, const QDateTime &uploadTime) {
+    QString name = localName;
+    if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)) {
+        const qsizetype at = name.indexOf(QLatin1String("TIMECODE"), 0, Qt::CaseInsensitive);
+        if (at >= 0) name.replace(at, 8, uploadTime.toString(QStringLiteral("yyMMdd_HHmmss")));
+    }
+    return folder + name;
+}
+
+int ftpErrorCode(const TransferResult &result) { return result.timedOut ? 426 : result.errorCode(); }
+
+ProxySetting GetProxy() {
+    QString text = qEnvironmentVariable("ftp_proxy");
+    if (text.isEmpty()) text = qEnvironmentVariable("http_proxy");
+    text = text.trimmed();
+    if (text.isEmpty()) return {};
+    if (text.contains(QLatin1String("://"))) {
+        const QUrl url(text);
+        if (!url.isValid() || url.host().isEmpty()) return {};
+        return {url.host(), url.port() > 0 ? QString::number(url.port()) : QString()};
+    }
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0) return {text, QString()};
+    return {text.left(colon), text.mid(colon + 1).left(10)};
+}
+
+}  // namespace vc

@@ -1,0 +1,220 @@
+#include "mail/mail_sender.h"
+
+#include "core/event_sink.h"
+#include "core/log_grades.h"
+#include "core/program_folders.h"
+#include "net/transfer_url.h"
+#include "settings/interface_texts.h"
+#include "settings/system_settings.h"
+
+namespace vc {
+
+namespace {
+
+const QString kFromName = QStringLiteral("Vigilcore Surveillance");
+
+// Line ends of a mail body are CR LF.
+QString crlf(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
+int smtpRequestNumber(TransferStage stage) {
+    switch (stage) {
+    case TransferStage::Connect: return 0;
+    case TransferStage::Helo: return 1;
+    case TransferStage::Greeting: return 10;
+    case TransferStage::Login: return 11;
+    case TransferStage::Transaction:
+    case TransferStage::Done: return 9;
+    }
+    return 0;
+}
+
+QStringList mailRecipients(const QString &mailTo) {
+    QStringList out;
+    for (const QString &part : mailTo.split(u';')) {
+        const QString address = part.trimmed();
+        if (!address.isEmpty()) out << address;
+    }
+    return out;
+}
+
+QString greetingName(const QString &mailFrom) {
+    const int at = int(mailFrom.indexOf(u'@'));
+    return (at < 0 ? mailFrom : mailFrom.mid(at + 1)).left(999).trimmed();
+}
+
+MailSender::MailSender(const Seams &seams, QObject *parent)
+    : QObject(parent),
+      folders_(seams.folders),
+      settings_(seams.settings),
+      texts_(seams.texts),
+      events_(seams.events),
+      files_(this, "mailbox") {
+    T_mail.setObjectName(QStringLiteral("T_mail"));
+    T_mail.setInterval(5000);
+    connect(&T_mail, &QTimer::timeout, this, &MailSender::T_mailTimer);
+    connect(&SMTP, &TransferClient::requestDone, this, &MailSender::SMTPRequestDone);
+    connect(&SMTP, &TransferClient::replyLine, this, &MailSender::SMTPResponse);
+    connect(&POP, &TransferClient::requestDone, this, &MailSender::popLoginDone);
+}
+
+MailSender::~MailSender() = default;
+
+void MailSender::start() { T_mail.start(5000); }
+
+QString MailSender::outbox() const { return folders_.emailCache(); }
+
+void MailSender::T_mailTimer() {
+    // The mailbox's check for remote commands has a timer of its own (`T_pop`).
+    T_mail.setInterval(60000);
+    if (!settings_.value(QStringLiteral("E_smtp")).trimmed().isEmpty()) Sendmail();
+}
+
+void MailSender::Sendmail() {
+    if (state_ != State::Idle) return;  // the previous mail is still under way
+    // No recipient, no mail: the outbox waits until one is set.
+    if (mailRecipients(settings_.value(QStringLiteral("E_mail_to"))).isEmpty()) return;
+    state_ = State::Gathering;
+    const qint64 limit = qint64(settings_.number(QStringLiteral("E_email_size"))) * 1000;
+    const QString folder = outbox();
+    const FolderBound bound = outboxBound;
+    files_.run([folder, limit, bound] { return takeFromOutbox(folder, limit, bound); },
+               [this](OutboxBatch batch) { gathered(std::move(batch)); });
+}
+
+void MailSender::gathered(OutboxBatch batch) {
+    if (!batch.dropped.isEmpty())
+        events_.Log(texts_.msg(QStringLiteral("log_mail_dropped")) + batch.dropped.join(QStringLiteral(", ")),
+                    grade::Error);
+    if (batch.kind == MailKind::None || batch.inFlight.isEmpty()) {
+        state_ = State::Idle;
+        return;
+    }
+    batch_ = std::move(batch);
+
+    const auto &s = settings_;
+    MailContent &m = mail_.mail;
+    m = MailContent{};
+    if (isTextKind(batch_.kind)) {
+        QString body;
+        for (const QString &text : batch_.texts) {
+            body += text;
+            if (!text.endsWith(u'\n')) body += u'\n';
+            body += u'\n';
+        }
+        body += texts_.msg(batch_.kind == MailKind::Report ? QStringLiteral("mail_report_notice")
+                                                           : QStringLiteral("mail_body_notice")) +
+                u'\n';
+        m.body = crlf(body);
+        m.subject = texts_.msg(batch_.kind == MailKind::Sensor    ? QStringLiteral("mail_subject_sensor")
+                               : batch_.kind == MailKind::Command ? QStringLiteral("mail_subject_command")
+                                                                  : QStringLiteral("mail_subject_report"));
+    } else {
+        for (int i = 0; i < batch_.inFlight.size(); ++i) m.attachments.append(MailAttachment{batch_.inFlight[i], batch_.names[i]});
+        // Snapshots asked for by remote command have names that begin with "CAM".
+        const bool snapshot = batch_.kind == MailKind::Picture && batch_.lastVisited.startsWith(QLatin1String("CAM"));
+        m.body = crlf(texts_.msg(snapshot ? QStringLiteral("mail_body_scr") : QStringLiteral("mail_body_motion")) +
+                      u'\n' + texts_.msg(QStringLiteral("mail_body_notice")) + u'\n');
+        m.subject = texts_.msg(snapshot ? QStringLiteral("mail_subject_scr") : QStringLiteral("mail_subject_motion"));
+    }
+    m.fromAddress = s.value(QStringLiteral("E_mail_from")).trimmed();
+    m.fromName = kFromName;
+    m.recipients = mailRecipients(s.value(QStringLiteral("E_mail_to")));
+    m.heloName = greetingName(m.fromAddress);
+    mail_.kind = TransferRequest::Kind::SendMail;
+    mail_.server = smtpAccount();
+    // With POP before SMTP the POP3 login stands for the authentication: HELO, no AUTH.
+    mail_.login = s.flag(QStringLiteral("CB_smtp_auth")) && !s.flag(QStringLiteral("CB_pop4smtp"));
+    mail_.deadlineSeconds = deadlineSeconds_;
+
+    if (s.flag(QStringLiteral("CB_pop4smtp"))) {
+        TransferRequest login;
+        login.kind = TransferRequest::Kind::PopLogin;
+        login.server = {s.value(QStringLiteral("E_pop")).trimmed(), s.number(QStringLiteral("E_pop_port")),
+                        s.value(QStringLiteral("E_pop_user")), s.value(QStringLiteral("E_pop_pass")),
+                        s.flag(QStringLiteral("CB_pop_selfsigned"))};
+        login.deadlineSeconds = deadlineSeconds_;
+        if (!transferUrl(login).isEmpty()) {
+            state_ = State::PopLogin;
+            POP.start(login);
+            return;
+        }
+    }
+    startSmtp();
+}
+
+ServerAccount MailSender::smtpAccount() const {
+    const auto &s = settings_;
+    return {s.value(QStringLiteral("E_smtp")).trimmed(), s.number(QStringLiteral("E_smtp_port")),
+            s.value(QStringLiteral("E_smtp_user")), s.value(QStringLiteral("E_smtp_pass")),
+            s.flag(QStringLiteral("CB_smtp_selfsigned"))};
+}
+
+void MailSender::popLoginDone(const TransferResult &result) {
+    if (state_ != State::PopLogin) return;
+    // A failed login is told; the mail is tried all the same and the server decides.
+    if (!result.ok())
+        events_.Log(texts_.msg(QStringLiteral("lang_mail_err")) + QString::number(result.errorCode()) +
+                        QStringLiteral(" [0]"),
+                    grade::Warning);
+    startSmtp();
+}
+
+void MailSender::startSmtp() {
+    events_.Log(QStringLiteral("Connecting to SMTP server ..."), grade::Plain);
+    if (transferUrl(mail_).isEmpty() || !SMTP.start(mail_)) {
+        events_.Log(texts_.msg(QStringLiteral("log_smtp_err")), grade::Warning);
+        settle(false, false);
+        return;
+    }
+    state_ = State::Sending;
+}
+
+void MailSender::SMTPResponse(const QString &line) { events_.Log(texts_.msg(QStringLiteral("log_mail_log")) + line, grade::Trace); }
+
+void MailSender::SMTPRequestDone(const TransferResult &result) {
+    if (state_ != State::Sending) return;
+    if (result.ok()) {
+        events_.Log(texts_.msg(QStringLiteral("log_mail_sent")), grade::Plain);
+        settle(true, false);
+        return;
+    }
+    events_.Log(texts_.msg(QStringLiteral("lang_mail_err")) + QString::number(result.errorCode()) + QStringLiteral(" [") +
+                    QString::number(smtpRequestNumber(result.stage)) + u']',
+                grade::Warning);
+    // A 5xx answer to the mail itself will not change on the next tick; a refused login
+    // or an unreachable server may.
+    settle(false, result.permanentRefusal() && result.stage == TransferStage::Transaction);
+}
+
+void MailSender::settle(bool delivered, bool refused) {
+    state_ = State::Settling;
+    const QString folder = outbox();
+    const FolderBound bound = outboxBound;
+    const OutboxBatch batch = batch_;
+    batch_ = OutboxBatch{};
+    files_.run(
+        [folder, batch, delivered, refused, bound] {
+            if (delivered) {
+                deliverBatch(batch);
+                return QStringList();
+            }
+            if (refused) return failBatch(folder, batch, bound);
+            returnBatch(folder, batch);
+            return QStringList();
+        },
+        [this, delivered, refused](QStringList failed) {
+            if (refused)
+                events_.Log(texts_.msg(QStringLiteral("log_mail_refused")) + failed.join(QStringLiteral(", ")),
+                            grade::Error);
+            state_ = State::Idle;
+            emit mailSettled(delivered);
+        });
+}
+
+}  // namespace vc

@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "core/program_folders.h"
+#include "eventlog/event_log.h"
+#include "mail/mail_page_rules.h"
+#include "mail/mail_sender.h"
+#include "settings/interface_texts.h"
+#include "settings/system_settings.h"
+#include "support/net_servers.h"
+#include "support/wait.h"
+
+using vc::testing::NetServer;
+using vc::testing::receivedMails;
+using vc::testing::waitUntil;
+
+namespace {
+
+class MailSenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QDir().mkpath(folders.emailCache());
+        ASSERT_TRUE(texts.load(QStringLiteral(VIGILCORE_SOURCE_DIR "/lang/default.lan")));
+        log.open(dir.filePath(QStringLiteral("Log.db")));
+        QObject::connect(&log, &vc::EventLog::lineLogged, [this](const vc::LogLine &l) { lines << l.text; });
+        QObject::connect(&sender, &vc::MailSender::mailSettled, [this](bool delivered) {
+            ++settled;
+            lastDelivered = delivered;
+        });
+        sender.setDeadlineSeconds(2);
+        set("E_smtp", "127.0.0.1");
+        set("E_mail_from", "station@cam.example.org");
+        set("E_mail_to", "operator@example.org");
+        set("E_email_size", "5000");
+        ASSERT_TRUE(mails.isValid());
+    }
+    void set(const char *key, const QString &value) { settings.setValue(QLatin1String(key), value); }
+    bool startServer(const QStringList &extra = {}) {
+        if (!smtp.start(QStringList{QStringLiteral("smtp"), mails.path()} + extra)) return false;
+        set("E_smtp_port", QString::number(smtp.port));
+        return true;
+    }
+    QString outbox(const QString &name = QString()) const { return folders.emailCache() + name; }
+    void put(const QString &name, const QByteArray &content) {
+        QFile f(outbox(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QStringList outboxFiles() const { return QDir(outbox()).entryList(QDir::Files, QDir::Name); }
+    // One tick, and its mail dealt with.
+    void tick() {
+        const int before = settled;
+        sender.T_mailTimer();
+        ASSERT_TRUE(waitUntil([&] { return settled > before; }, 15000));
+    }
+    QString msg(const char *key) const { return texts.msg(QLatin1String(key)); }
+    int linesStarting(const QString &prefix) const {
+        int n = 0;
+        for (const QString &l : lines) n += l.startsWith(prefix);
+        return n;
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir mails;
+    vc::ProgramFolders folders = vc::ProgramFolders::at(dir.path());
+    vc::SystemSettings settings;
+    vc::InterfaceTexts texts;
+    vc::EventLog log;
+    vc::MailSender sender{{folders, settings, texts, log}};
+    NetServer smtp;
+    QStringList lines;
+    int settled = 0;
+    bool lastDelivered = false;
+};
+
+}  // namespace
+
+TEST_F(MailSenderTest, AnEmptyOutboxMakesNoConnection) {
+    ASSERT_TRUE(startServer());
+    sender.T_mailTimer();
+    EXPECT_TRUE(waitUntil([&] { return !sender.busy(); }));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Connecting to SMTP server ...")));
+    EXPECT_EQ(sender.T_mail.interval(), 60000) << "after the first tick the mail timer runs every minute";
+}
+
+// One kind per tick, in the order notices, replies, report, pictures, clips; the size rule
+// takes the first file always and stops once the count has passed the limit.
+TEST_F(MailSenderTest, OneKindPerTickWithinTheSizeRule) {
+    struct Case {
+        const char *name;
+        QList<QPair<const char *, int>> files;
+        const char *limitKb;
+        QStringList firstMail;  // the attachments, or the sensor notice's name
+        QStringList left;
+    } cases[] = {
+        {"a notice goes before pictures", {{"Sensor1.sen", 20}, {"V0_1.jpg", 100}, {"V0_2.jpg", 100}, {"V0_3.jpg", 100}},
+         "5000", {}, {"V0_1.jpg", "V0_2.jpg", "V0_3.jpg"}},
+        {"the picture that passes the limit still goes", {{"V0_1.jpg", 60000}, {"V0_2.jpg", 60000}, {"V0_3.jpg", 60000}},
+         "100", {"V0_1.jpg", "V0_2.jpg"}, {"V0_3.jpg"}},
+        {"a clip over the limit goes alone", {{"V1_1.avi", 5000000}, {"V1_2.avi", 10}}, "100", {"V1_1.avi"}, {"V1_2.avi"}},
+        {"pictures before clips", {{"V1_1.avi", 10}, {"V0_1.jpg", 10}}, "5000", {"V0_1.jpg"}, {"V1_1.avi"}},
+    };
+    ASSERT_TRUE(startServer());
+    int sent = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &f : outboxFiles()) QFile::remove(outbox(f));
+        for (const auto &[name, size] : c.files) put(QString::fromLatin1(name), QByteArray(size, 'x'));
+        set("E_email_size", QString::fromLatin1(c.limitKb));
+        tick();
+        ASSERT_TRUE(lastDelivered);
+        const auto received = receivedMails(mails.path());
+        ASSERT_EQ(received.size(), ++sent);
+        const auto &m = received.last();
+        if (c.firstMail.isEmpty()) {
+            EXPECT_EQ(m.header("Subject"), msg("mail_subject_sensor"));
+            EXPECT_TRUE(m.attachmentNames().isEmpty());
+        } else {
+            EXPECT_EQ(m.attachmentNames(), c.firstMail);
+            EXPECT_EQ(m.attachment(c.firstMail.first()).size(), c.files.first().second);
+            EXPECT_EQ(m.header("Subject"), msg("mail_subject_motion"));
+        }
+        EXPECT_EQ(outboxFiles(), c.left);
+    }
+}
+
+// Two notices make one body: each text, an empty line, and the closing notice; the body is
+// UTF-8. Snapshots asked for by command ("CAM...") get their own wording.
+TEST_F(MailSenderTest, BodiesOfNoticesAndSnapshots) {
+    ASSERT_TRUE(startServer());
+    put(QStringLiteral("Sensor1.sen"), "Tür 1 offen");
+    put(QStringLiteral("Sensor2.sen"), "Fenster 2 offen\r\n");
+    tick();
+    put(QStringLiteral("CAM3_050712.jpg"), "jpeg");
+    tick();
+    const auto received = receivedMails(mails.path());
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0].body(), QStringLiteral("Tür 1 offen\n\nFenster 2 offen\n\n") + msg("mail_body_notice") + u'\n');
+    EXPECT_EQ(received[1].header("Subject"), msg("mail_subject_scr"));
+    EXPECT_EQ(received[1].body(), msg("mail_body_scr") + u'\n' + msg("mail_body_notice") + u'\n');
+    EXPECT_TRUE(outboxFiles().isEmpty());
+}
+
+// The recipients are split at ";" with or without authentication; the headers name the
+// sender's address and the recipients with commas; the greeting name is the domain of
+// E_mail_from.
+TEST_F(MailSenderTest, RecipientsHeadersAndGreetingName) {
+    for (const char *auth : {"False", "True"}) {
+        SCOPED_TRACE(auth);
+        QTemporaryDir box;
+        NetServer server;
+        ASSERT_TRUE(server.start({QStringLiteral("smtp"), box.path(), QStringLiteral("--auth"), QStringLiteral("cam:s3cret")}));
+        set("E_smtp_port", QString::number(server.port));
+        set("CB_smtp_auth", QString::fromLatin1(auth));
+        set("E_smtp_user", "cam");
+        set("E_smtp_pass", "s3cret");
+        set("E_mail_to", "a@x.test; b@y.test ;");
+        put(QStringLiteral("V0_1.jpg"), "jpeg");
+        tick();
+        ASSERT_TRUE(lastDelivered);
+        const auto received = receivedMails(box.path());
+        ASSERT_EQ(received.size(), 1);
+        EXPECT_EQ(received[0].envelopeTo, (QStringList{"a@x.test", "b@y.test"}));
+        EXPECT_EQ(received[0].envelopeFrom, QStringLiteral("station@cam.example.org"));
+        EXPECT_EQ(received[0].helo, QStringLiteral("cam.example.org"));
+        EXPECT_EQ(received[0].authenticated, QLatin1String(auth) == QLatin1String("True"));
+        EXPECT_EQ(received[0].header("To"), QStringLiteral("a@x.test, b@y.test"));
+        EXPECT_EQ(received[0].header("From"), QStringLiteral("Vigilcore Surveillance <station@cam.example.org>"));
+        EXPECT_FALSE(received[0].header("Date").isEmpty());
+        EXPECT_FALSE(received[0].header("Message-ID").isEmpty());
+        EXPECT_GT(linesStarting(msg("log_mail_log") + QStringLiteral("250")), 0) << "every server reply is logged";
+        EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("s3cret")));
+    }
+}
+
+// A mail that fails leaves everything it took in the outbox, notices too; the error line
+// names the code and where the dialogue stood.
+TEST_F(MailSenderTest, AFailedMailLeavesItsFilesAndSaysWhere) {
+    struct Case {
+        const char *name;
+        QStringList server;  // empty: nothing listens
+        const char *line;
+    } cases[] = {
+        {"nothing listens", {}, "7 [0]"},
+        {"greeting refused", {"quiet", "refuse-all"}, "500 [1]"},
+        {"a transient refusal of the mail", {"smtp", "MAILS", "--refuse-data", "451"}, "451 [9]"},
+        {"a server that never answers", {"quiet", "silent"}, "28 [0]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        NetServer server;
+        if (!c.server.isEmpty()) {
+            QStringList args = c.server;
+            args.replaceInStrings(QStringLiteral("MAILS"), mails.path());
+            ASSERT_TRUE(server.start(args));
+            set("E_smtp_port", QString::number(server.port));
+        } else {
+            set("E_smtp_port", QString::number(vc::testing::freeTcpPort()));
+        }
+        put(QStringLiteral("Sensor1.sen"), "door");
+        put(QStringLiteral("V0_1.jpg"), "jpeg");
+        lines.clear();
+        tick();
+        EXPECT_FALSE(lastDelivered);
+        EXPECT_TRUE(lines.contains(msg("lang_mail_err") + QLatin1String(c.line))) << lines.join(u'|').toStdString();
+        EXPECT_EQ(outboxFiles(), (QStringList{"Sensor1.sen", "V0_1.jpg"}));
+    }
+}
+
+// A permanent refusal moves the files to failed/ with one line, and the next kind goes out.
+TEST_F(MailSenderTest, APermanentRefusalMovesTheFilesAsideAndTheNextKindGoes) {
+    ASSERT_TRUE(startServer({QStringLiteral("--refuse-data"), QStringLiteral("552:1")}));
+    put(QStringLiteral("Sensor1.sen"), "door");
+    put(QStringLiteral("V0_1.jpg"), "jpeg");
+    tick();
+    EXPECT_TRUE(lines.contains(msg("lang_mail_err") + QStringLiteral("552 [9]")));
+    EXPECT_EQ(linesStarting(msg("log_mail_refused")), 1);
+    EXPECT_EQ(QDir(outbox(QStringLiteral("failed"))).entryList(QDir::Files), QStringList{"Sensor1.sen"});
+    EXPECT_EQ(outboxFiles(), QStringList{"V0_1.jpg"});
+    tick();
+    EXPECT_TRUE(lastDelivered);
+    EXPECT_TRUE(outboxFiles().isEmpty());
+    ASSERT_EQ(receivedMails(mails.path()).size(), 1);
+}
+
+// A notice rewritten under its fixed name while the mail is under way survives: the new
+// text waits for the next mail, and a failed mail puts the old text back beside it.
+TEST_F(MailSenderTest, ANoticeRewrittenDuringASendSurvives) {
+    NetServer quiet;
+    ASSERT_TRUE(quiet.start({QStringLiteral("quiet"), QStringLiteral("silent")}));
+    set("E_smtp_port", QString::number(quiet.port));
+    put(QStringLiteral("feedback.cmd"), "first reply");
+    sender.T_mailTimer();
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(outbox(QStringLiteral("feedback.cmd"))); }));
+    put(QStringLiteral("feedback.cmd"), "second reply");
+    ASSERT_TRUE(waitUntil([&] { return settled == 1; }, 15000));
+    EXPECT_EQ(outboxFiles(), (QStringList{"feedback.cmd", "feedback_1.cmd"}));
+    QFile kept(outbox(QStringLiteral("feedback.cmd")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("second reply"));
+
+    ASSERT_TRUE(startServer());
+    tick();
+    ASSERT_TRUE(lastDelivered);
+    const auto received = receivedMails(mails.path());
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(received[0].body().contains(QStringLiteral("second reply")));
+    EXPECT_TRUE(received[0].body().contains(QStringLiteral("first reply")));
+}
+
+// A tick while a mail is under way does nothing; the window turns meanwhile; the stuck
+// mail ends at its deadline.
+TEST_F(MailSenderTest, ATickDuringAMailDoesNothing) {
+    NetServer quiet;
+    ASSERT_TRUE(quiet.start({QStringLiteral("quiet"), QStringLiteral("silent")}));
+    set("E_smtp_port", QString::number(quiet.port));
+    put(QStringLiteral("V0_1.jpg"), "jpeg");
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    sender.T_mailTimer();
+    ASSERT_TRUE(waitUntil([&] { return lines.contains(QStringLiteral("Connecting to SMTP server ...")); }));
+    sender.T_mailTimer();
+    ASSERT_TRUE(waitUntil([&] { return settled == 1; }, 15000));
+    EXPECT_EQ(lines.count(QStringLiteral("Connecting to SMTP server ...")), 1);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_GT(ticks, 20);
+    EXPECT_TRUE(lines.contains(msg("lang_mail_err") + QStringLiteral("28 [0]")));
+}
+
+// No recipient: nothing is taken and nothing connects.
+TEST_F(MailSenderTest, NoRecipientNoMail) {
+    ASSERT_TRUE(startServer());
+    set("E_mail_to", " ; ");
+    put(QStringLiteral("V0_1.jpg"), "jpeg");
+    sender.T_mailTimer();
+    EXPECT_TRUE(waitUntil([&] { return !sender.busy(); }));
+    EXPECT_EQ(outboxFiles(), QStringList{"V0_1.jpg"});
+    EXPECT_FALSE(lines.contains(QStringLiteral("Connecting to SMTP server ...")));
+}
+
+// The outbox is kept within its bound: the oldest files go, told in one line.
+TEST_F(MailSenderTest, TheOutboxIsBounded) {
+    ASSERT_TRUE(startServer());
+    sender.outboxBound = {3, 1'000'000};
+    for (int i = 1; i <= 5; ++i) {
+        const QString name = QStringLiteral("V0_%1.jpg").arg(i);
+        put(name, "jpeg");
+        QFile f(outbox(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(i - 10), QFileDevice::FileModificationTime);
+    }
+    tick();
+    EXPECT_EQ(linesStarting(msg("log_mail_dropped")), 1);
+    EXPECT_TRUE(lines.contains(msg("log_mail_dropped") + QStringLiteral("V0_1.jpg, V0_2.jpg")));
+    const auto received = receivedMails(mails.path());
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].attachmentNames(), (QStringList{"V0_3.jpg", "V0_4.jpg", "V0_5.jpg"}));
+}
+
+// POP before SMTP: dovecot sees the POP3 login before the mail; the mail goes with HELO
+// and no AUTH.
+TEST_F(MailSenderTest, PopBeforeSmtpLogsInFirst) {
+    vc::testing::DovecotPop3 pop;
+    ASSERT_TRUE(pop.start(QStringLiteral("cam"), QStringLiteral("popword")));
+    ASSERT_TRUE(startServer());
+    set("CB_smtp_auth", "True");
+    set("CB_pop4smtp", "True");
+    set("E_pop", "127.0.0.1");
+    set("E_pop_port", QString::number(pop.port));
+    set("E_pop_user", "cam");
+    set("E_pop_pass", "popword");
+    put(QStringLiteral("V0_1.jpg"), "jpeg");
+    tick();
+    EXPECT_TRUE(lastDelivered);
+    EXPECT_TRUE(waitUntil([&] { return pop.logText().contains(QStringLiteral("Login: user=<cam>")); }));
+    const auto received = receivedMails(mails.path());
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_FALSE(received[0].authenticated) << "POP before SMTP: HELO without AUTH";
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("popword")));
+}
+
+TEST(MailRules, RequestNumbersRecipientsAndGreetingNames) {
+    EXPECT_EQ(vc::smtpRequestNumber(vc::TransferStage::Connect), 0);
+    EXPECT_EQ(vc::smtpRequestNumber(vc::TransferStage::Helo), 1);
+    EXPECT_EQ(vc::smtpRequestNumber(vc::TransferStage::Transaction), 9);
+    EXPECT_EQ(vc::smtpRequestNumber(vc::TransferStage::Greeting), 10);
+    EXPECT_EQ(vc::smtpRequestNumber(vc::TransferStage::Login), 11);
+    EXPECT_EQ(vc::mailRecipients(QStringLiteral(" a@x ;; b@y; ")), (QStringList{"a@x", "b@y"}));
+    EXPECT_EQ(vc::greetingName(QStringLiteral("station@cam.example.org")), QStringLiteral("cam.example.org"));
+    EXPECT_EQ(vc::greetingName(QStringLiteral("station")), QStringLiteral("station"));
+}
+
+// POP before SMTP needs the server, the user name and the password, each either in its
+// field or already stored.
+TEST(MailRules, PopBeforeSmtpNeedsACompleteAccount) {
+    const struct {
+        vc::PopAccountFields fields;
+        bool incomplete;
+    } cases[] = {
+        {{"pop.x", "", "cam", "", "pw", ""}, false},
+        {{"", "pop.x", "", "cam", "", "pw"}, false},
+        {{"", "", "cam", "", "pw", ""}, true},
+        {{"pop.x", "", "", "", "pw", ""}, true},
+        {{"pop.x", "", "cam", "", "", ""}, true},
+    };
+    for (const auto &c : cases) EXPECT_EQ(vc::popAccountIncomplete(c.fields), c.incomplete);
+}
