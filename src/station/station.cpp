@@ -87,6 +87,7 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
                                               *recording_, *arming_);
     remote_->commands().report = [this] { report_->SB_SendReportClick(); };
     remote_->commands().sensorState = [this](int s) { return sensors_->light(s) == SensorLight::Triggered; };
+    remote_->commands().ftpSwitch = [this](int n) { ftp_->P_ftp0Click(n); };
     connect(saver_.get(), &SettingsSaver::saveFailed, this,
             [this](const QString &error) { log_.Log(error, grade::Error); });
     // An alert that started but could not be played says so like one that could not start.
