@@ -30,6 +30,13 @@ private:
     float noise_ = kInitialNoise;    // smoothed noise of a cell difference, grey levels
     int framesSeen_ = 0;
     int level_ = 0;
+    // After a change of light, cells the light model could not explain are "unsure": a
+    // background whose cell mean shifted other than the curve says (partly clipped, say).
+    // One that stays still for a while is learnt at once instead of over a minute.
+    void settle(const MotionMeasure &m);
+    MotionGrid previous_;
+    std::vector<uint8_t> unsure_;  // per cell, frames it has stayed still, or 0 when sure
+    int settleFrames_ = 0;         // frames left in which unsure cells may settle
 };
 
 }  // namespace vc
