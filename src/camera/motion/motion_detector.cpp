@@ -1,5 +1,6 @@
 #include "camera/motion/motion_detector.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vc {
@@ -9,13 +10,22 @@ int MotionDetector::process(const uint8_t *luma, int width, int height, int stri
         level_ = 0;
         return level_;
     }
-    if (width != width_ || height != height_) {
+    const int cellSize = cellSize_ > 0 ? cellSize_ : motionCellSize(width);
+    if (width != width_ || height != height_ || cellSize != frame_.cellSize) {
+        // The same grid at another reduction keeps its reference; any other is learnt anew.
+        const bool sameGrid = haveReference_ && width / cellSize == reference_.cols &&
+                              height / cellSize == reference_.rows;
         width_ = width;
         height_ = height;
-        haveReference_ = false;
+        if (sameGrid) {
+            reference_.cellSize = cellSize;
+            previous_.cellSize = cellSize;
+        } else {
+            haveReference_ = false;
+        }
         masksChanged_ = true;
     }
-    reduceLuma(luma, width, height, stride, motionCellSize(width), frame_);
+    reduceLuma(luma, width, height, stride, cellSize, frame_);
     if (masksChanged_) {
         excluded_ = maskedCells(masks_.data(), int(masks_.size()), frame_.cellSize, frame_.cols, frame_.rows);
         masksChanged_ = false;
@@ -70,6 +80,8 @@ void MotionDetector::settle(const MotionMeasure &m) {
     previous_.cellSize = frame_.cellSize;
     previous_.cells.assign(frame_.cells.begin(), frame_.cells.end());
 }
+
+void MotionDetector::setCellSize(int pixels) { cellSize_ = std::max(0, pixels); }
 
 void MotionDetector::setMask(int index, MaskRect r) {
     if (index < 0 || index >= int(masks_.size())) return;
