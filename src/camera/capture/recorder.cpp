@@ -351,7 +351,7 @@ void Recorder::onVideo(const AVPacket *source, const AVCodecParameters *sourcePa
         if (!openFile(picture, fps, startUs, copyH264 ? sourcePar : nullptr)) return;
         if (fromBuffer && !flushPreBuffer(sourcePar, overlaid)) return;
         bufferedEncoded_ = false;
-        needKey_ = false;
+        if (copyH264) needKey_ = false;  // the file began at a key frame
     }
     if (copy) {
         if (copyH264 && needKey_ && !isKeyPacket(source, sourcePar)) return;

@@ -25,6 +25,8 @@ constexpr double kLevelExponent = 0.72;
 constexpr float kLightStep = 8.0f;
 // Under a change of light a cell counts as changed only beyond this share of the shift.
 constexpr float kShiftTolerance = 0.2f;
+// The light model is only fitted when more than this share of the cells changed.
+constexpr double kMinLightShare = 0.05;
 // Reference learning per frame: quiet cells follow within about a second at 25 frames a
 // second; changed cells take about a minute, so a parked car becomes background while a
 // person walking across (each cell covered for a second or two) leaves no ghost behind.
@@ -203,7 +205,9 @@ bool chooseLight(const MotionGrid &frame, const MotionGrid &ref, const std::vect
     const int sameCount = markChanged(frame.cells.data(), ref.cells.data(), excluded.data(), n, threshold,
                                       changed.data());
     expected.assign(ref.cells.begin(), ref.cells.end());
-    if (sameCount == 0) return false;
+    // A change of light moves most of the picture; a few changed cells are objects, and the
+    // fit would only cost time.
+    if (sameCount <= int(kMinLightShare * double(n))) return false;
     LightModel model;
     if (!fitToneCurve(frame, ref, excluded, model)) return false;
     thread_local std::vector<float> curved, limits;
