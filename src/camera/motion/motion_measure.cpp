@@ -51,12 +51,13 @@ constexpr float kMinSlope = 0.4f, kMaxSlope = 2.5f;
 
 // Per reference level 0..256 (one past the end for interpolation).
 using ToneTable = std::array<float, 257>;
-// Where a band's cells scatter widely around its curve point, one level cannot predict them:
-// highlights clipped in the reference hide the texture the frame shows in the dimmer light,
-// and cells partly clipped in the frame fall anywhere below white. Such a band tolerates
-// this many times the spread between its quartiles; ordinary bands spread by less than the
-// threshold and keep it. A dark object against a bright band still differs by far more.
+// Where the reference is clipped at white (or black), one level cannot predict its cells:
+// the clipping hid the texture the frame shows in the dimmer light. Those bands tolerate this
+// many times the spread between their quartiles. Only they do: in an ordinary band a large
+// object can be a quarter of the cells and would widen the spread to its own contrast. A dark
+// object against a clipped window still differs by far more.
 constexpr float kSpreadFactor = 2.0f;
+constexpr int kClippedBands = 2;  // the lowest and highest 8 reference levels
 constexpr int kMinSpreadCells = 8;  // fewer cells give no quartiles worth believing
 
 struct LightModel {
@@ -103,7 +104,7 @@ bool fitToneCurve(const MotionGrid &frame, const MotionGrid &ref, const std::vec
         kx[size_t(knots)] = float(sumRef[size_t(b)] / count);
         ky[size_t(knots)] = first[count / 2];
         ks[size_t(knots)] = 0.0f;
-        if (count >= kMinSpreadCells) {
+        if (count >= kMinSpreadCells && (b < kClippedBands || b >= kBands - kClippedBands)) {
             float *q1 = first + count / 4, *q3 = first + count / 2 + (count - count / 2) / 2;
             std::nth_element(first, q1, first + count / 2);
             std::nth_element(first + count / 2 + 1, q3, first + count);
