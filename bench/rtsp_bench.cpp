@@ -7,7 +7,7 @@
 // Wall-clock figures: on a loaded machine they include waiting for a CPU.
 //
 //   rtsp_bench [--cameras 16] [--h264] [--down 10]
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -89,7 +89,7 @@ int main(int argc, char **argv) {
         else if (a == QLatin1String("--down")) down = next().toInt();
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     const QString codec = h264 ? QStringLiteral("H.264") : QStringLiteral("Motion JPEG");
     if (vc::videoCodecNames().indexOf(codec) < 0) {
         std::fprintf(stderr, "no %s codec here\n", qPrintable(codec));
@@ -145,7 +145,7 @@ int main(int argc, char **argv) {
     server.kill();
     server.waitForFinished(5000);
     runFor(down * 1000);
-    std::vector<qint64> before(size_t(cameras));
+    std::vector<qint64> before(static_cast<size_t>(cameras), 0);
     for (int i = 0; i < cameras; ++i) before[size_t(i)] = controls[size_t(i) + 1]->GetStats().framesDecoded;
     QProcess again;
     if (!startServer(again, port, cameras, h264)) {

@@ -3,7 +3,9 @@
 // leaves to FFmpeg still decode.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
@@ -81,8 +83,14 @@ TEST(JpegDecoder, EverySubsamplingAtEveryReductionMatchesFfmpeg) {
 
 TEST(JpegDecoder, PicturesItLeavesOrRefusesDoNotBreakTheCamera) {
     QTemporaryDir dir;
-    const QByteArray grey = makeJpeg(dir, "gray");
-    ASSERT_FALSE(grey.isEmpty());
+    // A one-component JPEG, as monochrome cameras send.
+    QImage greyImage(650, 490, QImage::Format_Grayscale8);
+    for (int y = 0; y < greyImage.height(); ++y)
+        for (int x = 0; x < greyImage.width(); ++x) greyImage.scanLine(y)[x] = uchar((x ^ y) & 0xff);
+    QByteArray grey;
+    QBuffer buffer(&grey);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(greyImage.save(&buffer, "JPEG", 80));
     const QByteArray colour = makeJpeg(dir, "yuvj422p");
     struct Case {
         const char *name;
