@@ -21,12 +21,12 @@ constexpr milliseconds kOpenDeadline{10000};
 constexpr milliseconds kReadDeadline{5000};
 // Probing a stream for its parameters: at most this many bytes and microseconds of it. A
 // network camera announces its stream (RTSP's description) and sends a picture at once;
-// a third of a second of it is plenty, and every second more is a second the camera is
-// not live.
+// a second of it is plenty (a third of a second measured no faster start, docs/PERFORMANCE.md),
+// and every second more is a second the camera is not live.
 constexpr const char *kProbeSize = "2000000";
 constexpr const char *kAnalyzeDuration = "3000000";
 constexpr const char *kNetworkProbeSize = "500000";
-constexpr const char *kNetworkAnalyzeDuration = "300000";
+constexpr const char *kNetworkAnalyzeDuration = "1000000";
 }  // namespace
 
 bool sleepUntil(std::stop_token stop, steady_clock::time_point until) {
