@@ -1,9 +1,15 @@
 // The whole capture engine, headless or with the 4 x 4 grid shown: N cameras playing
-// 640 x 480, 25 fps MJPEG files (as USB cameras deliver them), each decoded, measured for
-// motion on every frame and recorded all the time. Prints CPU seconds per camera-second
-// (utime + stime of the process), frames decoded and dropped, and peak memory.
+// 640 x 480, 25 fps MJPEG files (as USB cameras deliver them) or H.264 files (as network
+// cameras send them), each decoded as far as needed, measured for motion on every frame and
+// recorded all the time. Prints CPU seconds per camera-second (utime + stime of the
+// process), frames decoded and dropped, peak memory and the recordings' bitrate.
 //
-//   engine_bench [--cameras 16] [--seconds 60] [--warmup 5] [--codec "Motion JPEG"] [--window]
+//   engine_bench [--cameras 16] [--seconds 60] [--warmup 5] [--codec "Motion JPEG"] [--h264] [--window]
+//   engine_bench --table [--cameras 16] [--seconds 60] [--warmup 5]
+//
+// --table runs every configuration in a process of its own (so each has its own peak
+// memory) and the decode + encode floor, `ffmpeg -threads 1 -i clip -c:v mpeg4 -qscale:v 6
+// -f null -`, in the same run, and prints one table with the ratio to the floor.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -49,6 +56,84 @@ bool makeClip(const QString &path) {
                               QStringLiteral("5"), path}) == 0;
 }
 
+// The same pictures as H.264 in start codes, a key frame every 2 s, no B frames.
+bool makeH264Clip(const QString &mjpeg, const QString &path) {
+    if (QFile::exists(path)) return true;
+    return QProcess::execute(QStringLiteral("ffmpeg"),
+                             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), mjpeg,
+                              QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                              QStringLiteral("veryfast"), QStringLiteral("-g"), QStringLiteral("50"), QStringLiteral("-bf"),
+                              QStringLiteral("0"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path}) == 0;
+}
+
+double childCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds a frame of the floor: FFmpeg decoding the clip and encoding it with mpeg4 at
+// qscale 6 on one thread.
+double floorSecondsPerFrame(const QString &clip) {
+    const double before = childCpuSeconds();
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-threads"),
+                                       QStringLiteral("1"), QStringLiteral("-i"), clip, QStringLiteral("-threads"),
+                                       QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                                       QStringLiteral("-qscale:v"), QStringLiteral("6"), QStringLiteral("-f"),
+                                       QStringLiteral("null"), QStringLiteral("-")});
+    p.waitForFinished(-1);
+    return (childCpuSeconds() - before) / 500.0;  // the clip is 20 s at 25 fps
+}
+
+// Runs this program with `args` and returns its figures line ("figures cpu core dropped
+// expected mb kbit").
+QStringList runChild(const QString &self, const QStringList &args) {
+    QProcess p;
+    p.start(self, args);
+    p.waitForFinished(-1);
+    for (const QString &line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("figures "))) return line.split(QLatin1Char(' '));
+    return {};
+}
+
+int printTable(const QString &self, int cameras, int seconds, int warmup, const QString &mjpegClip) {
+    struct Row {
+        const char *name;
+        QStringList args;
+    };
+    const QStringList common{QStringLiteral("--cameras"), QString::number(cameras), QStringLiteral("--seconds"),
+                             QString::number(seconds), QStringLiteral("--warmup"), QString::number(warmup)};
+    const QString xvid = QStringLiteral("XviD MPEG-4 Codec");
+    const Row rows[] = {
+        {"Motion JPEG copy, headless", common},
+        {"XviD, headless", common + QStringList{QStringLiteral("--codec"), xvid}},
+        {"H.264 camera copied, headless", common + QStringList{QStringLiteral("--h264"), QStringLiteral("--codec"), QStringLiteral("H.264")}},
+        {"Motion JPEG copy, 4x4 grid", common + QStringList{QStringLiteral("--window")}},
+        {"XviD, 4x4 grid", common + QStringList{QStringLiteral("--window"), QStringLiteral("--codec"), xvid}},
+        {"H.264 camera copied, 4x4 grid", common + QStringList{QStringLiteral("--window"), QStringLiteral("--h264"), QStringLiteral("--codec"), QStringLiteral("H.264")}},
+    };
+    const double floorFrame = floorSecondsPerFrame(mjpegClip);
+    const double floorCore = floorFrame * 25 * cameras;
+    std::printf("| Run (%d cameras, %d s) | CPU s per camera-second | Of a core | x floor | Dropped | Peak memory | Recording |\n",
+                cameras, seconds);
+    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("| floor: ffmpeg -threads 1 decode + mpeg4 -qscale:v 6 | %.4f | %.2f | 1.00 | - | - | - |\n", floorFrame * 25,
+                floorCore);
+    for (const Row &r : rows) {
+        const QStringList f = runChild(self, r.args);
+        if (f.size() < 7) {
+            std::printf("| %s | failed | | | | | |\n", r.name);
+            continue;
+        }
+        const double core = f[2].toDouble();
+        std::printf("| %s | %s | %.2f | %.2f | %s of %s | %s MB | %s kbit/s a camera |\n", r.name, qPrintable(f[1]), core,
+                    core / floorCore, qPrintable(f[3]), qPrintable(f[4]), qPrintable(f[5]), qPrintable(f[6]));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 void runFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -60,7 +145,7 @@ void runFor(int ms) {
 int main(int argc, char **argv) {
     int cameras = 16, seconds = 60, warmup = 5;
     QString codec = QStringLiteral("Motion JPEG");
-    bool window = false;
+    bool window = false, h264 = false, table = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString(); };
@@ -69,6 +154,8 @@ int main(int argc, char **argv) {
         else if (a == QLatin1String("--warmup")) warmup = next().toInt();
         else if (a == QLatin1String("--codec")) codec = next();
         else if (a == QLatin1String("--window")) window = true;
+        else if (a == QLatin1String("--h264")) h264 = true;
+        else if (a == QLatin1String("--table")) table = true;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -79,9 +166,15 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot make the clip with ffmpeg\n");
         return 1;
     }
+    if (table) return printTable(QCoreApplication::applicationFilePath(), cameras, seconds, warmup, clip);
+    const QString h264Clip = QDir::temp().filePath(QStringLiteral("vigilcore_bench_640x480_h264.avi"));
+    if (h264 && !makeH264Clip(clip, h264Clip)) {
+        std::fprintf(stderr, "cannot make the H.264 clip with ffmpeg\n");
+        return 1;
+    }
     QFile list(work.filePath(QStringLiteral("sources.lst")));
     list.open(QIODevice::WriteOnly);
-    for (int i = 0; i < cameras; ++i) list.write(QStringLiteral("Cam%1=%2\n").arg(i).arg(clip).toUtf8());
+    for (int i = 0; i < cameras; ++i) list.write(QStringLiteral("Cam%1=%2\n").arg(i).arg(h264 ? h264Clip : clip).toUtf8());
     list.close();
 
     vc::DeviceCatalogue devices(work.path());
@@ -135,6 +228,9 @@ int main(int argc, char **argv) {
     const vc::CaptureStats after = totals();
     for (auto &c : controls) c->StopCapture();
     controls.clear();  // joins the workers; files are closed complete
+    qint64 recorded = 0;
+    for (int i = 0; i < cameras; ++i) recorded += QFileInfo(work.filePath(QStringLiteral("V%1.avi").arg(i))).size();
+    const double kbitPerCamera = recorded * 8.0 / 1000.0 / (warmup + elapsed) / cameras;
 
     const double cameraSeconds = cameras * elapsed;
     std::printf("cameras %d, codec \"%s\", window %s, %.1f s measured after %d s warm-up\n", cameras,
@@ -146,5 +242,9 @@ int main(int argc, char **argv) {
                 static_cast<long long>(after.framesWritten - before.framesWritten),
                 static_cast<long long>(after.framesDropped - before.framesDropped));
     std::printf("peak memory: %.1f MB\n", peakRssKb() / 1024.0);
+    std::printf("recordings: %.0f kbit/s a camera\n", kbitPerCamera);
+    std::printf("figures %.4f %.2f %lld %.0f %.0f %.0f\n", cpu / cameraSeconds, cpu / elapsed,
+                static_cast<long long>(after.framesDropped - before.framesDropped), cameraSeconds * 25,
+                peakRssKb() / 1024.0, kbitPerCamera);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "camera/capture/ffmpeg_source.h"
 #include "camera/capture/thread_names.h"
 #include "platform/clock.h"
 
@@ -13,7 +14,11 @@ namespace {
 
 int64_t nowUs() { return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count(); }
 
-constexpr int kMaxBackOffSeconds = 30;
+constexpr milliseconds kFirstBackOff{1000}, kMaxBackOff{30000};
+// A network camera that drops is usually back within seconds (a restarted camera or
+// switch); a refused or unanswered connection costs next to nothing, so it is tried again
+// soon and never waits long: it records again within a second of its return.
+constexpr milliseconds kNetworkFirstBackOff{250}, kNetworkMaxBackOff{1000};
 constexpr int64_t kNewFrameIntervalUs = 40000;  // OnNewFrame at most 25 times a second
 
 }  // namespace
@@ -141,7 +146,7 @@ bool CaptureWorker::openSource(std::stop_token stop) {
     if (opened) {
         sourceOpen_ = true;
         everOpened_ = true;
-        backOffSeconds_ = 1;
+        backOff_ = milliseconds(0);
         motion_.reset();
         recorder_.sourceChanged();
         droppedBase_ = shared_->framesDropped.load();
@@ -171,9 +176,14 @@ void CaptureWorker::reportProblem(const OpenFailure &failure) {
 }
 
 void CaptureWorker::waitBackOff(std::stop_token stop) {
-    // 1 s growing to 30 s; commands still apply while waiting.
-    const auto until = steady_clock::now() + seconds(backOffSeconds_);
-    backOffSeconds_ = std::min(kMaxBackOffSeconds, backOffSeconds_ * 2);
+    // Devices and files: 1 s growing to 30 s; network cameras: 0.25 s growing to 1 s.
+    // Commands still apply while waiting.
+    const bool network = config_.video.kind == SourceKind::Url &&
+                         FfmpegSource::kindOfUrl(config_.video.url) == FfmpegSource::Kind::Network;
+    const milliseconds first = network ? kNetworkFirstBackOff : kFirstBackOff;
+    const milliseconds most = network ? kNetworkMaxBackOff : kMaxBackOff;
+    backOff_ = backOff_.count() == 0 ? first : std::min(most, backOff_ * 2);
+    const auto until = steady_clock::now() + backOff_;
     while (!stop.stop_requested() && steady_clock::now() < until) {
         applyCommands();
         sleepUntil(stop, std::min(until, steady_clock::now() + milliseconds(100)));
@@ -211,19 +221,25 @@ bool CaptureWorker::readPicture(std::stop_token stop) {
 }
 
 int CaptureWorker::wantedLowres() const {
-    // A JPEG camera of 640 x 480 or more is decoded at half size while nobody needs its
-    // full picture: motion works on a reduced picture anyway, tiles are smaller, and stills,
-    // stream and Motion JPEG recording copy the camera's own JPEG.
+    // A camera whose full picture nobody needs is decoded cheaply: stills, stream and a
+    // copying recording take the camera's own packets. A JPEG camera of 640 x 480 or more is
+    // decoded at half size while a tile watches it (tiles are smaller), at an eighth while
+    // nobody does: the 8 x 8 block means the motion measure works on, at the decoder's
+    // least cost. An H.264 camera is decoded without deblocking while nobody watches.
     const AVCodecParameters *par = source_ ? source_->codecParameters() : nullptr;
-    if (!par || par->codec_id != AV_CODEC_ID_MJPEG || par->width < 640) return 0;
-    if (overlay_.active()) return 0;
-    if (recorder_.isSetUp() && setup_.video.kind != VideoCodecKind::MotionJpeg) return 0;
-    return 1;
+    if (!par || overlay_.active()) return 0;
+    if (recorder_.isSetUp() && !recorder_.copies(par)) return 0;
+    if (par->codec_id == AV_CODEC_ID_MJPEG && par->width >= 640) return shared_->frames->anySinkWants() ? 1 : 3;
+    if (par->codec_id == AV_CODEC_ID_H264) return shared_->frames->anySinkWants() ? 0 : 1;
+    return 0;
 }
 
 void CaptureWorker::applyMasks() {
     const int s = decoder_.lowres();
     maskScaleShift_ = s;
+    // The cells shrink with the picture, so the motion grid stays the camera's grid.
+    const AVCodecParameters *par = source_ ? source_->codecParameters() : nullptr;
+    motion_.setCellSize(s > 0 && par ? std::max(1, motionCellSize(par->width) >> s) : 0);
     for (size_t i = 0; i < masks_.size(); ++i) {
         const MaskRect &m = masks_[i];
         motion_.setMask(int(i), MaskRect{m.left >> s, m.top >> s, (m.width + (1 << s) - 1) >> s,

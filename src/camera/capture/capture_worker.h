@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -105,7 +106,7 @@ private:
     std::unique_ptr<AudioSource> audio_;
     bool sourceOpen_ = false, everOpened_ = false, lostReported_ = false;
     SourceProblem problem_ = SourceProblem::None;  // as last reported
-    int backOffSeconds_ = 1;
+    std::chrono::milliseconds backOff_{0};  // the last wait after a failed open; 0 after an open
     FrameDecoder decoder_;
     PacketPtr packet_;
     FramePtr frame_;

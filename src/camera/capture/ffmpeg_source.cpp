@@ -19,9 +19,14 @@ namespace {
 constexpr milliseconds kLookupDeadline{5000};
 constexpr milliseconds kOpenDeadline{10000};
 constexpr milliseconds kReadDeadline{5000};
-// Probing a stream for its parameters: at most this many bytes and microseconds of it.
+// Probing a stream for its parameters: at most this many bytes and microseconds of it. A
+// network camera announces its stream (RTSP's description) and sends a picture at once;
+// a second of it is plenty (a third of a second measured no faster start, docs/PERFORMANCE.md),
+// and every second more is a second the camera is not live.
 constexpr const char *kProbeSize = "2000000";
 constexpr const char *kAnalyzeDuration = "3000000";
+constexpr const char *kNetworkProbeSize = "500000";
+constexpr const char *kNetworkAnalyzeDuration = "1000000";
 }  // namespace
 
 bool sleepUntil(std::stop_token stop, steady_clock::time_point until) {
@@ -153,8 +158,9 @@ bool FfmpegSource::open(std::stop_token stop, OpenFailure *failure) {
             av_dict_set(&options, "fflags", "nobuffer", 0);
         }
         av_dict_set(&options, "protocol_whitelist", protocolWhitelist(url_, kind_).constData(), 0);
-        av_dict_set(&options, "probesize", kProbeSize, 0);
-        av_dict_set(&options, "analyzeduration", kAnalyzeDuration, 0);
+        const bool network = kind_ == Kind::Network;
+        av_dict_set(&options, "probesize", network ? kNetworkProbeSize : kProbeSize, 0);
+        av_dict_set(&options, "analyzeduration", network ? kNetworkAnalyzeDuration : kAnalyzeDuration, 0);
         opened = openWith(format, &options, why);
         av_dict_free(&options);
     }

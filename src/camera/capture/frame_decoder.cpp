@@ -22,30 +22,41 @@ bool FrameDecoder::open(const AVCodecParameters *par, int lowres) {
     ctx_->thread_count = 1;  // sixteen cameras share two cores: no decoder threads
     ctx_->lowres = par->codec_id == AV_CODEC_ID_MJPEG ? std::min(lowres, int(codec->max_lowres)) : 0;
     lowres_ = ctx_->lowres;
+    cheap_ = par->codec_id == AV_CODEC_ID_H264 && lowres > 0;
+    if (cheap_) {
+        // Pictures only measured for motion: the deblocking filter and the exact rounding
+        // matter to nobody there, and cost a third of the decoder's time.
+        ctx_->skip_loop_filter = AVDISCARD_ALL;
+        ctx_->flags2 |= AV_CODEC_FLAG2_FAST;
+    }
     if (avcodec_open2(ctx_.get(), codec, nullptr) < 0) return close(), false;
     codec_ = par->codec_id;
     width_ = par->width;
     height_ = par->height;
     format_ = par->format;
     packed_ = makeFrame();
+    if (codec_ == AV_CODEC_ID_MJPEG) jpeg_ = std::make_unique<JpegDecoder>();
     return true;
 }
 
 bool FrameDecoder::matches(const AVCodecParameters *par, int lowres) const {
+    const bool cheap = par && par->codec_id == AV_CODEC_ID_H264 && lowres > 0;
     if (par && par->codec_id != AV_CODEC_ID_MJPEG) lowres = 0;
     return ctx_ && par && par->codec_id == codec_ && par->width == width_ && par->height == height_ &&
-           lowres == lowres_ &&
+           lowres == lowres_ && cheap == cheap_ &&
            (codec_ != AV_CODEC_ID_RAWVIDEO || par->format == format_);
 }
 
 void FrameDecoder::close() {
     ctx_.reset();
     packed_.reset();
+    jpeg_.reset();
     codec_ = AV_CODEC_ID_NONE;
 }
 
 bool FrameDecoder::decode(const AVPacket *packet, AVFrame *frame) {
     if (!ctx_) return false;
+    if (jpeg_ && jpeg_->decode(packet, lowres_, frame)) return true;
     av_frame_unref(frame);
     if (avcodec_send_packet(ctx_.get(), packet) < 0) {
         // A damaged packet: drop it, keep the decoder.

@@ -37,6 +37,15 @@ FrameSnapshot FrameFeed::latest() const {
     return snapshot;
 }
 
+bool FrameFeed::anySinkWants() const {
+    std::shared_ptr<const SinkList> sinks;
+    {
+        std::lock_guard lock(sinkLock_);
+        sinks = sinks_;
+    }
+    return std::any_of(sinks->begin(), sinks->end(), [](const auto &s) { return s->wantsFrames(); });
+}
+
 void FrameFeed::publish(const PublishedFrame &frame) {
     {
         std::lock_guard lock(frameLock_);

@@ -51,6 +51,8 @@ public:
     void subscribe(std::shared_ptr<FrameSink> sink);
     void unsubscribe(const FrameSink *sink);
     FrameSnapshot latest() const;
+    // Whether any sink wants pictures now (someone watches the camera).
+    bool anySinkWants() const;
     void clear();  // a new connection: no picture until its first arrives
 
     // The capture thread: the new latest picture, then every sink that wants it.

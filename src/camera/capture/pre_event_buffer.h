@@ -32,6 +32,11 @@ public:
     void clear();
     int64_t bytes() const { return bytes_; }
     size_t size() const { return entries_.size(); }
+    bool hasKeyFrame() const {
+        for (const Entry &e : entries_)
+            if (e.video && e.key) return true;
+        return false;
+    }
     int64_t frontTimeUs() const { return entries_.empty() ? 0 : entries_.front().timeUs; }
 
 private:

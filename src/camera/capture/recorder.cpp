@@ -109,8 +109,18 @@ bool Recorder::check(WriteStatus status) {
 }
 
 bool Recorder::canCopy(const AVCodecParameters *sourcePar, bool overlaid) const {
-    return !overlaid && sourcePar && setup_.video.kind == VideoCodecKind::MotionJpeg &&
-           sourcePar->codec_id == AV_CODEC_ID_MJPEG;
+    if (overlaid || !sourcePar) return false;
+    if (setup_.video.kind == VideoCodecKind::MotionJpeg) return sourcePar->codec_id == AV_CODEC_ID_MJPEG;
+    // A camera's H.264 goes into the file as it comes when it is in start codes (RTSP,
+    // raw streams), the form AVI holds; H.264 from MP4 and the like is encoded afresh.
+    return setup_.video.kind == VideoCodecKind::H264 && sourcePar->codec_id == AV_CODEC_ID_H264 &&
+           isAnnexB(sourcePar);
+}
+
+bool Recorder::isAnnexB(const AVCodecParameters *par) {
+    if (!par->extradata || par->extradata_size == 0) return true;
+    const uint8_t *d = par->extradata;
+    return par->extradata_size >= 3 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || (par->extradata_size >= 4 && d[2] == 0 && d[3] == 1));
 }
 
 bool Recorder::ensureEncoder(const AVFrame *picture, double fps) {
@@ -124,11 +134,22 @@ bool Recorder::ensureEncoder(const AVFrame *picture, double fps) {
     return true;
 }
 
-bool Recorder::openFile(const AVFrame *picture, double fps, int64_t startUs) {
+bool Recorder::openFile(const AVFrame *picture, double fps, int64_t startUs, const AVCodecParameters *copied) {
     fps_ = fps;
-    if (!ensureEncoder(picture, fps)) return false;
     AVCodecParameters *video = avcodec_parameters_alloc();
-    avcodec_parameters_from_context(video, encoder_.context());
+    AVRational timeBase;
+    if (copied && copied->codec_id == AV_CODEC_ID_H264) {
+        // The camera's own stream: its size and parameter sets, no encoder at all.
+        avcodec_parameters_copy(video, copied);
+        timeBase = av_inv_q(av_d2q(fps, 100000));
+    } else {
+        if (!ensureEncoder(picture, fps)) {
+            avcodec_parameters_free(&video);
+            return false;
+        }
+        avcodec_parameters_from_context(video, encoder_.context());
+        timeBase = encoder_.timeBase();
+    }
     video->codec_tag = setup_.video.fourcc;
     AVCodecParameters *audio = nullptr;
     if (setup_.audio) {
@@ -165,8 +186,7 @@ bool Recorder::openFile(const AVFrame *picture, double fps, int64_t startUs) {
         }
     }
     QString error;
-    const bool ok = writer_.open(file_, video, encoder_.timeBase(), audio, AVRational{1, AudioSource::kSampleRate},
-                                 &error);
+    const bool ok = writer_.open(file_, video, timeBase, audio, AVRational{1, AudioSource::kSampleRate}, &error);
     avcodec_parameters_free(&video);
     avcodec_parameters_free(&audio);
     if (!ok) {
@@ -317,20 +337,27 @@ void Recorder::onVideo(const AVPacket *source, const AVCodecParameters *sourcePa
         return;
     }
 
+    const bool copy = canCopy(sourcePar, overlaid);
+    // A copied H.264 stream can only begin, or go on after a pause, at a key frame.
+    const bool copyH264 = copy && sourcePar->codec_id == AV_CODEC_ID_H264;
     if (!writer_.isOpen()) {
         if (!fileWanted_) return;
-        const bool fromBuffer = preBuffer_.size() > 0;
+        const bool fromBuffer = preBuffer_.size() > 0 && (!copyH264 || preBuffer_.hasKeyFrame());
+        if (!fromBuffer) preBuffer_.clear();
+        if (copyH264 && !fromBuffer && !isKeyPacket(source, sourcePar)) return;
         // A new file from a fresh encoder, unless the buffer holds that encoder's pictures.
         if (!(fromBuffer && bufferedEncoded_)) encoder_.close();
         const int64_t startUs = fromBuffer ? preBufferStartUs() : timeUs;
-        if (!openFile(picture, fps, startUs)) return;
+        if (!openFile(picture, fps, startUs, copyH264 ? sourcePar : nullptr)) return;
         if (fromBuffer && !flushPreBuffer(sourcePar, overlaid)) return;
         bufferedEncoded_ = false;
+        if (copyH264) needKey_ = false;  // the file began at a key frame
     }
-    if (canCopy(sourcePar, overlaid)) {
+    if (copy) {
+        if (copyH264 && needKey_ && !isKeyPacket(source, sourcePar)) return;
         av_packet_unref(packet_.get());
         if (av_packet_ref(packet_.get(), source) < 0) return;
-        packet_->flags |= AV_PKT_FLAG_KEY;
+        if (!copyH264) packet_->flags |= AV_PKT_FLAG_KEY;
         if (writeVideoPacket(packet_.get(), timeUs)) ++framesCopied_;
     } else {
         encodeAndWrite(picture, timeUs, needKey_);

@@ -1,7 +1,8 @@
 #pragma once
 // The capture of one camera as the worker runs it: set up with a file, running (writing)
 // or paused (set up, not writing), switching files on resume, copying the camera's JPEG
-// into a Motion JPEG file when no overlay changed the picture, encoding otherwise, and
+// into a Motion JPEG file and the camera's H.264 into an H.264 file when no overlay changed
+// the picture, encoding otherwise, and
 // keeping the pre-event buffer while paused.
 //
 // File timing: a picture's pts is its arrival time since the file began, in frames; a
@@ -45,6 +46,9 @@ public:
     void stop();
     bool isSetUp() const { return setUp_; }
     bool isRunning() const { return running_; }
+    // Whether pictures of this source go into the file as the camera's own packets (no
+    // overlay assumed): then the recording needs no decoded picture.
+    bool copies(const AVCodecParameters *sourcePar) const { return setUp_ && canCopy(sourcePar, false); }
 
     // One picture: the packet the source delivered and its parameters, the decoded picture
     // (overlays drawn when `overlaid`), the source's frame rate, its arrival time.
@@ -67,7 +71,8 @@ public:
     int64_t framesCopied() const { return framesCopied_; }
 
 private:
-    bool openFile(const AVFrame *picture, double fps, int64_t startUs);
+    // `copied`: the source whose packets the file takes as they come (H.264), else null.
+    bool openFile(const AVFrame *picture, double fps, int64_t startUs, const AVCodecParameters *copied);
     void closeFile();
     void fail(CaptureEndReason reason, const QString &message);
     bool ensureEncoder(const AVFrame *picture, double fps);
@@ -77,6 +82,7 @@ private:
     bool flushPreBuffer(const AVCodecParameters *sourcePar, bool overlaid);
     int64_t preBufferStartUs() const { return preBuffer_.frontTimeUs(); }
     bool canCopy(const AVCodecParameters *sourcePar, bool overlaid) const;
+    static bool isAnnexB(const AVCodecParameters *par);
     bool check(WriteStatus status);
 
     OverlayFn overlay_;

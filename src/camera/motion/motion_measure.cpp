@@ -20,12 +20,13 @@ constexpr float kMinCellDelta = 6.0f;
 constexpr float kNoiseFactor = 5.0f;
 // The level grows with the changed share of the picture to this power (docs/MOTION.md).
 constexpr double kLevelExponent = 0.72;
-// A fitted brightness model is only believed within these gains: beyond them the "change of
-// light" is really something covering the lens, and counts as motion.
-constexpr float kMinGain = 0.4f, kMaxGain = 2.5f;
-// A light change this large (mean shift in grey levels, or gain away from 1) replaces the
-// reference at once instead of being learnt over seconds.
-constexpr float kLightStep = 8.0f, kLightGainStep = 0.08f;
+// A light change this large (mean shift of the cells in grey levels) replaces the reference
+// at once instead of being learnt over seconds.
+constexpr float kLightStep = 8.0f;
+// Under a change of light a cell counts as changed only beyond this share of the shift.
+constexpr float kShiftTolerance = 0.2f;
+// The light model is only fitted when more than this share of the cells changed.
+constexpr double kMinLightShare = 0.05;
 // Reference learning per frame: quiet cells follow within about a second at 25 frames a
 // second; changed cells take about a minute, so a parked car becomes background while a
 // person walking across (each cell covered for a second or two) leaves no ghost behind.
@@ -36,48 +37,139 @@ constexpr int kNoiseBinsPerLevel = 8, kNoiseBins = 32 * kNoiseBinsPerLevel;
 // quarters of the cells move.
 constexpr float kQuartileToSigma = 1.0f / 0.3186f;
 
-constexpr size_t kFitStep = 4;
+// The light model is a tone curve: the frame's brightness as a non-decreasing function of
+// the reference's, through one point per band of kBandWidth reference levels (the band's mean
+// reference level and the median frame level of its cells). A change of light, a jump of the
+// camera's exposure or gamma, and highlights clipping at white all keep the order of the
+// grey levels, so one curve explains them everywhere; an object changes some cells of each
+// band and leaves the medians alone.
+constexpr int kBandWidth = 4, kBands = 256 / kBandWidth;
+constexpr int kMinBandCells = 3;  // fewer cells say nothing about their band
+// The curve's slope between the 10th and the 90th percentile of the reference: outside
+// these it is not a change of light but something covering the lens, and counts as motion.
+constexpr float kMinSlope = 0.4f, kMaxSlope = 2.5f;
 
-struct Model {
-    float gain = 1.0f, offset = 0.0f;
+// Per reference level 0..256 (one past the end for interpolation).
+using ToneTable = std::array<float, 257>;
+// Where the reference is clipped at white (or black), one level cannot predict its cells:
+// the clipping hid the texture the frame shows in the dimmer light. Those bands tolerate this
+// many times the spread between their quartiles. Only they do: in an ordinary band a large
+// object can be a quarter of the cells and would widen the spread to its own contrast. A dark
+// object against a clipped window still differs by far more.
+constexpr float kSpreadFactor = 2.0f;
+constexpr int kClippedBands = 2;  // the lowest and highest 8 reference levels
+constexpr int kMinSpreadCells = 8;  // fewer cells give no quartiles worth believing
+
+struct LightModel {
+    ToneTable expected{};  // the frame's level for a reference level
+    ToneTable tolerance{}; // the difference a cell of that reference level may show
 };
 
-// Sums for a least-squares fit frame ~ gain * reference + offset.
-struct FitSums {
-    double n = 0, sr = 0, sg = 0, srr = 0, srg = 0, sgg = 0;
-    void add(double r, double g) {
-        n += 1;
-        sr += r;
-        sg += g;
-        srr += r * r;
-        srg += r * g;
-        sgg += g * g;
-    }
-    Model model() const {
-        Model m;
-        if (n < 1) return m;
-        const double mr = sr / n, mg = sg / n;
-        const double varR = srr / n - mr * mr, cov = srg / n - mr * mg;
-        // A flat scene says nothing about gain: take the mean shift alone.
-        m.gain = varR > 4.0 ? float(cov / varR) : 1.0f;
-        m.offset = float(mg - m.gain * mr);
-        return m;
-    }
-    // Root mean square of the residuals of model().
-    double residualRms() const {
-        if (n < 1) return 0;
-        const double mr = sr / n, mg = sg / n;
-        const double varR = srr / n - mr * mr, varG = sgg / n - mg * mg, cov = srg / n - mr * mg;
-        const double ss = varR > 4.0 ? varG - cov * cov / varR : varG;
-        return std::sqrt(std::max(ss, 0.0));
-    }
-};
+float lookUp(const ToneTable &t, float r) {
+    const float c = std::clamp(r, 0.0f, 255.0f);
+    const int i = int(c);
+    return t[size_t(i)] + (c - float(i)) * (t[size_t(i) + 1] - t[size_t(i)]);
+}
 
-// Marks the cells whose difference under model m exceeds the threshold: out[i] = 1 or 0,
-// always 0 where excluded. Returns how many were marked. This runs on every cell several
-// times a frame, so it works four cells at a time.
-int markChanged(const float *g, const float *r, const uint8_t *ex, size_t n, Model m, float threshold,
-                uint8_t *out) {
+// Fits the tone curve of frame against reference over the cells not excluded. False when the
+// cells say nothing about light (too few) or the curve is no plausible change of light.
+bool fitToneCurve(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &excluded,
+                  LightModel &model) {
+    const size_t n = frame.cells.size();
+    std::array<int, kBands + 1> start{};
+    std::array<double, kBands> sumRef{};
+    auto bandOf = [](float r) { return std::clamp(int(r) / kBandWidth, 0, kBands - 1); };
+    for (size_t i = 0; i < n; ++i)
+        if (!excluded[i]) ++start[size_t(bandOf(ref.cells[i])) + 1];
+    for (int b = 0; b < kBands; ++b) start[size_t(b) + 1] += start[size_t(b)];
+    const int total = start[kBands];
+    if (total < 2 * kMinBandCells) return false;
+    thread_local std::vector<float> sorted;
+    sorted.resize(size_t(total));
+    std::array<int, kBands> fill{};
+    for (size_t i = 0; i < n; ++i) {
+        if (excluded[i]) continue;
+        const int b = bandOf(ref.cells[i]);
+        sorted[size_t(start[size_t(b)] + fill[size_t(b)]++)] = frame.cells[i];
+        sumRef[size_t(b)] += ref.cells[i];
+    }
+    // Knots: (mean reference, median frame, weight) per band with enough cells.
+    std::array<float, kBands> kx{}, ky{}, kw{}, ks{};
+    int knots = 0;
+    for (int b = 0; b < kBands; ++b) {
+        const int count = fill[size_t(b)];
+        if (count < kMinBandCells) continue;
+        float *first = sorted.data() + start[size_t(b)];
+        std::nth_element(first, first + count / 2, first + count);
+        kx[size_t(knots)] = float(sumRef[size_t(b)] / count);
+        ky[size_t(knots)] = first[count / 2];
+        ks[size_t(knots)] = 0.0f;
+        if (count >= kMinSpreadCells && (b < kClippedBands || b >= kBands - kClippedBands)) {
+            float *q1 = first + count / 4, *q3 = first + count / 2 + (count - count / 2) / 2;
+            std::nth_element(first, q1, first + count / 2);
+            std::nth_element(first + count / 2 + 1, q3, first + count);
+            ks[size_t(knots)] = kSpreadFactor * (*q3 - *q1);
+        }
+        kw[size_t(knots)] = float(count);
+        ++knots;
+    }
+    if (knots < 2) return false;
+    // Pool adjacent violators: the weighted non-decreasing curve nearest to the medians.
+    std::array<float, kBands> py{}, pw{};
+    std::array<int, kBands> pLen{};
+    int pools = 0;
+    for (int k = 0; k < knots; ++k) {
+        py[size_t(pools)] = ky[size_t(k)];
+        pw[size_t(pools)] = kw[size_t(k)];
+        pLen[size_t(pools)] = 1;
+        ++pools;
+        while (pools > 1 && py[size_t(pools) - 2] > py[size_t(pools) - 1]) {
+            const size_t a = size_t(pools) - 2, c = size_t(pools) - 1;
+            py[a] = (py[a] * pw[a] + py[c] * pw[c]) / (pw[a] + pw[c]);
+            pw[a] += pw[c];
+            pLen[a] += pLen[c];
+            --pools;
+        }
+    }
+    for (int p = 0, k = 0; p < pools; ++p)
+        for (int j = 0; j < pLen[size_t(p)]; ++j) ky[size_t(k++)] = py[size_t(p)];
+    // Plausibility: the slope across the middle 80 % of the reference's cells.
+    int lo = 0, hi = knots - 1;
+    for (float seen = 0; lo < knots - 1 && (seen += kw[size_t(lo)]) < 0.1f * total;) ++lo;
+    for (float seen = 0; hi > 0 && (seen += kw[size_t(hi)]) < 0.1f * total;) --hi;
+    if (hi > lo && kx[size_t(hi)] - kx[size_t(lo)] > 16.0f) {
+        const float slope = (ky[size_t(hi)] - ky[size_t(lo)]) / (kx[size_t(hi)] - kx[size_t(lo)]);
+        if (!(slope >= kMinSlope && slope <= kMaxSlope)) return false;
+    }
+    // The table: linear between knots, the shift of the end knots carried beyond them.
+    int k = 0;
+    for (int v = 0; v <= 256; ++v) {
+        const float r = float(v);
+        while (k + 1 < knots && kx[size_t(k) + 1] <= r) ++k;
+        float e, tol;
+        if (r <= kx[0]) {
+            e = ky[0] + (r - kx[0]);
+            tol = ks[0];
+        } else if (k + 1 >= knots) {
+            e = ky[size_t(knots) - 1] + (r - kx[size_t(knots) - 1]);
+            tol = ks[size_t(knots) - 1];
+        } else {
+            const float t = (r - kx[size_t(k)]) / std::max(kx[size_t(k) + 1] - kx[size_t(k)], 1e-3f);
+            e = ky[size_t(k)] + t * (ky[size_t(k) + 1] - ky[size_t(k)]);
+            tol = std::max(ks[size_t(k)], ks[size_t(k) + 1]);
+        }
+        model.expected[size_t(v)] = std::clamp(e, 0.0f, 255.0f);
+        model.tolerance[size_t(v)] = tol;
+    }
+    return true;
+}
+
+// Marks the cells that differ from their expected level by more than the threshold:
+// out[i] = 1 or 0, always 0 where excluded. Returns how many were marked. This runs on every
+// cell more than once a frame, so it works four cells at a time.
+// `limits`, when given, holds a per-cell threshold instead.
+int markChanged(const float *g, const float *e, const uint8_t *ex, size_t n, float threshold, uint8_t *out,
+                const float *limits = nullptr) {
     size_t i = 0;
     int count = 0;
 #if defined(__SSE2__)
@@ -85,58 +177,68 @@ int markChanged(const float *g, const float *r, const uint8_t *ex, size_t n, Mod
     static constexpr uint32_t kLanes[16] = {
         0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001, 0x00010100, 0x00010101,
         0x01000000, 0x01000001, 0x01000100, 0x01000101, 0x01010000, 0x01010001, 0x01010100, 0x01010101};
-    const __m128 gain = _mm_set1_ps(m.gain), offset = _mm_set1_ps(m.offset), limit = _mm_set1_ps(threshold);
+    const __m128 limit = _mm_set1_ps(threshold);
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     for (; i + 4 <= n; i += 4) {
-        const __m128 expected = _mm_add_ps(_mm_mul_ps(gain, _mm_loadu_ps(r + i)), offset);
-        const __m128 d = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(g + i), expected), absMask);
+        const __m128 d = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(g + i), _mm_loadu_ps(e + i)), absMask);
+        const __m128 lim = limits ? _mm_loadu_ps(limits + i) : limit;
         uint32_t excluded;
         std::memcpy(&excluded, ex + i, 4);
-        const uint32_t marks = kLanes[_mm_movemask_ps(_mm_cmpgt_ps(d, limit))] & ~excluded & 0x01010101u;
+        const uint32_t marks = kLanes[_mm_movemask_ps(_mm_cmpgt_ps(d, lim))] & ~excluded & 0x01010101u;
         std::memcpy(out + i, &marks, 4);
         count += int((marks * 0x01010101u) >> 24);  // sum of the four 0/1 bytes
     }
 #endif
     for (; i < n; ++i) {
-        out[i] = !ex[i] & (std::fabs(g[i] - (m.gain * r[i] + m.offset)) > threshold);
+        out[i] = !ex[i] & (std::fabs(g[i] - e[i]) > (limits ? limits[i] : threshold));
         count += out[i];
     }
     return count;
 }
 
-int countChanged(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &excluded,
-                 Model m, float threshold, std::vector<uint8_t> &scratch) {
-    scratch.resize(frame.cells.size());
-    return markChanged(frame.cells.data(), ref.cells.data(), excluded.data(), frame.cells.size(), m, threshold,
-                       scratch.data());
-}
-
-// Chooses between "same light" and a fitted light change: whichever leaves fewer cells
-// changed. A real change of light is explained by the fit almost everywhere; a large object
-// is not, so it is not mistaken for one. `meanRef` receives the mean of the measured
-// reference cells.
-Model chooseBrightness(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &excluded,
-                       float threshold, double &meanRef, std::vector<uint8_t> &scratch) {
-    const Model same;
-    const int sameCount = countChanged(frame, ref, excluded, same, threshold, scratch);
-    const size_t n = excluded.size();
-    // The fit looks at every fourth cell: two numbers need far fewer than thousands of cells.
-    FitSums all;
-    for (size_t i = 0; i < n; i += kFitStep)
-        if (!excluded[i]) all.add(ref.cells[i], frame.cells[i]);
-    meanRef = all.n > 0 ? all.sr / all.n : 0;
-    if (sameCount == 0) return same;
-    // Refit without the cells the first fit explains worst (objects, clipped highlights).
-    const Model first = all.model();
-    const float keep = std::max(threshold, 2.0f * float(all.residualRms()));
-    FitSums inliers;
-    for (size_t i = 0; i < n; i += kFitStep) {
-        const float r = ref.cells[i], g = frame.cells[i];
-        if (!excluded[i] && std::fabs(g - (first.gain * r + first.offset)) <= keep) inliers.add(r, g);
+// Chooses between "same light" (expected = reference) and the fitted tone curve: whichever
+// leaves fewer cells changed. Fills `expected` and `changed` for the choice; true when the
+// curve won.
+bool chooseLight(const MotionGrid &frame, const MotionGrid &ref, const std::vector<uint8_t> &excluded,
+                 float threshold, std::vector<float> &expected, std::vector<uint8_t> &changed, float &lightShift) {
+    lightShift = 0.0f;
+    const size_t n = frame.cells.size();
+    const int sameCount = markChanged(frame.cells.data(), ref.cells.data(), excluded.data(), n, threshold,
+                                      changed.data());
+    expected.assign(ref.cells.begin(), ref.cells.end());
+    // A change of light moves most of the picture; a few changed cells are objects, and the
+    // fit would only cost time.
+    if (sameCount <= int(kMinLightShare * double(n))) return false;
+    LightModel model;
+    if (!fitToneCurve(frame, ref, excluded, model)) return false;
+    thread_local std::vector<float> curved, limits;
+    thread_local std::vector<uint8_t> curvedChanged;
+    curved.resize(n);
+    limits.resize(n);
+    curvedChanged.resize(n);
+    double shift = 0;
+    int measured = 0;
+    for (size_t i = 0; i < n; ++i) {
+        curved[i] = lookUp(model.expected, ref.cells[i]);
+        if (!excluded[i]) {
+            shift += std::fabs(curved[i] - ref.cells[i]);
+            ++measured;
+        }
     }
-    const Model fit = inliers.model();
-    if (!(fit.gain >= kMinGain && fit.gain <= kMaxGain)) return same;
-    return countChanged(frame, ref, excluded, fit, threshold, scratch) < sameCount ? fit : same;
+    lightShift = measured ? float(shift / measured) : 0.0f;
+    // Cell means follow a change of light less exactly the larger it is (clipping and the
+    // camera's curve act on pixels, not on means): the threshold grows with the shift.
+    const float base = std::max(threshold, kShiftTolerance * lightShift);
+    for (size_t i = 0; i < n; ++i) limits[i] = std::max(base, lookUp(model.tolerance, ref.cells[i]));
+    const int curveCount = markChanged(frame.cells.data(), curved.data(), excluded.data(), n, threshold,
+                                       curvedChanged.data(), limits.data());
+    if (curveCount >= sameCount) {
+        lightShift = 0.0f;
+        return false;
+    }
+    expected.swap(curved);
+    changed.swap(curvedChanged);
+    return true;
 }
 
 // Lower-quartile noise estimate from a histogram of |difference|.
@@ -190,6 +292,8 @@ void sumCellRow(const uint8_t *top, int stride, int cellSize, int cols, uint32_t
 
 }  // namespace
 
+float cellThreshold(float noise) { return std::max(kMinCellDelta, kNoiseFactor * noise); }
+
 int motionCellSize(int width) { return width > 1024 ? 16 : 8; }
 
 void reduceLuma(const uint8_t *luma, int width, int height, int stride, int cellSize, MotionGrid &out) {
@@ -234,25 +338,20 @@ MotionMeasure measureMotion(const MotionGrid &frame, const MotionGrid &reference
     MotionMeasure m;
     const size_t n = frame.cells.size();
     if (n == 0 || !frame.sameShape(reference) || reference.cells.size() != n || excluded.size() != n) return m;
-    const float threshold = std::max(kMinCellDelta, kNoiseFactor * noise);
+    const float threshold = cellThreshold(noise);
 
-    double meanRef = 0;
     m.changed.resize(n);
-    const Model model = chooseBrightness(frame, reference, excluded, threshold, meanRef, m.changed);
-    m.gain = model.gain;
-    m.offset = model.offset;
-    const float shift = (model.gain - 1.0f) * float(meanRef) + model.offset;
-    m.lightChange = std::fabs(shift) > kLightStep || std::fabs(model.gain - 1.0f) > kLightGainStep;
-
-    const float *g = frame.cells.data(), *r = reference.cells.data();
+    chooseLight(frame, reference, excluded, threshold, m.expected, m.changed, m.lightShift);
+    m.lightChange = m.lightShift > kLightStep;
+    const float *g = frame.cells.data(), *e = m.expected.data();
     const uint8_t *ex = excluded.data();
-    const float gain = model.gain, offset = model.offset;
-    const int anyChanged = markChanged(g, r, ex, n, model, threshold, m.changed.data());
+    int anyChanged = 0;
+    for (size_t i = 0; i < n; ++i) anyChanged += m.changed[i];
     // Every fourth cell feeds the noise histogram: plenty for a quartile, and cheap.
     std::array<int, kNoiseBins + 1> hist{};
     for (size_t i = 0; i < n; i += 4) {
         if (ex[i]) continue;
-        const float d = std::fabs(g[i] - (gain * r[i] + offset));
+        const float d = std::fabs(g[i] - e[i]);
         ++hist[size_t(std::min(float(kNoiseBins), d * kNoiseBinsPerLevel))];
     }
     m.frameNoise = quartileNoise(hist);
@@ -292,7 +391,8 @@ void learnReference(MotionGrid &reference, const MotionGrid &frame, const Motion
     if (m.lightChange) {
         // The new light becomes the reference at once; where something moves, the old
         // background is carried over into the new light so it does not turn into a ghost.
-        for (size_t i = 0; i < n; ++i) r[i] = changed && changed[i] ? m.gain * r[i] + m.offset : g[i];
+        const bool haveExpected = m.expected.size() == n;
+        for (size_t i = 0; i < n; ++i) r[i] = changed && changed[i] && haveExpected ? m.expected[i] : g[i];
         return;
     }
     for (size_t i = 0; i < n; ++i) {

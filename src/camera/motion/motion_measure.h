@@ -24,9 +24,9 @@ struct MotionGrid {
 struct MotionMeasure {
     int level = 0;            // 0..100
     int changedCells = 0;     // after isolated cells are dropped
-    float gain = 1.0f;        // brightness model the frame was compared under:
-    float offset = 0.0f;      //   frame ~ gain * reference + offset
+    float lightShift = 0.0f;  // mean change of the cells' brightness the light model explains
     bool lightChange = false; // the whole picture's brightness jumped: learn the frame at once
+    std::vector<float> expected;   // per cell, the reference as seen in this frame's light
     float frameNoise = 0.0f;  // noise of a cell difference seen in this frame, grey levels
     std::vector<uint8_t> changed;  // per cell, 1 where the difference exceeds the threshold
 };
@@ -42,6 +42,9 @@ std::vector<uint8_t> maskedCells(const MaskRect *masks, int count, int cellSize,
 
 // Level 0..100 for a share 0..1 of the picture's cells that changed (see docs/MOTION.md).
 int levelForChangedShare(double share);
+
+// The difference beyond which a cell counts as changed, for the learnt noise level.
+float cellThreshold(float noise);
 
 // Compares `frame` with `reference` (same shape) leaving out cells marked in `excluded`.
 // `noise` is the learnt noise of a cell difference; the per-cell threshold grows with it.

@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+# Network cameras for bench/rtsp_bench: GStreamer's RTSP server on 127.0.0.1 serving
+# <count> live test patterns at rtsp://127.0.0.1:<port>/cam0 .. cam<count-1>, as RTP/JPEG
+# or RTP/H.264 (a key frame every second). Prints "ready" once it listens; ends with its
+# parent's stdin.
+#
+#   rtsp_bench_server.py <port> <count> <jpeg|h264> [width height]
+#
+# Needs python3-gi, gir1.2-gst-rtsp-server-1.0, gstreamer1.0-plugins-base/-good and,
+# for H.264, gstreamer1.0-plugins-bad (openh264enc) — see scripts/packages.txt.
+import sys
+import threading
+
+import gi
+
+gi.require_version('Gst', '1.0')
+gi.require_version('GstRtspServer', '1.0')
+from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
+
+
+def main():
+    port, count, codec = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    width = sys.argv[4] if len(sys.argv) > 5 else '320'
+    height = sys.argv[5] if len(sys.argv) > 5 else '240'
+    Gst.init(None)
+    server = GstRtspServer.RTSPServer()
+    server.set_address('127.0.0.1')
+    server.set_service(port)
+    mounts = server.get_mount_points()
+    raw = ('videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=%s,height=%s,framerate=25/1'
+           % (width, height))
+    if codec == 'h264':
+        encode = 'openh264enc gop-size=25 complexity=low ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1'
+    else:
+        encode = 'jpegenc quality=70 ! rtpjpegpay name=pay0 pt=26'
+    for i in range(count):
+        factory = GstRtspServer.RTSPMediaFactory()
+        factory.set_launch('( %s ! %s )' % (raw, encode))
+        factory.set_shared(True)
+        mounts.add_factory('/cam%d' % i, factory)
+    if server.attach(None) == 0:
+        print('cannot listen', flush=True)
+        return 1
+    print('ready', flush=True)
+    loop = GLib.MainLoop()
+
+    def watch_parent():
+        sys.stdin.read()
+        loop.quit()
+
+    threading.Thread(target=watch_parent, daemon=True).start()
+    loop.run()
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
