@@ -216,8 +216,8 @@ void SettingsPageControls::afterFill() {
     CB_proc_fromClick();
     CB_smtp_authClick();
     const bool proxy = find<QCheckBox>("CB_net_proxy")->isChecked();
-    find<QWidget>(QStringLiteral("E_net_proxy"))->setEnabled(proxy);
-    find<QWidget>(QStringLiteral("E_net_port"))->setEnabled(proxy);
+    enableField(find<QWidget>(QStringLiteral("E_net_proxy")), proxy);
+    enableField(find<QWidget>(QStringLiteral("E_net_port")), proxy);
 }
 
 }  // namespace vc

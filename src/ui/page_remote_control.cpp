@@ -17,8 +17,11 @@ void SettingsPageControls::CB_remote_tcpClick() {
 }
 
 void SettingsPageControls::CB_proc_fromClick() {
-    const bool on = find<QCheckBox>("CB_proc_from")->isChecked();
-    auto *field = find<QLineEdit>("E_proc_from");
+    enableField(find<QLineEdit>("E_proc_from"), find<QCheckBox>("CB_proc_from")->isChecked());
+}
+
+// A field its box switches off is greyed silver, so a glance shows it is not used.
+void enableField(QWidget *field, bool on) {
     field->setEnabled(on);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, on ? QColor(Qt::white) : QColor(0xc0, 0xc0, 0xc0));  // white or silver

@@ -43,8 +43,8 @@ void SettingsPageControls::CB_net_proxyClick() {
     const bool on = find<QCheckBox>("CB_net_proxy")->isChecked();
     auto *host = find<QLineEdit>("E_net_proxy");
     auto *port = find<QLineEdit>("E_net_port");
-    host->setEnabled(on);
-    port->setEnabled(on);
+    enableField(host, on);
+    enableField(port, on);
     if (!on) return;
     const ProxySetting proxy = GetProxy();
     if (proxy.host.isEmpty()) return;

@@ -22,6 +22,9 @@ class QFileSystemModel;
 
 namespace vc {
 
+// Enables or disables a field its box rules, coloured white or silver to match.
+void enableField(QWidget *field, bool on);
+
 class MapController;
 class Station;
 

@@ -540,6 +540,8 @@ TEST_F(SetupCentreTest, SensorLightsAndTheArmLightFollowThePort) {
     ASSERT_TRUE(vc::testing::waitUntil([&] { return arm->color() == QColor(255, 0, 0); }, 5000));
     QTest::qWait(1200);
     EXPECT_EQ(light->color(), QColor(255, 0, 0)) << "nothing is polled while disarmed";
+}
+
 // Save step 5: the command server follows the Remote page; a port it cannot use is shown in
 // a box while the rest of the save goes on.
 TEST_F(SetupCentreTest, SaveOpensAndClosesTheRemoteControlServer) {
@@ -586,6 +588,19 @@ TEST_F(SetupCentreTest, RemoteFieldsFollowTheirBoxes) {
     EXPECT_EQ(field("E_proc_from")->palette().color(QPalette::Base), QColor(0xc0, 0xc0, 0xc0));
     box("CB_proc_from")->click();
     EXPECT_EQ(field("E_proc_from")->palette().color(QPalette::Base), QColor(Qt::white));
+
+    // The proxy fields: silver and off after the fill; ticking offers the session's proxy.
+    for (const char *name : {"E_net_proxy", "E_net_port"}) {
+        EXPECT_FALSE(field(name)->isEnabled()) << name;
+        EXPECT_EQ(field(name)->palette().color(QPalette::Base), QColor(0xc0, 0xc0, 0xc0)) << name;
+    }
+    qputenv("ftp_proxy", "http://proxy.example.org:3128");
+    box("CB_net_proxy")->click();
+    qunsetenv("ftp_proxy");
+    EXPECT_TRUE(field("E_net_proxy")->isEnabled());
+    EXPECT_EQ(field("E_net_port")->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(field("E_net_proxy")->text(), QStringLiteral("proxy.example.org"));
+    EXPECT_EQ(field("E_net_port")->text(), QStringLiteral("3128"));
 }
 
 #include "setup_centre_test.moc"
