@@ -7,18 +7,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/ioctl_retrying.h"
 #include "settings/value_list.h"
 
 namespace vc {
 namespace {
-
-int xioctl(int fd, unsigned long request, void *arg) {
-    int r;
-    do {
-        r = ::ioctl(fd, request, arg);
-    } while (r == -1 && errno == EINTR);
-    return r;
-}
 
 const QString kPrefix = QStringLiteral("VCTL_");
 
@@ -69,10 +62,10 @@ V4l2DevicePort::~V4l2DevicePort() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool V4l2DevicePort::queryControl(v4l2_queryctrl &query) { return fd_ >= 0 && xioctl(fd_, VIDIOC_QUERYCTRL, &query) == 0; }
-bool V4l2DevicePort::queryMenu(v4l2_querymenu &menu) { return fd_ >= 0 && xioctl(fd_, VIDIOC_QUERYMENU, &menu) == 0; }
-bool V4l2DevicePort::getControl(v4l2_control &control) { return fd_ >= 0 && xioctl(fd_, VIDIOC_G_CTRL, &control) == 0; }
-bool V4l2DevicePort::setControl(v4l2_control &control) { return fd_ >= 0 && xioctl(fd_, VIDIOC_S_CTRL, &control) == 0; }
+bool V4l2DevicePort::queryControl(v4l2_queryctrl &query) { return fd_ >= 0 && ioctlRetrying(fd_, VIDIOC_QUERYCTRL, &query) == 0; }
+bool V4l2DevicePort::queryMenu(v4l2_querymenu &menu) { return fd_ >= 0 && ioctlRetrying(fd_, VIDIOC_QUERYMENU, &menu) == 0; }
+bool V4l2DevicePort::getControl(v4l2_control &control) { return fd_ >= 0 && ioctlRetrying(fd_, VIDIOC_G_CTRL, &control) == 0; }
+bool V4l2DevicePort::setControl(v4l2_control &control) { return fd_ >= 0 && ioctlRetrying(fd_, VIDIOC_S_CTRL, &control) == 0; }
 
 QList<DeviceControl> readControls(V4l2ControlPort &port) {
     QList<DeviceControl> out;

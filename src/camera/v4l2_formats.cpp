@@ -9,16 +9,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/ioctl_retrying.h"
+
 namespace vc {
 namespace {
-
-int xioctl(int fd, unsigned long request, void *arg) {
-    int r;
-    do {
-        r = ::ioctl(fd, request, arg);
-    } while (r == -1 && errno == EINTR);
-    return r;
-}
 
 double bestRate(int fd, quint32 pixelFormat, QSize size) {
     double best = 0;
@@ -28,7 +22,7 @@ double bestRate(int fd, quint32 pixelFormat, QSize size) {
         ival.pixel_format = pixelFormat;
         ival.width = quint32(size.width());
         ival.height = quint32(size.height());
-        if (xioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) != 0 || ival.type != V4L2_FRMIVAL_TYPE_DISCRETE) break;
+        if (ioctlRetrying(fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) != 0 || ival.type != V4L2_FRMIVAL_TYPE_DISCRETE) break;
         if (ival.discrete.numerator > 0) best = std::max(best, double(ival.discrete.denominator) / ival.discrete.numerator);
     }
     return best;
@@ -49,12 +43,12 @@ QList<VideoFormat> listV4l2Formats(const QString &node) {
         v4l2_fmtdesc desc{};
         desc.index = f;
         desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(fd, VIDIOC_ENUM_FMT, &desc) != 0) break;
+        if (ioctlRetrying(fd, VIDIOC_ENUM_FMT, &desc) != 0) break;
         for (quint32 s = 0; s < 64; ++s) {
             v4l2_frmsizeenum size{};
             size.index = s;
             size.pixel_format = desc.pixelformat;
-            if (xioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) != 0) break;
+            if (ioctlRetrying(fd, VIDIOC_ENUM_FRAMESIZES, &size) != 0) break;
             if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
                 const QSize sz(int(size.discrete.width), int(size.discrete.height));
                 out.append(VideoFormat{sz, bestRate(fd, desc.pixelformat, sz), fourcc(desc.pixelformat)});

@@ -1,14 +1,12 @@
 #include "remote/daily_report.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 
 #include "camera/camera_slots.h"
 #include "core/event_sink.h"
 #include "core/log_folder.h"
 #include "platform/clock.h"
+#include "platform/whole_file.h"
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"
 
@@ -110,13 +108,7 @@ void DailyReport::write() {
                     facts.freeBytes = freeBytes;
                     const QByteArray text = reportText(facts, texts_).toUtf8();
                     worker_.run(
-                        [file, text] {
-                            QDir().mkpath(QFileInfo(file).path());
-                            QSaveFile f(file);
-                            if (!f.open(QIODevice::WriteOnly)) return false;
-                            f.write(text);
-                            return f.commit();
-                        },
+                        [file, text] { return writeWholeFile(file, text); },
                         [this](bool ok) {
                             if (!ok) events_.Log(QStringLiteral("Cache Error (email)!"), grade::Error);
                             emit written(ok);

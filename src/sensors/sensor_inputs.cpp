@@ -1,9 +1,5 @@
 #include "sensors/sensor_inputs.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include "alarm/arming_control.h"
 #include "alarm/motion_alarm.h"
 #include "alarm/voice_alert.h"
@@ -12,6 +8,7 @@
 #include "notify/sms/gsm_modem.h"
 #include "platform/port_access.h"
 #include "platform/program_launcher.h"
+#include "platform/whole_file.h"
 #include "recording/recording_control.h"
 #include "sensors/lpt_detection.h"
 #include "settings/interface_texts.h"
@@ -197,14 +194,8 @@ void SensorInputs::writeNotice(int n, const QString &name) {
     const QString file = folders_.emailCache() + QStringLiteral("Sensor%1.sen").arg(n);
     const QByteArray text = (texts_.msg(QStringLiteral("mail_body_sensor")) + name).toUtf8();
     worker_.run(
-        [file, text] {
-            QDir().mkpath(QFileInfo(file).path());
-            // Replaces a notice not mailed yet; the mail sender never sees half a file.
-            QSaveFile f(file);
-            if (!f.open(QIODevice::WriteOnly)) return false;
-            f.write(text);
-            return f.commit();
-        },
+        // Replaces a notice not mailed yet; the mail sender never sees half a file.
+        [file, text] { return writeWholeFile(file, text); },
         [this](bool written) {
             if (!written) events_.Log(QStringLiteral("Cache Error (email)!"), grade::Error);
         });
