@@ -1,31 +1,19 @@
 #pragma once
 // A station whose parallel port is the simulator file of the test; the poll runs when the
 // test says so.
-#include <sqlite3.h>
 
 #include <QTemporaryDir>
 
 #include "sensors/sensor_inputs.h"
 #include "sim_file.h"
+#include "support/camera_table.h"
 #include "support/station_fixture.h"
 #include "support/wait.h"
 
 namespace vc::testing {
 
 inline QList<QStringList> sensorRows(const QString &db) {
-    sqlite3 *h = nullptr;
-    QList<QStringList> out;
-    if (sqlite3_open_v2(db.toUtf8(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(h, "SELECT Sid, Sname, Remarks FROM Sensor ORDER BY rowid", -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
-        QStringList r;
-        for (int i = 0; i < 3; ++i) r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
-        out << r;
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return out;
+    return tableRows(db, "SELECT Sid, Sname, Remarks FROM Sensor ORDER BY rowid", 3);
 }
 
 class SensorStation {

@@ -1,7 +1,6 @@
 // End to end: the headless station on a simulated parallel port. Tripping the sensor starts
 // camera 0's recording and writes the Sensor row, as an operator's station would.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,26 +13,6 @@
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"
 #include "sensor_fixture.h"
-
-namespace {
-
-QList<QStringList> cameraRows(const QString &db) {
-    sqlite3 *h = nullptr;
-    QList<QStringList> out;
-    if (sqlite3_open_v2(db.toUtf8(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(h, "SELECT Camera, Type, File FROM Camera", -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
-        QStringList r;
-        for (int i = 0; i < 3; ++i) r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
-        out << r;
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return out;
-}
-
-}  // namespace
 
 TEST(SensorHeadless, ASimulatedTripRecordsCameraZeroAndLogsTheSensorRow) {
     vc::InterfaceTexts texts;
@@ -86,7 +65,7 @@ TEST(SensorHeadless, ASimulatedTripRecordsCameraZeroAndLogsTheSensorRow) {
               (QList<QStringList>{{"0", "Fire", texts.msg("msg_sensor_10")}}));
     ASSERT_TRUE(vc::testing::waitUntil(
         [&] {
-            for (const QStringList &r : cameraRows(home.filePath("Log.db")))
+            for (const QStringList &r : vc::testing::cameraRows(home.filePath("Log.db")))
                 if (r[0] == "0" && r[1] == "M" && QFileInfo(r[2]).size() > 0) return true;
             return false;
         },
