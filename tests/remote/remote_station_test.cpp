@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 
 #include "camera/camera_slots.h"
+#include "mail/mail_sender.h"
 #include "recording/recording_control.h"
 #include "remote/command_server.h"
 #include "remote/dovecot_server.h"
 #include "remote/mail_commands.h"
 #include "remote/remote_control.h"
+#include "support/net_servers.h"
 #include "support/station_fixture.h"
 #include "support/wait.h"
 
@@ -161,14 +164,20 @@ TEST_F(RemoteStation, MailControlAlonePreparesTheStreams) {
     EXPECT_TRUE(f.station->remote().mail().T_pop.isActive());
 }
 
-TEST_F(RemoteStation, CommandMailStartsARecordingAndLeavesTheReply) {
+// End to end: the command mail is obeyed, and the reply leaves through the mail sender.
+TEST_F(RemoteStation, CommandMailStartsARecordingAndMailsTheReply) {
     testing::DovecotServer pop;
     ASSERT_TRUE(pop.why.isEmpty()) << pop.why.toStdString();
     pop.deliver(1, ("From: owner@example.org\r\nSubject: " + kCode + ";REC_START[0];\r\n").toUtf8());
+    QTemporaryDir received;
+    testing::NetServer smtp;
+    ASSERT_TRUE(smtp.start({QStringLiteral("smtp"), received.path()}));
     start(QStringLiteral("CB_pop_enable=True\r\nE_pop=127.0.0.1\r\nE_pop_port=%1\r\nE_pop_user=station\r\n"
-                         "E_pop_pass=%2\r\nE_auth_code=%3\r\n")
+                         "E_pop_pass=%2\r\nE_auth_code=%3\r\nE_smtp=127.0.0.1\r\nE_smtp_port=%4\r\n"
+                         "E_mail_from=station@cam.example.org\r\nE_mail_to=owner@example.org\r\n")
               .arg(pop.port)
-              .arg(pop.password, kCode));
+              .arg(pop.password, kCode)
+              .arg(smtp.port));
     int error = -1;
     QObject::connect(&f.station->remote().mail(), &MailCommands::checkFinished, [&](int e) { error = e; });
     f.station->remote().mail().T_popTimer();  // the minute's tick, now
@@ -179,8 +188,17 @@ TEST_F(RemoteStation, CommandMailStartsARecordingAndLeavesTheReply) {
     QFile feedback(f.folders().emailCache() + "feedback.cmd");
     ASSERT_TRUE(feedback.open(QIODevice::ReadOnly));
     EXPECT_EQ(feedback.readAll(), QByteArray("COMMAND OK: REC_START[0]\n\r\n"));
+    feedback.close();
     EXPECT_TRUE(pop.mails().isEmpty()) << "the command mail is deleted";
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(f.cameras().slot(0).V.CapFilename()).size() > 0; }, 10000));
+
+    f.station->mail().Sendmail();  // the mail timer's tick, now
+    ASSERT_TRUE(waitUntil([&] { return !testing::receivedMails(received.path()).isEmpty(); }, 20000));
+    const testing::ReceivedMail reply = testing::receivedMails(received.path()).first();
+    EXPECT_EQ(reply.envelopeTo, QStringList{QStringLiteral("owner@example.org")});
+    EXPECT_TRUE(reply.body().contains(QStringLiteral("COMMAND OK: REC_START[0]"))) << reply.body().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(f.folders().emailCache() + "feedback.cmd"); }, 5000))
+        << "the reply leaves the outbox once the server has it";
 }
 
 }  // namespace

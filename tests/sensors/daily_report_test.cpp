@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "alarm/motion_alarm.h"
 #include "camera/camera_slots.h"
+#include "mail/mail_sender.h"
 #include "platform/clock.h"
 #include "recording/storage_manager.h"
 #include "remote/daily_report.h"
 #include "sensor_fixture.h"
+#include "support/net_servers.h"
 
 using vc::testing::SensorStation;
 using vc::testing::waitUntil;
@@ -180,4 +183,28 @@ TEST_F(DailyReportTest, SwitchedOffTheMarkStaysAndSwitchingOnCatchesUp) {
     report().dayTick();
     waitWritten(0);
     EXPECT_EQ(report().dayMark(), QStringLiteral("260309"));
+}
+
+// End to end: the day changes, the storage tick makes the report and the mail sender
+// delivers it to the test SMTP server.
+TEST_F(DailyReportTest, TheReportArrivesByMailAfterADayChange) {
+    QTemporaryDir received;
+    vc::testing::NetServer smtp;
+    ASSERT_TRUE(smtp.start({QStringLiteral("smtp"), received.path()}));
+    s.set("CB_daily_report", "True");
+    s.set("E_smtp", "127.0.0.1");
+    s.set("E_smtp_port", QString::number(smtp.port));
+    s.set("E_mail_from", "station@cam.example.org");
+    s.set("E_mail_to", "owner@example.org");
+    s.f.station->alarms().motionCounters()[0] = 2;
+
+    g_now = QDateTime(QDate(2026, 3, 8), QTime(0, 0, 20));
+    s.f.station->storage().T_SysTimer();
+    waitWritten(0);
+    s.f.station->mail().Sendmail();  // the mail timer's tick, now
+    ASSERT_TRUE(waitUntil([&] { return !vc::testing::receivedMails(received.path()).isEmpty(); }, 20000));
+    const QString body = vc::testing::receivedMails(received.path()).first().body();
+    EXPECT_TRUE(body.startsWith("# Vigilcore daily report - 03/08/2026 #")) << body.toStdString();
+    EXPECT_TRUE(body.contains("2 alarm(s) on camera 0(")) << body.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(file()); }, 5000)) << "delivered, so gone from the outbox";
 }
