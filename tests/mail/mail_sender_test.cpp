@@ -12,6 +12,7 @@
 #include "mail/mail_sender.h"
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"
+#include "support/dovecot_server.h"
 #include "support/net_servers.h"
 #include "support/wait.h"
 
@@ -310,19 +311,19 @@ TEST_F(MailSenderTest, TheOutboxIsBounded) {
 // POP before SMTP: dovecot sees the POP3 login before the mail; the mail goes with HELO
 // and no AUTH.
 TEST_F(MailSenderTest, PopBeforeSmtpLogsInFirst) {
-    vc::testing::DovecotPop3 pop;
-    ASSERT_TRUE(pop.start(QStringLiteral("cam"), QStringLiteral("popword")));
+    vc::testing::DovecotServer pop;
+    ASSERT_TRUE(pop.why.isEmpty()) << pop.why.toStdString();
     ASSERT_TRUE(startServer());
     set("CB_smtp_auth", "True");
     set("CB_pop4smtp", "True");
     set("E_pop", "127.0.0.1");
     set("E_pop_port", QString::number(pop.port));
-    set("E_pop_user", "cam");
-    set("E_pop_pass", "popword");
+    set("E_pop_user", "station");
+    set("E_pop_pass", pop.password);
     put(QStringLiteral("V0_1.jpg"), "jpeg");
     tick();
     EXPECT_TRUE(lastDelivered);
-    EXPECT_TRUE(waitUntil([&] { return pop.logText().contains(QStringLiteral("Login: user=<cam>")); }));
+    EXPECT_TRUE(waitUntil([&] { return pop.log().contains(QStringLiteral("Login: user=<station>")); }));
     const auto received = receivedMails(mails.path());
     ASSERT_EQ(received.size(), 1);
     EXPECT_FALSE(received[0].authenticated) << "POP before SMTP: HELO without AUTH";

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "net/transfer_client.h"
+#include "support/dovecot_server.h"
 #include "support/net_servers.h"
 #include "support/wait.h"
 
@@ -233,11 +234,11 @@ TEST_F(TransferClientTest, OneRequestAtATime) {
 
 // A POP3 login against dovecot: accepted with the right password, refused with a wrong one.
 TEST_F(TransferClientTest, PopLoginAgainstDovecot) {
-    vc::testing::DovecotPop3 pop;
-    ASSERT_TRUE(pop.start(QStringLiteral("cam"), QStringLiteral("s3cret")));
+    vc::testing::DovecotServer pop;
+    ASSERT_TRUE(pop.why.isEmpty()) << pop.why.toStdString();
     TransferRequest r;
     r.kind = TransferRequest::Kind::PopLogin;
-    r.server = {QStringLiteral("127.0.0.1"), pop.port, QStringLiteral("cam"), QStringLiteral("s3cret")};
+    r.server = {QStringLiteral("127.0.0.1"), pop.port, QStringLiteral("station"), pop.password};
     r.deadlineSeconds = 5;
     const TransferResult good = run(r);
     EXPECT_TRUE(good.ok()) << good.curlError.toStdString();
@@ -245,5 +246,5 @@ TEST_F(TransferClientTest, PopLoginAgainstDovecot) {
     const TransferResult bad = run(r);
     EXPECT_EQ(bad.curlCode, CURLE_LOGIN_DENIED);
     EXPECT_EQ(bad.stage, TransferStage::Login);
-    EXPECT_TRUE(waitUntil([&] { return pop.logText().contains(QStringLiteral("Login: user=<cam>")); }));
+    EXPECT_TRUE(waitUntil([&] { return pop.log().contains(QStringLiteral("Login: user=<station>")); }));
 }

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "remote/mail_commands.h"
-#include "remote/dovecot_server.h"
+#include "support/dovecot_server.h"
 #include "remote/recording_sink.h"
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"

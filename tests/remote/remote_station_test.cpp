@@ -11,7 +11,7 @@
 #include "mail/mail_sender.h"
 #include "recording/recording_control.h"
 #include "remote/command_server.h"
-#include "remote/dovecot_server.h"
+#include "support/dovecot_server.h"
 #include "remote/mail_commands.h"
 #include "remote/remote_control.h"
 #include "support/net_servers.h"
