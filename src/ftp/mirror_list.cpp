@@ -1,7 +1,8 @@
 #include "ftp/mirror_list.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "platform/whole_file.h"
 
 namespace vc {
 
@@ -21,11 +22,10 @@ MirrorQueues loadMirrorList(const QString &path) {
 }
 
 bool saveMirrorList(const QString &path, const MirrorQueues &q) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    for (const QString &file : q.copy) f.write("copy\t" + file.toUtf8() + '\n');
-    for (const QString &file : q.ftp) f.write("ftp\t" + file.toUtf8() + '\n');
-    return f.commit();
+    QByteArray text;
+    for (const QString &file : q.copy) text += "copy\t" + file.toUtf8() + '\n';
+    for (const QString &file : q.ftp) text += "ftp\t" + file.toUtf8() + '\n';
+    return writeWholeFile(path, text);
 }
 
 }  // namespace vc

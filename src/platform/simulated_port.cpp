@@ -1,7 +1,8 @@
 #include "platform/simulated_port.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "platform/whole_file.h"
 
 namespace vc {
 namespace {
@@ -65,10 +66,7 @@ bool SimulatedPort::saveWritten() {
     text += "control=" + QByteArray::number(control_) + "\r\n";
     // The poll writes the same control byte twice a second: only a change is saved.
     if (text == saved_ && QFile::exists(writtenFile())) return true;
-    QSaveFile f(writtenFile());
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(text);
-    if (!f.commit()) return false;
+    if (!writeWholeFile(writtenFile(), text)) return false;
     saved_ = text;
     return true;
 }
