@@ -13,11 +13,13 @@
 #include "remote/recording_sink.h"
 #include "settings/interface_texts.h"
 #include "support/wait.h"
+#include "support/free_port.h"
 
 namespace vc {
 namespace {
 
 using testing::waitUntil;
+using testing::freeTcpPort;
 
 const QString kCode = QStringLiteral("Xy7#code");
 
@@ -59,12 +61,7 @@ protected:
         server.greeting = greeting;
         limits.peers.freeFailures = 100;  // delays have their own test
         server.setLimits(limits);
-        ASSERT_TRUE(server.open(QString::number(freePort()), "127.0.0.1"));
-    }
-    static quint16 freePort() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
+        ASSERT_TRUE(server.open(QString::number(freeTcpPort()), "127.0.0.1"));
     }
     QByteArray refusal() const { return ("ERR 1: " + texts.msg("msg_login_fail")).toUtf8(); }
 
@@ -124,7 +121,7 @@ TEST_F(CommandServerTest, ClientsAreCappedPerPeerAndInAllAtAccept) {
     limits.peers.perPeer = 2;
     limits.peers.total = 3;
     server.setLimits(limits);
-    ASSERT_TRUE(server.open(QString::number(freePort()), ""));
+    ASSERT_TRUE(server.open(QString::number(freeTcpPort()), ""));
     std::vector<std::unique_ptr<Client>> held;
     for (const char *from : {"127.0.0.1", "127.0.0.1", "127.0.0.2"}) {
         held.push_back(std::make_unique<Client>(server.port(), from));
@@ -160,7 +157,7 @@ TEST_F(CommandServerTest, OversizeTextClosesTheClientAndIsNotObeyed) {
 TEST_F(CommandServerTest, IdleClientIsClosed) {
     limits.idle = std::chrono::milliseconds(400);
     server.setLimits(limits);
-    ASSERT_TRUE(server.open(QString::number(freePort()), ""));
+    ASSERT_TRUE(server.open(QString::number(freeTcpPort()), ""));
     Client c(server.port());
     ASSERT_TRUE(c.connected());
     QElapsedTimer t;
@@ -173,7 +170,7 @@ TEST_F(CommandServerTest, WrongCodesWaitLongerAndLongerThenAGoodOneIsAnsweredAtO
     limits.peers.freeFailures = 1;
     limits.peers.delayStep = std::chrono::milliseconds(400);
     server.setLimits(limits);
-    ASSERT_TRUE(server.open(QString::number(freePort()), ""));
+    ASSERT_TRUE(server.open(QString::number(freeTcpPort()), ""));
     Client c(server.port());
     ASSERT_TRUE(c.connected());
     c.take(greeting.size());

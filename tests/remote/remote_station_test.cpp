@@ -17,20 +17,16 @@
 #include "support/net_servers.h"
 #include "support/station_fixture.h"
 #include "support/wait.h"
+#include "support/free_port.h"
 
 namespace vc {
 namespace {
 
 using testing::StationFixture;
 using testing::waitUntil;
+using testing::freeTcpPort;
 
 const QString kCode = QStringLiteral("Op3n-S3same");
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // The status line of an HTTP answer for the camera's snapshot, with or without a password.
 QByteArray snapshotStatus(int port, const QString &password = QString()) {
@@ -77,7 +73,7 @@ protected:
     }
 
     StationFixture f{{testing::quickCamera(), testing::quickCamera(), testing::quickCamera()}};
-    quint16 tcpPort = freePort();
+    quint16 tcpPort = freeTcpPort();
 };
 
 TEST_F(RemoteStation, TcpClientReadsTheSystemStatus) {

@@ -23,17 +23,13 @@
 #include <vector>
 
 #include "camera/stream/live_stream_server.h"
+#include "support/free_port.h"
 
 namespace vc {
 namespace {
+using vc::testing::freeTcpPort;
 
 const QByteArray kPassword = "s3cret";
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QByteArray authHeader(const QByteArray &userPassword) {
     return "Authorization: Basic " + userPassword.toBase64() + "\r\n";
@@ -107,7 +103,7 @@ int lastFrame(const QByteArray &stream) {
 class LiveStream : public ::testing::Test {
 protected:
     void SetUp() override {
-        port = freePort();
+        port = freeTcpPort();
         // The growing delay after wrong passwords has its own tests (stream_guard_test).
         PeerLimits noDelay;
         noDelay.freeFailures = 1000;
@@ -148,7 +144,7 @@ TEST_F(LiveStream, AuthenticationTable) {
 
 TEST_F(LiveStream, EmptyPasswordServesNothing) {
     LiveStreamServer open("cam04");
-    const quint16 p = freePort();
+    const quint16 p = freeTcpPort();
     EXPECT_FALSE(open.start(p, QString())) << "a stream without a password must not start";
     EXPECT_FALSE(open.isRunning());
     EXPECT_EQ(exchange(p, get("/snapshot.jpg", authHeader("viewer:")), &open), QByteArray("no connection"));

@@ -18,18 +18,14 @@
 #include "camera/stream/live_stream_server.h"
 #include "camera/stream/peer_guard.h"
 #include "support/wait.h"
+#include "support/free_port.h"
 
 namespace vc {
 namespace {
 
 using namespace std::chrono_literals;
 using vc::testing::waitUntil;
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+using vc::testing::freeTcpPort;
 
 TEST(PeerGuard, CapsPerPeerAndInAll) {
     PeerGuard g(PeerLimits{2, 3});
@@ -111,7 +107,7 @@ bool closedWithin(int fd, int ms) {
 TEST(StreamGuard, ConnectionsOverACapAreClosedAtAccept) {
     LiveStreamServer server("cam06");
     server.setLimits(PeerLimits{3, 4});
-    const quint16 port = freePort();
+    const quint16 port = freeTcpPort();
     ASSERT_TRUE(server.start(port, "pw"));
     std::vector<int> held;
     for (const char *from : {"127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.2"}) {
@@ -136,7 +132,7 @@ TEST(StreamGuard, WrongPasswordsWaitLongerAndAreReportedOnce) {
     limits.freeFailures = 1;
     limits.delayStep = 600ms;
     server.setLimits(limits);
-    const quint16 port = freePort();
+    const quint16 port = freeTcpPort();
     ASSERT_TRUE(server.start(port, "pw"));
     QSignalSpy reports(&server, &LiveStreamServer::loginRefused);
     auto ask = [&](const QByteArray &auth) {
@@ -174,7 +170,7 @@ TEST(StreamGuard, WrongPasswordsWaitLongerAndAreReportedOnce) {
 
 TEST(StreamGuard, ListensOnlyOnTheBindAddress) {
     LiveStreamServer server("cam08");
-    const quint16 port = freePort();
+    const quint16 port = freeTcpPort();
     ASSERT_TRUE(server.start(port, "pw", "127.0.0.1"));
     QTcpSocket other;
     other.connectToHost(QHostAddress("127.0.0.2"), port);
@@ -183,7 +179,7 @@ TEST(StreamGuard, ListensOnlyOnTheBindAddress) {
     mine.connectToHost(QHostAddress("127.0.0.1"), port);
     EXPECT_TRUE(mine.waitForConnected(1000));
     LiveStreamServer named("cam09");
-    EXPECT_FALSE(named.start(freePort(), "pw", "camera.example.org")) << "only numeric addresses";
+    EXPECT_FALSE(named.start(freeTcpPort(), "pw", "camera.example.org")) << "only numeric addresses";
 }
 
 }  // namespace

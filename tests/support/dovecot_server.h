@@ -12,6 +12,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "support/free_port.h"
+
 namespace vc::testing {
 
 class DovecotServer {
@@ -40,7 +42,7 @@ public:
             loginUser = "dovenull";
         }
         const QString self = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
-        port = freePort();
+        port = freeTcpPort();
         QString ssl = QStringLiteral("ssl = no\n");
         if (tls) {
             const int made = QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
@@ -126,11 +128,6 @@ public:
     QString why;
 
 private:
-    static quint16 freePort() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
-    }
     static void write(const QString &path, const QByteArray &bytes) {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly)) f.write(bytes);

@@ -2,15 +2,10 @@
 // A network camera for tests: FFmpeg serving an MJPEG stream over HTTP to one client, which
 // a test can kill and start again.
 #include <QProcess>
-#include <QTcpServer>
+
+#include "support/free_port.h"
 
 namespace vc::testing {
-
-inline quint16 freeTcpPort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
 
 class MjpegServer {
 public:

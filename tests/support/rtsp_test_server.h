@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTcpServer>
 
+#include "support/free_port.h"
 #include "support/wait.h"
 
 namespace vc::testing {
@@ -18,10 +19,7 @@ public:
 
     // Starts the server and waits until it listens; false (with why()) when it cannot run.
     bool start() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port_ = probe.serverPort();
-        probe.close();
+        port_ = freeTcpPort();
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(QStringLiteral("/usr/bin/python3"),
                        {QStringLiteral(VIGILCORE_SOURCE_DIR "/tests/support/rtsp_test_server.py"),

@@ -30,6 +30,7 @@
 #include "ui/settings_walk.h"
 #include "remote/daily_report.h"
 #include "sensors/sensor_inputs.h"
+#include "support/free_port.h"
 #include "support/wait.h"
 
 namespace {
@@ -228,10 +229,7 @@ TEST_F(SetupCentreTest, SaveRefusesDifferingPasswordsAndRemoteControlWithoutCode
     field("E_pass2")->setText(field("E_pass1")->text());
     box("CB_remote_tcp")->setChecked(true);
     field("E_auth_code")->setText("k3y");
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    field("E_remote_tcp_port")->setText(QString::number(probe.serverPort()));
-    probe.close();
+    field("E_remote_tcp_port")->setText(QString::number(vc::testing::freeTcpPort()));
     boxes.clear();
     centre().SB_saveClick();
     EXPECT_TRUE(boxes.isEmpty());
@@ -557,10 +555,8 @@ TEST_F(SetupCentreTest, SaveOpensAndClosesTheRemoteControlServer) {
     EXPECT_FALSE(station->remote().server().isListening());
     EXPECT_EQ(stored().value("E_ftp_server"), QStringLiteral("saved.example.org"));
 
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = vc::testing::freeTcpPort();
+    ASSERT_NE(port, 0);
     boxes.clear();
     centre().SB_syssetClick();
     field("E_remote_tcp_port")->setText(QString::number(port));
