@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThreadPool>
 #include <QCoreApplication>
 #include <memory>
 
@@ -16,6 +15,7 @@
 #include "core/log_folder.h"
 #include "notify/sms/gsm_modem.h"
 #include "platform/clock.h"
+#include "platform/pool_job.h"
 #include "recording/recording_control.h"
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"
@@ -124,7 +124,7 @@ void MotionAlarmActions::queueRecording(const QString &file, bool enabled, const
     QPointer<MotionAlarmActions> self(this);
     const QString oversize = texts_.msg(QLatin1String(oversizeKey)) + file;
     const QString error = QLatin1String(cacheError);
-    QThreadPool::globalInstance()->start([self, file, cacheFolder, limit, oversize, error] {
+    runOnPool([self, file, cacheFolder, limit, oversize, error] {
         const bool tooBig = limit < QFileInfo(file).size();
         if (!tooBig && copyIntoCache(file, cacheFolder)) return;
         QMetaObject::invokeMethod(qApp, [self, tooBig, oversize, error] {

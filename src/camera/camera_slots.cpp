@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QThreadPool>
 
 #include "camera/capture/codec_list.h"
 #include "camera/holding_file.h"
@@ -14,6 +13,7 @@
 #include "camera/source_messages.h"
 #include "core/event_sink.h"
 #include "core/log_folder.h"
+#include "platform/pool_job.h"
 #include "settings/interface_texts.h"
 #include "settings/text_encoding.h"
 
@@ -176,7 +176,7 @@ QList<int> CameraSlots::profilesHeldBySource(int videoIndex) const {
 void CameraSlots::applyDeviceControls(const CaptureDevice &device, const QMap<quint32, int> &values) {
     if (device.kind != SourceKind::V4l2 || values.isEmpty()) return;
     // ioctls may wait on the device: they run on a pool thread.
-    QThreadPool::globalInstance()->start([node = device.url, values, open = openControlPort] {
+    runOnPool([node = device.url, values, open = openControlPort] {
         if (std::unique_ptr<V4l2ControlPort> port = open(node)) applyControls(*port, values);
     });
 }

@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/hand_over.h"
+
 namespace vc {
 
 class SerialWorker {
@@ -33,10 +35,9 @@ public:
         QObject *target = answersTo_;
         enqueue([work = std::move(work), answer = std::move(answer), target]() mutable {
             auto result = work();
-            QMetaObject::invokeMethod(
-                target,
-                [answer = std::move(answer), result = std::move(result)]() mutable { answer(std::move(result)); },
-                Qt::QueuedConnection);
+            postHandedOver(target, [answer = std::move(answer), result = std::move(result)]() mutable {
+                answer(std::move(result));
+            });
         });
     }
     // Runs `work()` on the worker, with no answer.

@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSpinBox>
-#include <QThreadPool>
 #include <QTimer>
 
 #include "camera/camera_slots.h"
@@ -22,6 +21,7 @@
 #include "camera/sources_file.h"
 #include "camera/v4l2_controls.h"
 #include "camera/v4l2_formats.h"
+#include "platform/pool_job.h"
 #include "settings/text_encoding.h"
 #include "station/station.h"
 #include "ui/camera_dialogs.h"
@@ -381,7 +381,7 @@ void CameraPage::SB_VideoFormatClick() {
     }
     // The driver is asked on a pool thread; the dialog opens when it has answered.
     const QString node = device->url;
-    QThreadPool::globalInstance()->start([node, poster = poster_, this] {
+    runOnPool([node, poster = poster_, this] {
         QList<VideoFormat> formats = listV4l2Formats(node);
         poster->post([this, formats] {
             if (isConfiguring() && cameras_.Preview().Connected()) showFormatDialog(formats.isEmpty() ? commonSizes() : formats, false);

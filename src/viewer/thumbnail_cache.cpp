@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QPointer>
-#include <QThreadPool>
+
+#include "platform/pool_job.h"
 
 namespace vc {
 
@@ -24,7 +25,7 @@ QImage ThumbnailCache::get(const QString &file) {
     reading_.insert(file);
     QPointer<ThumbnailCache> self(this);
     const QSize size = size_;
-    QThreadPool::globalInstance()->start([self, file, size] {
+    runOnPool([self, file, size] {
         const QImage image = readScaledImage(file, size);
         // Delivered through the application object: the cache may be gone by then, which
         // only the main thread can tell.

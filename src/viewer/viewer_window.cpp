@@ -12,10 +12,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QUrl>
 
+#include "platform/pool_job.h"
 #include "viewer/clip_player.h"
 #include "viewer/day_view.h"
 #include "viewer/event_export.h"
@@ -124,7 +124,7 @@ void ViewerWindow::presentEvent(const EventRow &row) {
             still_->setMessage(QString());
             QPointer<ViewerWindow> self(this);
             const QString file = row.file;
-            QThreadPool::globalInstance()->start([self, file] {
+            runOnPool([self, file] {
                 const QImage image = readScaledImage(file, QSize(1280, 960));
                 QMetaObject::invokeMethod(QCoreApplication::instance(), [self, file, image] {
                     if (!self || self->stillShown_ != file) return;
@@ -196,7 +196,7 @@ void ViewerWindow::exportSelection(const QString &folder) {
                             model_->kindText(EventKind::Recording), model_->kindText(EventKind::Sensor)};
     QPointer<ViewerWindow> self(this);
     export_->setEnabled(false);
-    QThreadPool::globalInstance()->start([self, rows, folder, kinds] {
+    runOnPool([self, rows, folder, kinds] {
         const ExportResult result = exportEvents(rows, folder, kinds);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, result] {
             if (!self) return;

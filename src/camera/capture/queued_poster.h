@@ -2,10 +2,11 @@
 // Hands functions from worker threads to the thread of a QObject as queued calls. The
 // object detaches in its destructor; from then on a late worker posts nothing, so no call
 // reaches an object that is gone.
-#include <QMetaObject>
 #include <QObject>
-#include <functional>
 #include <mutex>
+#include <utility>
+
+#include "platform/hand_over.h"
 
 namespace vc {
 
@@ -13,9 +14,10 @@ class QueuedPoster {
 public:
     explicit QueuedPoster(QObject *target) : target_(target) {}
 
-    void post(std::function<void()> fn) {
+    template <class Fn>
+    void post(Fn fn) {
         std::lock_guard lock(lock_);
-        if (target_) QMetaObject::invokeMethod(target_, std::move(fn), Qt::QueuedConnection);
+        if (target_) postHandedOver(target_, std::move(fn));
     }
     void detach() {
         std::lock_guard lock(lock_);
