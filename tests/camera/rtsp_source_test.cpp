@@ -1,5 +1,6 @@
 // A password-protected RTSP camera (GStreamer's RTSP server): the right user and password
-// bring pictures, a wrong one is told in plain words while the control keeps retrying.
+// bring pictures, a wrong one is told in plain words while the control keeps retrying; a
+// camera's own frame rate, measured from its first pictures, goes into its recordings.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -45,6 +46,30 @@ TEST(RtspSource, TheRightPasswordBringsPicturesAWrongOneIsToldInPlainWords) {
         EXPECT_EQ(control.sourceProblem(), SourceProblem::None);
         control.setConnected(false);
     }
+}
+
+// The rate is measured from a camera's first few pictures, not assumed: a camera sending
+// 10 pictures a second recorded as 25 would play two and a half times too fast.
+TEST(RtspSource, ARecordingHasTheCamerasOwnFrameRate) {
+    RtspTestServer server(QStringLiteral("admin"), QStringLiteral("pw"), RtspTestServer::Auth::Basic, 10);
+    ASSERT_TRUE(server.start()) << server.why().toStdString();
+    test::ProfileFolder profile({QStringLiteral("Cam=") + server.url(QStringLiteral("admin"), QStringLiteral("pw"))});
+    CaptureControl control(QStringLiteral("V0"), profile.devices());
+    control.choices.VideoDeviceIndex = 0;
+    control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
+    const QString file = profile.file(QStringLiteral("rec.avi"));
+    control.setConnected(true);
+    control.setCapFilename(file);
+    ASSERT_TRUE(control.StartCapture());
+    ASSERT_TRUE(waitFor([&] { return control.GetStats().framesWritten >= 15; }, 15000));
+    control.StopCapture();
+    QTest::qWait(200);
+    control.setConnected(false);
+    QTest::qWait(300);
+
+    const test::Probe p = test::probe(file);
+    ASSERT_TRUE(p.ok) << p.errors.toStdString();
+    EXPECT_NEAR(p.frameRate, 10.0, 0.5);
 }
 
 }  // namespace vc

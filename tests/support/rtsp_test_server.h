@@ -13,8 +13,8 @@ class RtspTestServer {
 public:
     enum class Auth { Basic, Digest };
 
-    RtspTestServer(const QString &user, const QString &password, Auth auth = Auth::Basic)
-        : user_(user), password_(password), auth_(auth) {}
+    RtspTestServer(const QString &user, const QString &password, Auth auth = Auth::Basic, int framesPerSecond = 25)
+        : user_(user), password_(password), auth_(auth), fps_(framesPerSecond) {}
     ~RtspTestServer() { stop(); }
 
     // Starts the server and waits until it listens; false (with why()) when it cannot run.
@@ -24,7 +24,8 @@ public:
         process_.start(QStringLiteral("/usr/bin/python3"),
                        {QStringLiteral(VIGILCORE_SOURCE_DIR "/tests/support/rtsp_test_server.py"),
                         QString::number(port_), user_, password_,
-                        auth_ == Auth::Digest ? QStringLiteral("digest") : QStringLiteral("basic")});
+                        auth_ == Auth::Digest ? QStringLiteral("digest") : QStringLiteral("basic"),
+                        QString::number(fps_)});
         const bool ready = waitUntil(
             [this] {
                 output_ += process_.readAll();
@@ -50,6 +51,7 @@ public:
 private:
     QString user_, password_;
     Auth auth_;
+    int fps_;
     quint16 port_ = 0;
     QProcess process_;
     QByteArray output_;

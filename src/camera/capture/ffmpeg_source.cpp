@@ -27,6 +27,10 @@ constexpr const char *kProbeSize = "2000000";
 constexpr const char *kAnalyzeDuration = "3000000";
 constexpr const char *kNetworkProbeSize = "500000";
 constexpr const char *kNetworkAnalyzeDuration = "1000000";
+// A network camera's frame rate from three frame intervals instead of twenty: its
+// timestamps come from the camera's clock, and seventeen pictures more are 0.7 s at 25 fps
+// before the camera is live.
+constexpr int kNetworkRateFrames = 3;
 }  // namespace
 
 bool sleepUntil(std::stop_token stop, steady_clock::time_point until) {
@@ -155,7 +159,6 @@ bool FfmpegSource::open(std::stop_token stop, OpenFailure *failure) {
         if (kind_ == Kind::Network) {
             if (!lookUpHost(stop, why)) return false;
             if (url_.startsWith(QLatin1String("rtsp"))) av_dict_set(&options, "rtsp_transport", "tcp", 0);
-            av_dict_set(&options, "fflags", "nobuffer", 0);
         }
         av_dict_set(&options, "protocol_whitelist", protocolWhitelist(url_, kind_).constData(), 0);
         const bool network = kind_ == Kind::Network;
@@ -165,6 +168,9 @@ bool FfmpegSource::open(std::stop_token stop, OpenFailure *failure) {
         av_dict_free(&options);
     }
     if (!opened) return false;
+    // The packets the probe reads stay for the decoder (no "nobuffer" flag): an H.264
+    // camera's key frame read while probing is decoded, not waited for once more.
+    if (kind_ == Kind::Network) input_->fps_probe_size = kNetworkRateFrames;
 
     armDeadline(kOpenDeadline);
     const int err = avformat_find_stream_info(input_.get(), nullptr);
