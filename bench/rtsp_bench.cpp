@@ -4,6 +4,10 @@
 // the time from the connect to each camera live (first picture decoded) and recording
 // (first picture in its file), then stops the server for --down seconds, starts it again
 // and prints the time from its return (its "ready" line) until each camera is live again.
+// Both times are split by the server's own timestamps: until the client's connection
+// arrives (for the return: the station's back-off), until the server built the mount's
+// media pipeline (the server's start-up), and from there to the picture (RTSP set-up, the
+// probe and the first picture: the station's share).
 // Wall-clock figures: on a loaded machine they include waiting for a CPU.
 //
 //   rtsp_bench [--cameras 16] [--h264] [--down 10]
@@ -38,18 +42,23 @@ void runFor(int ms) {
     loop.exec();
 }
 
-// Starts the server; returns once it printed "ready" (or after 20 s).
-bool startServer(QProcess &server, int port, int count, bool h264) {
+// Starts the server; returns once it printed "ready" (or after 20 s), with what it printed
+// after that line in `rest`.
+bool startServer(QProcess &server, int port, int count, bool h264, QByteArray *rest) {
     server.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(VIGILCORE_SOURCE_DIR "/bench/rtsp_bench_server.py"), QString::number(port),
-                  QString::number(count), h264 ? QStringLiteral("h264") : QStringLiteral("jpeg")});
+                  QString::number(count), h264 ? QStringLiteral("h264") : QStringLiteral("jpeg"),
+                  QStringLiteral("times")});
     QElapsedTimer t;
     t.start();
     QByteArray out;
     while (t.elapsed() < 20000) {
         server.waitForReadyRead(50);
         out += server.readAllStandardOutput();
-        if (out.contains("ready")) return true;
+        if (const qsizetype at = out.indexOf("ready\n"); at >= 0) {
+            *rest = out.mid(at + 6);
+            return true;
+        }
         if (server.state() == QProcess::NotRunning) return false;
     }
     return false;
@@ -76,6 +85,41 @@ void print(const char *what, const Figures &f) {
                 f.missing ? qPrintable(QStringLiteral("  (%1 never)").arg(f.missing)) : "");
 }
 
+// The server's timestamps (CLOCK_MONOTONIC, as QElapsedTimer's reference) after `since`:
+// the connections' times and each mount's media start, in ms from `since`.
+struct ServerTimes {
+    std::vector<qint64> connected;
+    std::vector<qint64> prepared;  // by camera; -1 when not seen
+};
+
+ServerTimes serverTimes(const QByteArray &out, const QElapsedTimer &since, int cameras) {
+    ServerTimes t;
+    t.prepared.assign(size_t(cameras), -1);
+    const double origin = double(since.msecsSinceReference());
+    for (const QByteArray &line : out.split('\n')) {
+        const QList<QByteArray> w = line.trimmed().split(' ');
+        if (w.size() == 2 && w[0] == "connected") t.connected.push_back(qint64(w[1].toDouble() * 1000 - origin));
+        if (w.size() == 3 && w[0] == "prepared" && w[1].startsWith("/cam")) {
+            const int n = w[1].mid(4).toInt();
+            if (n >= 0 && n < cameras) t.prepared[size_t(n)] = qint64(w[2].toDouble() * 1000 - origin);
+        }
+    }
+    return t;
+}
+
+// The split of `live` (ms from `since`) by the server's timestamps.
+void printSplit(const QByteArray &out, const QElapsedTimer &since, const std::vector<qint64> &live,
+                const char *wait) {
+    const ServerTimes t = serverTimes(out, since, int(live.size()));
+    std::vector<qint64> built(live.size(), -1), after(live.size(), -1);
+    for (size_t i = 0; i < live.size(); ++i)
+        if (t.prepared[i] >= 0 && live[i] >= 0) after[i] = live[i] - t.prepared[i];
+    print(qPrintable(QStringLiteral("  %1 -> connection at the server").arg(QLatin1String(wait))),
+          summarise(t.connected));
+    print("  ... -> the server's media pipeline playing", summarise(t.prepared));
+    print("  media playing -> live (set-up, probe, picture)", summarise(after));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -99,7 +143,8 @@ int main(int argc, char **argv) {
     const int port = freePort(), deadPort = freePort();
     QProcess server;
     server.setProcessChannelMode(QProcess::SeparateChannels);
-    if (!startServer(server, port, cameras, h264)) {
+    QByteArray serverOut;
+    if (!startServer(server, port, cameras, h264, &serverOut)) {
         std::fprintf(stderr, "the RTSP server does not start\n");
         return 1;
     }
@@ -139,6 +184,8 @@ int main(int argc, char **argv) {
     std::printf("%d RTSP cameras (%s, 320x240, 25 fps) and one on a dead port\n", cameras, h264 ? "H.264" : "JPEG");
     print("connect -> live", summarise(live));
     print("connect -> recording", summarise(recording));
+    serverOut += server.readAllStandardOutput();
+    printSplit(serverOut, clock, live, "connect");
     runFor(2000);
 
     server.closeWriteChannel();
@@ -148,7 +195,8 @@ int main(int argc, char **argv) {
     std::vector<qint64> before(static_cast<size_t>(cameras), 0);
     for (int i = 0; i < cameras; ++i) before[size_t(i)] = controls[size_t(i) + 1]->GetStats().framesDecoded;
     QProcess again;
-    if (!startServer(again, port, cameras, h264)) {
+    QByteArray againOut;
+    if (!startServer(again, port, cameras, h264, &againOut)) {
         std::fprintf(stderr, "the RTSP server does not start again\n");
         return 1;
     }
@@ -162,6 +210,7 @@ int main(int argc, char **argv) {
         runFor(10);
     }
     print(qPrintable(QStringLiteral("server back after %1 s down -> live").arg(down)), summarise(back));
+    printSplit(againOut + again.readAllStandardOutput(), clock, back, "server ready");
     controls.clear();
     again.closeWriteChannel();
     again.kill();

@@ -2,14 +2,18 @@
 # Network cameras for bench/rtsp_bench: GStreamer's RTSP server on 127.0.0.1 serving
 # <count> live test patterns at rtsp://127.0.0.1:<port>/cam0 .. cam<count-1>, as RTP/JPEG
 # or RTP/H.264 (a key frame every second). Prints "ready" once it listens; ends with its
-# parent's stdin.
+# parent's stdin. With "times" after the codec it also prints, on CLOCK_MONOTONIC in
+# seconds, when each client connected ("connected <t>") and when each mount's media
+# pipeline was built and playing ("prepared <mount> <t>"), so a harness can tell the
+# server's own start-up from the client's share.
 #
-#   rtsp_bench_server.py <port> <count> <jpeg|h264> [width height]
+#   rtsp_bench_server.py <port> <count> <jpeg|h264> [times] [width height]
 #
 # Needs python3-gi, gir1.2-gst-rtsp-server-1.0, gstreamer1.0-plugins-base/-good and,
 # for H.264, gstreamer1.0-plugins-bad (openh264enc) — see scripts/packages.txt.
 import sys
 import threading
+import time
 
 import gi
 
@@ -20,12 +24,20 @@ from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
 
 def main():
     port, count, codec = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    width = sys.argv[4] if len(sys.argv) > 5 else '320'
-    height = sys.argv[5] if len(sys.argv) > 5 else '240'
+    rest = sys.argv[4:]
+    times = bool(rest) and rest[0] == 'times'
+    if times:
+        rest = rest[1:]
+    width = rest[0] if len(rest) > 1 else '320'
+    height = rest[1] if len(rest) > 1 else '240'
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
     server.set_address('127.0.0.1')
     server.set_service(port)
+    # Sixteen cameras each take their own connection; one server for all of them takes
+    # sixteen at once. Its default queue of 5 waiting connections drops the others' first
+    # packet, and the client's system sends it again only a second later.
+    server.set_backlog(64)
     mounts = server.get_mount_points()
     raw = ('videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=%s,height=%s,framerate=25/1'
            % (width, height))
@@ -37,7 +49,15 @@ def main():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch('( %s ! %s )' % (raw, encode))
         factory.set_shared(True)
+        if times:
+            def configured(_factory, media, mount='/cam%d' % i):
+                media.connect('prepared', lambda _media: print('prepared %s %.6f' % (mount, time.monotonic()),
+                                                             flush=True))
+            factory.connect('media-configure', configured)
         mounts.add_factory('/cam%d' % i, factory)
+    if times:
+        server.connect('client-connected',
+                       lambda _server, _client: print('connected %.6f' % time.monotonic(), flush=True))
     if server.attach(None) == 0:
         print('cannot listen', flush=True)
         return 1

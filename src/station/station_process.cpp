@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <cstdio>
 
 #include "core/program_place.h"
@@ -73,6 +74,9 @@ int runHeadless(const ProgramFolders &folders) {
         std::fflush(stdout);
     });
     station.startUp();
+    // No splash window to show: the camera pass runs as soon as the loop does (or once the
+    // start-up's device scan has arrived), not two seconds later.
+    QTimer::singleShot(0, &station, &Station::startCamerasNow);
     return QCoreApplication::exec();
 }
 

@@ -33,9 +33,8 @@ struct HeadlessStation {
         process.setProcessEnvironment(env);
         process.start(QString::fromLocal8Bit(program.binary), program.arguments);
     }
-    // Waits until the station printed `text` on stdout.
+    // Waits until the station printed `text` on stdout (now or before).
     bool waitFor(const QString &text, int ms = 10000) {
-        QByteArray seen;
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
@@ -45,6 +44,7 @@ struct HeadlessStation {
         }
         return false;
     }
+    QByteArray seen;
     int terminate() {
         ::kill(pid_t(process.processId()), SIGTERM);
         if (!process.waitForFinished(10000)) return -1;
@@ -102,6 +102,19 @@ TEST_P(HeadlessStationTest, FirstStartSecondInstanceAndTermination) {
     HeadlessStation again(home.path(), GetParam());
     ASSERT_TRUE(again.waitFor(QStringLiteral("System started")));
     EXPECT_EQ(again.terminate(), 0);
+}
+
+// Without a window there is no splash to show for two seconds: the cameras start, and the
+// station reports ready, as soon as the start-up is done.
+TEST_P(HeadlessStationTest, ReadyWithoutWaitingForASplash) {
+    QTemporaryDir home;
+    HeadlessStation station(home.path(), GetParam());
+    ASSERT_TRUE(station.waitFor(QStringLiteral("System started")));
+    QElapsedTimer sinceStarted;
+    sinceStarted.start();
+    ASSERT_TRUE(station.waitFor(QStringLiteral("System ready."), 10000));
+    EXPECT_LT(sinceStarted.elapsed(), 1500) << "the camera pass waited for a splash window";
+    EXPECT_EQ(station.terminate(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, HeadlessStationTest, ::testing::ValuesIn(kPrograms),

@@ -21,6 +21,7 @@ struct Probe {
     int width = 0, height = 0, sampleRate = 0;
     int framesRead = 0;    // decoded by ffprobe (-count_frames)
     int framesHeader = 0;  // as the file's header says (0 for a cut-off file)
+    double frameRate = 0;  // as the file's header says
     double audioSeconds = 0;
     QString errors;
 };
@@ -31,7 +32,7 @@ inline Probe probe(const QString &file) {
             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
              QStringLiteral("-show_entries"),
              QStringLiteral("stream=codec_type,codec_name,codec_tag_string,width,height,nb_read_frames,"
-                            "nb_frames,sample_rate,duration"),
+                            "nb_frames,r_frame_rate,sample_rate,duration"),
              QStringLiteral("-of"), QStringLiteral("json"), file});
     Probe r;
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return r;
@@ -46,6 +47,8 @@ inline Probe probe(const QString &file) {
             r.height = s[QStringLiteral("height")].toInt();
             r.framesRead = s[QStringLiteral("nb_read_frames")].toString().toInt();
             r.framesHeader = s[QStringLiteral("nb_frames")].toString().toInt();
+            const QStringList rate = s[QStringLiteral("r_frame_rate")].toString().split(QLatin1Char('/'));
+            if (rate.size() == 2 && rate[1].toDouble() > 0) r.frameRate = rate[0].toDouble() / rate[1].toDouble();
         } else if (s[QStringLiteral("codec_type")] == QLatin1String("audio")) {
             r.audioCodec = s[QStringLiteral("codec_name")].toString();
             r.sampleRate = s[QStringLiteral("sample_rate")].toString().toInt();

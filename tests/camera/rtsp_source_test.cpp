@@ -1,5 +1,6 @@
 // A password-protected RTSP camera (GStreamer's RTSP server): the right user and password
-// bring pictures, a wrong one is told in plain words while the control keeps retrying.
+// bring pictures, a wrong one is told in plain words while the control keeps retrying; a
+// camera's own frame rate, measured from its first pictures, goes into its recordings.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -44,6 +45,48 @@ TEST(RtspSource, TheRightPasswordBringsPicturesAWrongOneIsToldInPlainWords) {
         EXPECT_EQ(control.GetVideoFormat(), QSize(320, 240));
         EXPECT_EQ(control.sourceProblem(), SourceProblem::None);
         control.setConnected(false);
+    }
+}
+
+// The rate is measured from a camera's first few pictures, not assumed: a camera sending
+// 10 pictures a second recorded as 25 would play two and a half times too fast. An H.264
+// camera whose description carries its parameter sets starts without the long probe; its
+// recording must still read back whole.
+TEST(RtspSource, ARecordingHasTheCamerasOwnFrameRate) {
+    struct Case {
+        RtspTestServer::Codec codec;
+        const char *recording, *codecName;
+    };
+    for (const Case &c : {Case{RtspTestServer::Codec::Jpeg, "Motion JPEG", "mjpeg"},
+                          Case{RtspTestServer::Codec::H264, "H.264", "h264"}}) {
+        SCOPED_TRACE(c.recording);
+        RtspTestServer server(QStringLiteral("admin"), QStringLiteral("pw"), RtspTestServer::Auth::Basic, 10, c.codec);
+        ASSERT_TRUE(server.start()) << server.why().toStdString();
+        test::ProfileFolder profile({QStringLiteral("Cam=") + server.url(QStringLiteral("admin"), QStringLiteral("pw"))});
+        CaptureControl control(QStringLiteral("V0"), profile.devices());
+        control.choices.VideoDeviceIndex = 0;
+        control.choices.VideoCodecIndex = test::codecIndex(QLatin1String(c.recording));
+        ASSERT_GE(control.choices.VideoCodecIndex, 0);
+        const QString file = profile.file(QStringLiteral("rec.avi"));
+        control.setConnected(true);
+        control.setCapFilename(file);
+        ASSERT_TRUE(control.StartCapture());
+        ASSERT_TRUE(waitFor([&] { return control.GetStats().framesWritten >= 15; }, 15000));
+        control.StopCapture();
+        QTest::qWait(200);
+        const auto stats = control.GetStats();
+        control.setConnected(false);
+        QTest::qWait(300);
+
+        EXPECT_EQ(stats.framesCopied, stats.framesWritten) << "the camera's own packets";
+        const test::Probe p = test::probe(file);
+        ASSERT_TRUE(p.ok) << p.errors.toStdString();
+        EXPECT_EQ(p.videoCodec, QLatin1String(c.codecName));
+        EXPECT_EQ(p.width, 320);
+        EXPECT_EQ(p.height, 240);
+        EXPECT_NEAR(p.frameRate, 10.0, 0.5);
+        EXPECT_EQ(p.framesRead, p.framesHeader) << "every frame reads back";
+        EXPECT_TRUE(p.errors.isEmpty()) << p.errors.toStdString();
     }
 }
 

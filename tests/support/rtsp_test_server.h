@@ -13,8 +13,11 @@ class RtspTestServer {
 public:
     enum class Auth { Basic, Digest };
 
-    RtspTestServer(const QString &user, const QString &password, Auth auth = Auth::Basic)
-        : user_(user), password_(password), auth_(auth) {}
+    enum class Codec { Jpeg, H264 };
+
+    RtspTestServer(const QString &user, const QString &password, Auth auth = Auth::Basic, int framesPerSecond = 25,
+                   Codec codec = Codec::Jpeg)
+        : user_(user), password_(password), auth_(auth), fps_(framesPerSecond), codec_(codec) {}
     ~RtspTestServer() { stop(); }
 
     // Starts the server and waits until it listens; false (with why()) when it cannot run.
@@ -24,7 +27,8 @@ public:
         process_.start(QStringLiteral("/usr/bin/python3"),
                        {QStringLiteral(VIGILCORE_SOURCE_DIR "/tests/support/rtsp_test_server.py"),
                         QString::number(port_), user_, password_,
-                        auth_ == Auth::Digest ? QStringLiteral("digest") : QStringLiteral("basic")});
+                        auth_ == Auth::Digest ? QStringLiteral("digest") : QStringLiteral("basic"),
+                        QString::number(fps_), codec_ == Codec::H264 ? QStringLiteral("h264") : QStringLiteral("jpeg")});
         const bool ready = waitUntil(
             [this] {
                 output_ += process_.readAll();
@@ -50,6 +54,8 @@ public:
 private:
     QString user_, password_;
     Auth auth_;
+    int fps_;
+    Codec codec_;
     quint16 port_ = 0;
     QProcess process_;
     QByteArray output_;

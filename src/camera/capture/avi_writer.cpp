@@ -134,7 +134,9 @@ void AviWriter::setError(int errnoValue) {
 void AviWriter::afterWrite() {
     ++packets_;
     const auto now = steady_clock::now();
-    if (now - lastFlush_ >= kFlushInterval) {
+    // The first picture reaches the disk with the header at once: the file shows that the
+    // recording has begun (and keeps its first picture should the station stop).
+    if (packets_ == 1 || now - lastFlush_ >= kFlushInterval) {
         avio_flush(io_);
         lastFlush_ = now;
         if (now - lastSync_ >= kSyncInterval) {

@@ -1,6 +1,8 @@
 #include "camera/capture/ffmpeg_source.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <vector>
 #include <condition_variable>
 #include <mutex>
 
@@ -27,6 +29,12 @@ constexpr const char *kProbeSize = "2000000";
 constexpr const char *kAnalyzeDuration = "3000000";
 constexpr const char *kNetworkProbeSize = "500000";
 constexpr const char *kNetworkAnalyzeDuration = "1000000";
+// A network camera's frame rate from three frame intervals instead of twenty: its
+// timestamps come from the camera's clock, and seventeen pictures more are 0.7 s at 25 fps
+// before the camera is live.
+constexpr int kNetworkRateFrames = 3;
+// A probe that stops after the first packet (FFmpeg's smallest probe size).
+constexpr int64_t kOnePacketProbe = 32;
 }  // namespace
 
 bool sleepUntil(std::stop_token stop, steady_clock::time_point until) {
@@ -129,49 +137,73 @@ bool FfmpegSource::lookUpHost(std::stop_token stop, OpenFailure *failure) {
     return false;
 }
 
-bool FfmpegSource::open(std::stop_token stop, OpenFailure *failure) {
-    close();
-    stop_ = stop;
-    OpenFailure scratch;
-    OpenFailure *why = failure ? failure : &scratch;
-    *why = OpenFailure{};
+bool FfmpegSource::openInput(std::stop_token stop, OpenFailure *why) {
     AVDictionary *options = nullptr;
-    const char *format = nullptr;
     bool opened = false;
     if (kind_ == Kind::V4l2) {
         avdevice_register_all();
-        format = "video4linux2";
         const QByteArray size = QStringLiteral("%1x%2").arg(requested_.width()).arg(requested_.height()).toLatin1();
         // Most USB cameras deliver JPEG: ask for it first, then take what the device offers.
         for (const char *pixel : {"mjpeg", ""}) {
             av_dict_set(&options, "video_size", size.constData(), 0);
             av_dict_set(&options, "channel", QByteArray::number(std::max(0, inputIndex_)).constData(), 0);
             if (*pixel) av_dict_set(&options, "input_format", pixel, 0);
-            opened = openWith(format, &options, why);
+            opened = openWith("video4linux2", &options, why);
             av_dict_free(&options);
             if (opened || stop.stop_requested()) break;
         }
-    } else {
-        if (kind_ == Kind::Network) {
-            if (!lookUpHost(stop, why)) return false;
-            if (url_.startsWith(QLatin1String("rtsp"))) av_dict_set(&options, "rtsp_transport", "tcp", 0);
-            av_dict_set(&options, "fflags", "nobuffer", 0);
-        }
-        av_dict_set(&options, "protocol_whitelist", protocolWhitelist(url_, kind_).constData(), 0);
-        const bool network = kind_ == Kind::Network;
-        av_dict_set(&options, "probesize", network ? kNetworkProbeSize : kProbeSize, 0);
-        av_dict_set(&options, "analyzeduration", network ? kNetworkAnalyzeDuration : kAnalyzeDuration, 0);
-        opened = openWith(format, &options, why);
-        av_dict_free(&options);
+        return opened;
     }
-    if (!opened) return false;
+    if (kind_ == Kind::Network) {
+        if (!lookUpHost(stop, why)) return false;
+        if (url_.startsWith(QLatin1String("rtsp"))) av_dict_set(&options, "rtsp_transport", "tcp", 0);
+    }
+    av_dict_set(&options, "protocol_whitelist", protocolWhitelist(url_, kind_).constData(), 0);
+    const bool network = kind_ == Kind::Network;
+    av_dict_set(&options, "probesize", network ? kNetworkProbeSize : kProbeSize, 0);
+    av_dict_set(&options, "analyzeduration", network ? kNetworkAnalyzeDuration : kAnalyzeDuration, 0);
+    opened = openWith(nullptr, &options, why);
+    av_dict_free(&options);
+    return opened;
+}
 
-    armDeadline(kOpenDeadline);
-    const int err = avformat_find_stream_info(input_.get(), nullptr);
-    if (err < 0) {
-        *why = {sourceProblemOfError(err), avErrorText(err)};
+// A network camera whose session description (RTSP's SDP) already carries what decoding
+// needs: one H.264 or H.265 stream with its parameter sets. The first packet then gives
+// size and pixel format; probing on would wait for a key frame and six pictures after it
+// (FFmpeg's estimate of H.264's frame delay), 0.3 s and more after the key frame.
+bool FfmpegSource::describedBySession() const {
+    if (kind_ != Kind::Network || !input_ || input_->nb_streams != 1) return false;
+    const AVCodecParameters *par = input_->streams[0]->codecpar;
+    return (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_HEVC) && par->extradata_size > 0;
+}
+
+bool FfmpegSource::open(std::stop_token stop, OpenFailure *failure) {
+    close();
+    stop_ = stop;
+    OpenFailure scratch;
+    OpenFailure *why = failure ? failure : &scratch;
+    *why = OpenFailure{};
+    // The short probe first where the description allows it; should the first packet not
+    // tell size and format, the camera is opened again with the full probe.
+    bool quick = false;
+    for (const bool shortProbe : {true, false}) {
+        if (!openInput(stop, why)) return false;
+        quick = shortProbe && describedBySession();
+        // The packets the probe reads stay for the decoder (no "nobuffer" flag): an H.264
+        // camera's key frame read while probing is decoded, not waited for once more.
+        if (quick) input_->probesize = kOnePacketProbe;
+        else if (kind_ == Kind::Network) input_->fps_probe_size = kNetworkRateFrames;
+        armDeadline(kOpenDeadline);
+        const int err = avformat_find_stream_info(input_.get(), nullptr);
+        if (err < 0) {
+            *why = {sourceProblemOfError(err), avErrorText(err)};
+            input_.reset();
+            return false;
+        }
+        if (!quick || stop.stop_requested()) break;
+        const AVCodecParameters *par = input_->streams[0]->codecpar;
+        if (par->width > 0 && par->height > 0 && par->format >= 0) break;
         input_.reset();
-        return false;
     }
     stream_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream_ < 0) {
@@ -183,7 +215,8 @@ bool FfmpegSource::open(std::stop_token stop, OpenFailure *failure) {
     for (unsigned i = 0; i < input_->nb_streams; ++i)
         if (int(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
     AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-    fps_ = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+    fps_ = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+    if ((fps_ < 1 || fps_ > 120) && quick) measureRate();
     if (fps_ < 1 || fps_ > 120) fps_ = 25.0;
     const AVCodecDescriptor *desc = avcodec_descriptor_get(st->codecpar->codec_id);
     intraOnly_ = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
@@ -193,7 +226,29 @@ bool FfmpegSource::open(std::stop_token stop, OpenFailure *failure) {
     return true;
 }
 
+// The rate from the camera's own timestamps over its next few pictures; the packets are
+// kept and handed out first by read().
+void FfmpegSource::measureRate() {
+    std::vector<int64_t> times;
+    // Bounded: a camera whose packets carry no times keeps the default rate.
+    for (int n = 0; n < 4 * (kNetworkRateFrames + 1) && int(times.size()) <= kNetworkRateFrames && !stop_.stop_requested();
+         ++n) {
+        PacketPtr packet = makePacket();
+        armDeadline(kReadDeadline);
+        if (av_read_frame(input_.get(), packet.get()) < 0) break;
+        if (packet->stream_index != stream_) continue;
+        if (packet->pts != AV_NOPTS_VALUE && std::find(times.begin(), times.end(), packet->pts) == times.end())
+            times.push_back(packet->pts);
+        pending_.push_back(std::move(packet));
+    }
+    if (times.size() < 2) return;
+    std::sort(times.begin(), times.end());
+    const double seconds = double(times.back() - times.front()) * av_q2d(input_->streams[stream_]->time_base);
+    if (seconds > 0) fps_ = double(times.size() - 1) / seconds;
+}
+
 void FfmpegSource::close() {
+    pending_.clear();
     input_.reset();
     stream_ = -1;
 }
@@ -201,6 +256,12 @@ void FfmpegSource::close() {
 ReadStatus FfmpegSource::read(std::stop_token stop, AVPacket *packet) {
     if (!input_) return ReadStatus::Lost;
     stop_ = stop;
+    if (!pending_.empty()) {
+        av_packet_unref(packet);
+        av_packet_move_ref(packet, pending_.front().get());
+        pending_.pop_front();
+        return ReadStatus::Packet;
+    }
     for (;;) {
         av_packet_unref(packet);
         armDeadline(kReadDeadline);

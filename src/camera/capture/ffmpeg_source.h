@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <chrono>
+#include <deque>
 
 #include "camera/capture/av_handles.h"
 #include "camera/capture/host_lookup.h"
@@ -40,6 +41,9 @@ private:
     static int interruptCallback(void *opaque);
     bool openWith(const char *inputFormat, AVDictionary **options, OpenFailure *failure);
     bool lookUpHost(std::stop_token stop, OpenFailure *failure);
+    bool openInput(std::stop_token stop, OpenFailure *failure);
+    bool describedBySession() const;
+    void measureRate();
     void armDeadline(std::chrono::milliseconds ms);
 
     QString url_;
@@ -50,6 +54,7 @@ private:
     InputContextPtr input_;
     int stream_ = -1;
     double fps_ = 25;
+    std::deque<PacketPtr> pending_;  // read while measuring the rate, handed out first
     bool intraOnly_ = true;
     std::stop_token stop_;
     std::chrono::steady_clock::time_point deadline_;

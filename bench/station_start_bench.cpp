@@ -1,0 +1,280 @@
+// The station process with network cameras, as a service manager starts it: GStreamer's RTSP
+// server (bench/rtsp_bench_server.py) serves N live 320 x 240, 25 fps mounts; a program
+// folder names them in sources.lst and records every one (cam<n>.prf: RECORD=True, the
+// codec copying what the camera sends); vigilcore-headless starts on it. Times from the
+// start call (the fork) to the "System ready." line on the station's stdout and to each
+// camera's recording file growing on disk (polled every 20 ms), over --runs starts.
+//
+// --down S: in the last run the server is killed for S seconds and started again; the time
+// runs from its "ready" line to each camera's recording growing again.
+// --cpu S: the station's process CPU time (utime + stime) over S seconds of recording, for
+// the N RTSP cameras and for N file cameras playing a clip recorded from the same server
+// (same size, rate and codec).
+// Wall-clock figures: on a loaded machine they include waiting for a CPU; the load average
+// is printed with them.
+//
+// --station PATH: another build of the station program, to compare.
+//
+//   station_start_bench [--cameras 16] [--h264] [--runs 3] [--down 0] [--cpu 0] [--station PATH]
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int freePort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
+}
+
+// Starts the server; returns once it printed "ready" (or after 20 s).
+bool startServer(QProcess &server, int port, int count, bool h264) {
+    server.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(VIGILCORE_SOURCE_DIR "/bench/rtsp_bench_server.py"), QString::number(port),
+                  QString::number(count), h264 ? QStringLiteral("h264") : QStringLiteral("jpeg")});
+    QElapsedTimer t;
+    t.start();
+    QByteArray out;
+    while (t.elapsed() < 20000) {
+        server.waitForReadyRead(20);
+        out += server.readAllStandardOutput();
+        if (out.contains("ready")) return true;
+        if (server.state() == QProcess::NotRunning) return false;
+    }
+    return false;
+}
+
+void stopServer(QProcess &server) {
+    server.closeWriteChannel();
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+void writeFile(const QString &path, const QString &text) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
+}
+
+// A program folder whose cameras 0..n-1 are the sources given, each recording.
+void writeProgramFolder(const QString &home, const QStringList &sources, bool h264) {
+    QDir().mkpath(home + QStringLiteral("/Profile"));
+    QString list;
+    for (int i = 0; i < sources.size(); ++i) list += QStringLiteral("Cam%1=%2\r\n").arg(i).arg(sources[i]);
+    writeFile(home + QStringLiteral("/Profile/sources.lst"), list);
+    for (int i = 0; i < sources.size(); ++i)
+        writeFile(home + QStringLiteral("/Profile/cam%1.prf").arg(i),
+                  QStringLiteral("TITLE=C%1\r\nV_DEV=%1\r\nV_PRT=0\r\nA_DEV=0\r\nA_PRT=0\r\nACTIVE=True\r\n"
+                                 "RECORD=True\r\nARMED=False\r\nM_SEN=12\r\nVCODEC=%2\r\nACODEC=PCM\r\n")
+                      .arg(i)
+                      .arg(h264 ? QStringLiteral("H.264") : QStringLiteral("Motion JPEG")));
+}
+
+// The recording files under the program folder, by camera: the holding file ~V<n>.avi and
+// the recordings video/V<n>_<date>.avi.
+std::map<int, qint64> recordedBytes(const QString &home, int cameras) {
+    std::map<int, qint64> bytes;
+    QDirIterator it(home, {QStringLiteral("*.avi")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        QString name = it.fileName();
+        if (name.startsWith(u'~')) name.remove(0, 1);
+        if (!name.startsWith(u'V')) continue;
+        QString digits;
+        for (int i = 1; i < name.size() && name[i].isDigit(); ++i) digits += name[i];
+        const int n = digits.isEmpty() ? -1 : digits.toInt();
+        if (n >= 0 && n < cameras) bytes[n] += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+struct Figures {
+    double median = -1, max = -1;
+    int missing = 0;
+};
+
+Figures summarise(const std::vector<qint64> &ms) {
+    Figures f;
+    std::vector<qint64> seen;
+    for (qint64 v : ms) (v < 0 ? ++f.missing : (seen.push_back(v), 0));
+    if (seen.empty()) return f;
+    std::sort(seen.begin(), seen.end());
+    f.median = double(seen[seen.size() / 2]);
+    f.max = double(seen.back());
+    return f;
+}
+
+QString shown(const Figures &f) {
+    return QStringLiteral("median %1 ms, max %2 ms%3")
+        .arg(f.median, 5, 'f', 0)
+        .arg(f.max, 5, 'f', 0)
+        .arg(f.missing ? QStringLiteral(" (%1 never)").arg(f.missing) : QString());
+}
+
+QString stationProgram = QStringLiteral(VIGILCORE_HEADLESS_BINARY);
+
+class Station {
+public:
+    explicit Station(const QString &home) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VIGILCORE_HOME"), home);
+        env.insert(QStringLiteral("VIGILCORE_VOLUMES"), home);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        clock.start();
+        process.start(stationProgram, {});
+    }
+    ~Station() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        if (!process.waitForFinished(10000)) process.kill();
+        process.waitForFinished(5000);
+    }
+    // Reads what the station printed; the time of the ready line once seen.
+    void take() {
+        out += process.readAll();
+        if (readyMs < 0 && out.contains("System ready.")) readyMs = clock.elapsed();
+    }
+    double cpuSeconds() const {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        const QStringList fields = QString::fromLatin1(f.readAll()).section(u')', -1).split(u' ', Qt::SkipEmptyParts);
+        // After the command: state is field 3, utime 14 and stime 15 of the whole line.
+        return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    }
+
+    QProcess process;
+    QElapsedTimer clock;
+    QByteArray out;
+    qint64 readyMs = -1;
+};
+
+// Lets `ms` pass while the station's output is read (a full pipe would stall it).
+void idle(Station &station, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        station.process.waitForReadyRead(50);
+        station.take();
+    }
+}
+
+// Waits until every camera's recording grew past `floor` bytes (or `ms` passed); each
+// camera's time on `clock` at that moment.
+std::vector<qint64> waitForRecordings(Station &station, const QString &home, int cameras, const QElapsedTimer &clock,
+                                      const std::map<int, qint64> &floor, int ms) {
+    std::vector<qint64> at(size_t(cameras), -1);
+    while (clock.elapsed() < ms) {
+        station.process.waitForReadyRead(20);
+        station.take();
+        const auto bytes = recordedBytes(home, cameras);
+        for (const auto &[n, size] : bytes) {
+            const auto f = floor.find(n);
+            if (at[size_t(n)] < 0 && size > (f == floor.end() ? 0 : f->second)) at[size_t(n)] = clock.elapsed();
+        }
+        if (std::none_of(at.begin(), at.end(), [](qint64 v) { return v < 0; })) break;
+    }
+    return at;
+}
+
+double measureCpu(const QString &home, int cameras, int seconds) {
+    Station station(home);
+    waitForRecordings(station, home, cameras, station.clock, {}, 15000);
+    idle(station, 2000);
+    const double before = station.cpuSeconds();
+    idle(station, seconds * 1000);
+    return (station.cpuSeconds() - before) / seconds;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    int cameras = 16, runs = 3, down = 0, cpu = 0;
+    bool h264 = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]).toInt() : 0; };
+        if (a == QLatin1String("--cameras")) cameras = std::clamp(next(), 1, 16);
+        else if (a == QLatin1String("--h264")) h264 = true;
+        else if (a == QLatin1String("--runs")) runs = std::max(1, next());
+        else if (a == QLatin1String("--down")) down = next();
+        else if (a == QLatin1String("--cpu")) cpu = next();
+        else if (a == QLatin1String("--station") && i + 1 < argc) stationProgram = QString::fromLocal8Bit(argv[++i]);
+    }
+    const int port = freePort();
+    QProcess server;
+    if (!startServer(server, port, cameras, h264)) {
+        std::fprintf(stderr, "the RTSP server does not start\n");
+        return 1;
+    }
+    QStringList urls;
+    for (int i = 0; i < cameras; ++i) urls << QStringLiteral("rtsp://127.0.0.1:%1/cam%2").arg(port).arg(i);
+    std::printf("vigilcore-headless, %d RTSP cameras (%s, 320x240, 25 fps), all recording; load average %s\n",
+                cameras, h264 ? "H.264" : "Motion JPEG", qPrintable(loadAverage()));
+
+    for (int run = 1; run <= runs; ++run) {
+        QTemporaryDir home;
+        writeProgramFolder(home.path(), urls, h264);
+        Station station(home.path());
+        const std::vector<qint64> recording = waitForRecordings(station, home.path(), cameras, station.clock, {}, 20000);
+        std::printf("run %d: start -> ready line %5lld ms; start -> recording %s; load %s\n", run,
+                    station.readyMs, qPrintable(shown(summarise(recording))), qPrintable(loadAverage()));
+        if (run < runs || down <= 0) continue;
+
+        idle(station, 2000);
+        stopServer(server);
+        idle(station, down * 1000);
+        const auto floor = recordedBytes(home.path(), cameras);
+        if (!startServer(server, port, cameras, h264)) {
+            std::fprintf(stderr, "the RTSP server does not start again\n");
+            return 1;
+        }
+        QElapsedTimer back;
+        back.start();
+        const std::vector<qint64> again = waitForRecordings(station, home.path(), cameras, back, floor, 20000);
+        std::printf("server back after %d s down -> recording again %s; load %s\n", down,
+                    qPrintable(shown(summarise(again))), qPrintable(loadAverage()));
+    }
+
+    if (cpu > 0) {
+        QTemporaryDir work;
+        // H.264 in MPEG-TS keeps the camera's start codes, as the RTSP camera sends them.
+        const QString clip = work.filePath(h264 ? QStringLiteral("clip.ts") : QStringLiteral("clip.avi"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                                QStringLiteral("error"), QStringLiteral("-rtsp_transport"),
+                                                QStringLiteral("tcp"), QStringLiteral("-i"), urls[0],
+                                                QStringLiteral("-t"), QStringLiteral("12"), QStringLiteral("-c"),
+                                                QStringLiteral("copy"), clip});
+        if (!ffmpeg.waitForFinished(60000) || !QFile::exists(clip)) {
+            std::fprintf(stderr, "no clip recorded from the server\n");
+            return 1;
+        }
+        QTemporaryDir rtspHome, fileHome;
+        writeProgramFolder(rtspHome.path(), urls, h264);
+        writeProgramFolder(fileHome.path(), QStringList(cameras, clip), h264);
+        const double rtsp = measureCpu(rtspHome.path(), cameras, cpu);
+        const double files = measureCpu(fileHome.path(), cameras, cpu);
+        std::printf("process CPU over %d s recording: %d RTSP cameras %.3f of a core, %d file cameras %.3f; load %s\n",
+                    cpu, cameras, rtsp, cameras, files, qPrintable(loadAverage()));
+    }
+    stopServer(server);
+    return 0;
+}
