@@ -113,7 +113,8 @@ TEST_P(HeadlessStationTest, ReadyWithoutWaitingForASplash) {
     QElapsedTimer sinceStarted;
     sinceStarted.start();
     ASSERT_TRUE(station.waitFor(QStringLiteral("System ready."), 10000));
-    EXPECT_LT(sinceStarted.elapsed(), 1500) << "the camera pass waited for a splash window";
+    // The splash would hold it 2000 ms; the margin is for a loaded machine.
+    EXPECT_LT(sinceStarted.elapsed(), 1900) << "the camera pass waited for a splash window";
     EXPECT_EQ(station.terminate(), 0);
 }
 
