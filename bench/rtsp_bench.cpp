@@ -27,6 +27,7 @@
 #include "camera/capture/capture_control.h"
 #include "camera/capture/codec_list.h"
 #include "camera/capture/device_catalogue.h"
+#include "wait_figures.h"
 
 namespace {
 
@@ -62,22 +63,6 @@ bool startServer(QProcess &server, int port, int count, bool h264, QByteArray *r
         if (server.state() == QProcess::NotRunning) return false;
     }
     return false;
-}
-
-struct Figures {
-    double median = -1, max = -1;
-    int missing = 0;
-};
-
-Figures summarise(std::vector<qint64> ms) {
-    Figures f;
-    std::vector<qint64> seen;
-    for (qint64 v : ms) (v < 0 ? ++f.missing : (seen.push_back(v), 0));
-    if (seen.empty()) return f;
-    std::sort(seen.begin(), seen.end());
-    f.median = double(seen[seen.size() / 2]);
-    f.max = double(seen.back());
-    return f;
 }
 
 void print(const char *what, const Figures &f) {

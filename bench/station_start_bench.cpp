@@ -30,6 +30,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "wait_figures.h"
+
 namespace {
 
 int freePort() {
@@ -102,22 +104,6 @@ std::map<int, qint64> recordedBytes(const QString &home, int cameras) {
         if (n >= 0 && n < cameras) bytes[n] += it.fileInfo().size();
     }
     return bytes;
-}
-
-struct Figures {
-    double median = -1, max = -1;
-    int missing = 0;
-};
-
-Figures summarise(const std::vector<qint64> &ms) {
-    Figures f;
-    std::vector<qint64> seen;
-    for (qint64 v : ms) (v < 0 ? ++f.missing : (seen.push_back(v), 0));
-    if (seen.empty()) return f;
-    std::sort(seen.begin(), seen.end());
-    f.median = double(seen[seen.size() / 2]);
-    f.max = double(seen.back());
-    return f;
 }
 
 QString shown(const Figures &f) {
