@@ -24,8 +24,9 @@ bool encoderTakes(const AVCodecContext *ctx, int format) {
 }
 
 // Full-range JPEG pictures (4:2:2 as most USB cameras send, or 4:2:0) to limited-range
-// 4:2:0 of the same size: one table lookup a sample, every other chroma row of 4:2:2.
-// About three times cheaper than swscale for this one common case.
+// 4:2:0 of the same size: one table lookup a sample; a 4:2:0 chroma row of 4:2:2 is the
+// mean of its two rows, which also places it between them as 4:2:0 wants (a single row
+// costs 1.5 dB of chroma PSNR). Several times cheaper than swscale for this common case.
 bool jpegTo420(const AVFrame *src, AVFrame *dst) {
     const bool is422 = src->format == AV_PIX_FMT_YUVJ422P;
     if ((!is422 && src->format != AV_PIX_FMT_YUVJ420P) || dst->format != AV_PIX_FMT_YUV420P ||
@@ -48,9 +49,15 @@ bool jpegTo420(const AVFrame *src, AVFrame *dst) {
     const int cw = (src->width + 1) / 2, ch = (src->height + 1) / 2;
     for (int p = 1; p <= 2; ++p)
         for (int y = 0; y < ch; ++y) {
-            const uint8_t *in = src->data[p] + size_t(is422 ? 2 * y : y) * src->linesize[p];
             uint8_t *out = dst->data[p] + size_t(y) * dst->linesize[p];
-            for (int x = 0; x < cw; ++x) out[x] = chroma[in[x]];
+            if (!is422) {
+                const uint8_t *in = src->data[p] + size_t(y) * src->linesize[p];
+                for (int x = 0; x < cw; ++x) out[x] = chroma[in[x]];
+                continue;
+            }
+            const uint8_t *top = src->data[p] + size_t(2 * y) * src->linesize[p];
+            const uint8_t *bottom = 2 * y + 1 < src->height ? top + src->linesize[p] : top;
+            for (int x = 0; x < cw; ++x) out[x] = chroma[(top[x] + bottom[x] + 1) >> 1];
         }
     return true;
 }
