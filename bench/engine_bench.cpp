@@ -37,6 +37,7 @@
 #include "camera/capture/capture_control.h"
 #include "camera/capture/codec_list.h"
 #include "camera/capture/device_catalogue.h"
+#include "platform/malloc_settings.h"
 #include "ui/capture_view.h"
 
 namespace {
@@ -269,6 +270,7 @@ int measurePsnr(const QString &folder) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    vc::applyMallocSettings();  // as the station's programs do
     int cameras = 16, seconds = 60, warmup = 5;
     QString codec = QStringLiteral("Motion JPEG");
     bool window = false, h264 = false, table = false, psnr = false;
