@@ -5,8 +5,8 @@
 namespace vc {
 
 void applyMallocSettings() {
-    constexpr int kOwnMappingFrom = 128 * 1024;  // glibc's starting value, kept fixed
-    mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+    constexpr int kArenas = 2;
+    mallopt(M_ARENA_MAX, kArenas);
 }
 
 }  // namespace vc

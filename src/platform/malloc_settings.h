@@ -4,11 +4,13 @@
 
 namespace vc {
 
-// Every block of 128 KB or more gets a mapping of its own, returned to the system when it is
-// freed. glibc otherwise raises that limit each time such a block is freed (up to 32 MB),
-// after which the picture buffers of the capture threads' decoders and encoders are cut from
-// per-thread arenas that keep freed space resident: 16 H.264 cameras then peak 8 to 9 MB
-// higher (docs/PERFORMANCE.md). The buffers are pooled, so the extra mappings are rare.
+// At most two malloc arenas, one per core of the machines the station is sized for, instead
+// of glibc's one per thread up to eight per core. Each capture thread's decoder and encoder
+// free and allocate picture-sized blocks; in an arena of its own each thread keeps its freed
+// space resident, and 16 H.264 cameras peak 6 to 7 MB higher, the 4 x 4 grid 7 MB
+// (docs/PERFORMANCE.md). Sharing two arenas cost no measurable CPU in alternating runs. A
+// fixed mmap threshold saves as much for H.264 but maps and unmaps every tile picture of the
+// grid, a third more CPU there.
 void applyMallocSettings();
 
 }  // namespace vc
