@@ -6,10 +6,19 @@
 //
 //   engine_bench [--cameras 16] [--seconds 60] [--warmup 5] [--codec "Motion JPEG"] [--h264] [--window]
 //   engine_bench --table [--cameras 16] [--seconds 60] [--warmup 5]
+//   engine_bench --psnr
 //
 // --table runs every configuration in a process of its own (so each has its own peak
 // memory) and the decode + encode floor, `ffmpeg -threads 1 -i clip -c:v mpeg4 -qscale:v 6
-// -f null -`, in the same run, and prints one table with the ratio to the floor.
+// -f null -`, in the same run, and prints one table with the ratio to the floor, then the
+// --psnr line.
+//
+// --psnr records a 4 s clip that does not loop (3 s of it) through one camera's XviD
+// recording at the default quality and compares the file with the clip's own pictures
+// (ffmpeg's psnr filter): picture n of the file against picture n of the clip, both counted
+// from their first picture, so it is only printed when no picture was dropped and the file
+// holds exactly the pictures the camera wrote. Beside it, ffmpeg's own mpeg4 at the same
+// qscale (6), key-frame interval and no B frames on the same pictures.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +37,7 @@
 #include "camera/capture/capture_control.h"
 #include "camera/capture/codec_list.h"
 #include "camera/capture/device_catalogue.h"
+#include "platform/malloc_settings.h"
 #include "ui/capture_view.h"
 
 namespace {
@@ -64,6 +74,57 @@ bool makeH264Clip(const QString &mjpeg, const QString &path) {
                               QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
                               QStringLiteral("veryfast"), QStringLiteral("-g"), QStringLiteral("50"), QStringLiteral("-bf"),
                               QStringLiteral("0"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path}) == 0;
+}
+
+// The first `seconds` of the camera-like clip, a picture sequence that plays once.
+bool makeShortClip(const QString &path, int seconds) {
+    if (QFile::exists(path)) return true;
+    return QProcess::execute(QStringLiteral("ffmpeg"),
+                             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                              QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("testsrc2=size=640x480:rate=25,noise=alls=3:allf=t"),
+                              QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-c:v"),
+                              QStringLiteral("mjpeg"), QStringLiteral("-pix_fmt"), QStringLiteral("yuvj422p"),
+                              QStringLiteral("-q:v"), QStringLiteral("5"), path}) == 0;
+}
+
+struct Psnr {
+    double luma = -1, all = -1;  // dB; -1 when ffmpeg fails
+};
+
+// Average PSNR (luma, and all planes) of the first `frames` pictures of `recording` against the
+// same pictures of `source` converted to limited-range 4:2:0 as the recording holds them.
+// Both are numbered by picture (setpts=N), so gaps in the recording's timing (empty AVI
+// chunks) do not shift the comparison.
+Psnr psnrAgainst(const QString &recording, const QString &source, int frames) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-i"), recording, QStringLiteral("-i"), source, QStringLiteral("-lavfi"),
+             QStringLiteral("[0:v]setpts=N/(25*TB),format=yuv420p[a];"
+                            "[1:v]setpts=N/(25*TB),scale=out_range=tv,format=yuv420p[b];[a][b]psnr"),
+             QStringLiteral("-frames:v"), QString::number(frames), QStringLiteral("-fps_mode"),
+             QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    p.waitForFinished(-1);
+    const QString log = QString::fromLocal8Bit(p.readAllStandardError());
+    const int line = log.lastIndexOf(QLatin1String("PSNR y:"));
+    if (p.exitCode() != 0 || line < 0) return {};
+    const QString summary = log.mid(line);
+    auto value = [&](QLatin1String key) {
+        const int at = summary.indexOf(key);
+        return at < 0 ? -1.0 : summary.mid(at + key.size()).section(QLatin1Char(' '), 0, 0).toDouble();
+    };
+    return {value(QLatin1String("y:")), value(QLatin1String("average:"))};
+}
+
+// Pictures in a video file as ffprobe counts them by decoding.
+int countFrames(const QString &file) {
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
+             QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"),
+             QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
+    p.waitForFinished(-1);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().toInt();
 }
 
 double childCpuSeconds() {
@@ -131,6 +192,20 @@ int printTable(const QString &self, int cameras, int seconds, int warmup, const 
                     core / floorCore, qPrintable(f[3]), qPrintable(f[4]), qPrintable(f[5]), qPrintable(f[6]));
         std::fflush(stdout);
     }
+    QProcess p;
+    p.start(self, {QStringLiteral("--psnr")});
+    p.waitForFinished(-1);
+    for (const QString &line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList f = line.split(QLatin1Char(' '));
+        if (f.value(0) != QLatin1String("psnr")) continue;
+        if (f.value(1) == QLatin1String("none"))
+            std::printf("\nXviD recording PSNR: not measured (%s)\n", qPrintable(f.mid(2).join(QLatin1Char(' '))));
+        else
+            std::printf("\nXviD recording PSNR against its source, %s pictures (luma / all planes): station %s / %s dB, "
+                        "ffmpeg mpeg4 -qscale:v 6 -g 50 -bf 0 on the same pictures %s / %s dB\n",
+                        qPrintable(f.value(5)), qPrintable(f.value(1)), qPrintable(f.value(2)), qPrintable(f.value(3)),
+                        qPrintable(f.value(4)));
+    }
     return 0;
 }
 
@@ -140,12 +215,65 @@ void runFor(int ms) {
     loop.exec();
 }
 
+// --psnr: see the top of this file. Prints "psnr <station luma> <station all planes>
+// <ffmpeg luma> <ffmpeg all planes> <pictures>" (dB) or
+// "psnr none <why>".
+int measurePsnr(const QString &folder) {
+    const QString clip = QDir::temp().filePath(QStringLiteral("vigilcore_bench_640x480_mjpeg_4s.avi"));
+    if (!makeShortClip(clip, 4)) {
+        std::printf("psnr none cannot make the clip with ffmpeg\n");
+        return 1;
+    }
+    QFile list(QDir(folder).filePath(QStringLiteral("sources.lst")));
+    list.open(QIODevice::WriteOnly);
+    list.write(QStringLiteral("Cam0=%1\n").arg(clip).toUtf8());
+    list.close();
+    vc::DeviceCatalogue devices(folder);
+    devices.refreshNow();
+    const QString recording = QDir(folder).filePath(QStringLiteral("psnr.avi"));
+    vc::CaptureStats stats;
+    {
+        vc::CaptureControl camera(QStringLiteral("V0"), devices);
+        camera.choices.VideoDeviceIndex = 0;
+        camera.choices.VideoCodecIndex = vc::videoCodecNames().indexOf(QStringLiteral("XviD MPEG-4 Codec"));
+        camera.setConnected(true);
+        camera.setCapFilename(recording);
+        if (!camera.StartCapture()) {
+            std::printf("psnr none capture does not start\n");
+            return 1;
+        }
+        runFor(3000);  // 75 of the clip's 100 pictures: it does not loop
+        stats = camera.GetStats();
+        camera.StopCapture();
+    }
+    const int frames = int(stats.framesWritten);
+    if (stats.framesDropped != 0 || stats.framesDecoded != stats.framesWritten || frames < 25 ||
+        countFrames(recording) != frames) {
+        std::printf("psnr none pictures not aligned (decoded %lld, written %lld, dropped %lld, in the file %d)\n",
+                    static_cast<long long>(stats.framesDecoded), static_cast<long long>(stats.framesWritten),
+                    static_cast<long long>(stats.framesDropped), countFrames(recording));
+        return 0;
+    }
+    const QString reference = QDir(folder).filePath(QStringLiteral("ffmpeg.avi"));
+    QProcess::execute(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-threads"),
+                       QStringLiteral("1"), QStringLiteral("-i"), clip, QStringLiteral("-frames:v"), QString::number(frames),
+                       QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                       QStringLiteral("-vtag"), QStringLiteral("XVID"), QStringLiteral("-qscale:v"), QStringLiteral("6"),
+                       QStringLiteral("-g"), QStringLiteral("50"), QStringLiteral("-bf"), QStringLiteral("0"),
+                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), reference});
+    const Psnr station = psnrAgainst(recording, clip, frames), ffmpeg = psnrAgainst(reference, clip, frames);
+    std::printf("psnr %.2f %.2f %.2f %.2f %d\n", station.luma, station.all, ffmpeg.luma, ffmpeg.all, frames);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    vc::applyMallocSettings();  // as the station's programs do
     int cameras = 16, seconds = 60, warmup = 5;
     QString codec = QStringLiteral("Motion JPEG");
-    bool window = false, h264 = false, table = false;
+    bool window = false, h264 = false, table = false, psnr = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString(); };
@@ -156,11 +284,13 @@ int main(int argc, char **argv) {
         else if (a == QLatin1String("--window")) window = true;
         else if (a == QLatin1String("--h264")) h264 = true;
         else if (a == QLatin1String("--table")) table = true;
+        else if (a == QLatin1String("--psnr")) psnr = true;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
     QTemporaryDir work;
+    if (psnr) return measurePsnr(work.path());
     const QString clip = QDir::temp().filePath(QStringLiteral("vigilcore_bench_640x480_mjpeg.avi"));
     if (!makeClip(clip)) {
         std::fprintf(stderr, "cannot make the clip with ffmpeg\n");

@@ -4,10 +4,12 @@
 
 #include "station/station_check.h"
 #include "net/curl_global.h"
+#include "platform/malloc_settings.h"
 #include "station/station_process.h"
 
 int main(int argc, char **argv) {
-    vc::CurlGlobal curl;  // before any thread starts
+    vc::applyMallocSettings();  // before any thread starts
+    vc::CurlGlobal curl;        // before any thread starts
     // Overlays and scaled pictures need a GUI application; the offscreen platform gives one
     // without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "net/curl_global.h"
+#include "platform/malloc_settings.h"
 #include "platform/instance_lock.h"
 #include "platform/termination_signals.h"
 #include "station/station.h"
@@ -39,7 +40,8 @@ int runWindow(QApplication &app, const vc::ProgramFolders &folders) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    vc::CurlGlobal curl;  // before any thread starts
+    vc::applyMallocSettings();  // before any thread starts
+    vc::CurlGlobal curl;        // before any thread starts
     bool headless = false;
     for (int i = 1; i < argc; ++i)
         // The check opens no window either.
