@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <vector>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "camera/capture/synthetic_source.h"
 
