@@ -1,12 +1,9 @@
 #include "camera/capture/video_encoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "camera/capture/range_convert.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -25,59 +22,6 @@ bool encoderTakes(const AVCodecContext *ctx, int format) {
         return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUV420P ||
                format == AV_PIX_FMT_YUV422P;
     return false;
-}
-
-// Full-range JPEG pictures (4:2:2 as most USB cameras send, or 4:2:0) to limited-range
-// 4:2:0 of the same size: one table lookup a sample; a 4:2:0 chroma row of 4:2:2 is the
-// mean of its two rows, which also places it between them as 4:2:0 wants (taking one of
-// the rows costs 1.5 dB of chroma PSNR). Several times cheaper than swscale for this case.
-bool jpegTo420(const AVFrame *src, AVFrame *dst) {
-    const bool is422 = src->format == AV_PIX_FMT_YUVJ422P;
-    if ((!is422 && src->format != AV_PIX_FMT_YUVJ420P) || dst->format != AV_PIX_FMT_YUV420P ||
-        src->width != dst->width || src->height != dst->height)
-        return false;
-    static const auto tables = [] {
-        std::array<std::array<uint8_t, 256>, 2> t{};
-        for (int v = 0; v < 256; ++v) {
-            t[0][v] = uint8_t(16 + (v * 219 + 127) / 255);
-            t[1][v] = uint8_t(std::clamp(128 + ((v - 128) * 224 + (v >= 128 ? 127 : -127)) / 255, 16, 240));
-        }
-        return t;
-    }();
-    const auto &luma = tables[0], &chroma = tables[1];
-    for (int y = 0; y < src->height; ++y) {
-        const uint8_t *in = src->data[0] + size_t(y) * src->linesize[0];
-        uint8_t *out = dst->data[0] + size_t(y) * dst->linesize[0];
-        for (int x = 0; x < src->width; ++x) out[x] = luma[in[x]];
-    }
-    const int cw = (src->width + 1) / 2, ch = (src->height + 1) / 2;
-    for (int p = 1; p <= 2; ++p)
-        for (int y = 0; y < ch; ++y) {
-            uint8_t *out = dst->data[p] + size_t(y) * dst->linesize[p];
-            if (!is422) {
-                const uint8_t *in = src->data[p] + size_t(y) * src->linesize[p];
-                for (int x = 0; x < cw; ++x) out[x] = chroma[in[x]];
-                continue;
-            }
-            const uint8_t *top = src->data[p] + size_t(2 * y) * src->linesize[p];
-            const uint8_t *bottom = 2 * y + 1 < src->height ? top + src->linesize[p] : top;
-            // The means a block at a time (16 at once where SSE2 is), then the table.
-            constexpr int kBlock = 64;
-            alignas(16) uint8_t mean[kBlock];
-            for (int x0 = 0; x0 < cw; x0 += kBlock) {
-                const int n = std::min(kBlock, cw - x0);
-                int x = 0;
-#if defined(__SSE2__)
-                for (; x + 16 <= n; x += 16)
-                    _mm_store_si128(reinterpret_cast<__m128i *>(mean + x),
-                                    _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(top + x0 + x)),
-                                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom + x0 + x))));
-#endif
-                for (; x < n; ++x) mean[x] = uint8_t((top[x0 + x] + bottom[x0 + x] + 1) >> 1);
-                for (x = 0; x < n; ++x) out[x0 + x] = chroma[mean[x]];
-            }
-        }
-    return true;
 }
 
 }  // namespace
