@@ -10,7 +10,10 @@
 // probe and the first picture: the station's share).
 // Wall-clock figures: on a loaded machine they include waiting for a CPU.
 //
-//   rtsp_bench [--cameras 16] [--h264] [--down 10]
+// --key-at-play: H.264 cameras that also send a key frame as each session starts playing
+// (plain --h264 cameras keep a key frame every second, so a new client waits up to a second).
+//
+//   rtsp_bench [--cameras 16] [--h264 | --key-at-play] [--down 10]
 #include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,10 +48,10 @@ void runFor(int ms) {
 
 // Starts the server; returns once it printed "ready" (or after 20 s), with what it printed
 // after that line in `rest`.
-bool startServer(QProcess &server, int port, int count, bool h264, QByteArray *rest) {
+bool startServer(QProcess &server, int port, int count, const QString &codec, QByteArray *rest) {
     server.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(VIGILCORE_SOURCE_DIR "/bench/rtsp_bench_server.py"), QString::number(port),
-                  QString::number(count), h264 ? QStringLiteral("h264") : QStringLiteral("jpeg"),
+                  QString::number(count), codec,
                   QStringLiteral("times")});
     QElapsedTimer t;
     t.start();
@@ -109,14 +112,17 @@ void printSplit(const QByteArray &out, const QElapsedTimer &since, const std::ve
 
 int main(int argc, char **argv) {
     int cameras = 16, down = 10;
-    bool h264 = false;
+    bool h264 = false, keyAtPlay = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString(); };
         if (a == QLatin1String("--cameras")) cameras = next().toInt();
         else if (a == QLatin1String("--h264")) h264 = true;
+        else if (a == QLatin1String("--key-at-play")) keyAtPlay = h264 = true;
         else if (a == QLatin1String("--down")) down = next().toInt();
     }
+    // --key-at-play: H.264 cameras that start each session with a key frame, as many do.
+    const QString serverCodec = !h264 ? QStringLiteral("jpeg") : keyAtPlay ? QStringLiteral("h264-play") : QStringLiteral("h264");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString codec = h264 ? QStringLiteral("H.264") : QStringLiteral("Motion JPEG");
@@ -129,7 +135,7 @@ int main(int argc, char **argv) {
     QProcess server;
     server.setProcessChannelMode(QProcess::SeparateChannels);
     QByteArray serverOut;
-    if (!startServer(server, port, cameras, h264, &serverOut)) {
+    if (!startServer(server, port, cameras, serverCodec, &serverOut)) {
         std::fprintf(stderr, "the RTSP server does not start\n");
         return 1;
     }
@@ -166,7 +172,7 @@ int main(int argc, char **argv) {
         if (std::none_of(recording.begin(), recording.end(), [](qint64 v) { return v < 0; })) break;
         runFor(10);
     }
-    std::printf("%d RTSP cameras (%s, 320x240, 25 fps) and one on a dead port\n", cameras, h264 ? "H.264" : "JPEG");
+    std::printf("%d RTSP cameras (%s, 320x240, 25 fps) and one on a dead port\n", cameras, h264 ? (keyAtPlay ? "H.264, a key frame at play" : "H.264") : "JPEG");
     print("connect -> live", summarise(live));
     print("connect -> recording", summarise(recording));
     serverOut += server.readAllStandardOutput();
@@ -181,7 +187,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < cameras; ++i) before[size_t(i)] = controls[size_t(i) + 1]->GetStats().framesDecoded;
     QProcess again;
     QByteArray againOut;
-    if (!startServer(again, port, cameras, h264, &againOut)) {
+    if (!startServer(again, port, cameras, serverCodec, &againOut)) {
         std::fprintf(stderr, "the RTSP server does not start again\n");
         return 1;
     }

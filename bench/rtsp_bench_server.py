@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 # Network cameras for bench/rtsp_bench: GStreamer's RTSP server on 127.0.0.1 serving
 # <count> live test patterns at rtsp://127.0.0.1:<port>/cam0 .. cam<count-1>, as RTP/JPEG
-# or RTP/H.264 (a key frame every second). Prints "ready" once it listens; ends with its
+# or RTP/H.264 (a key frame every second). "h264-play" is H.264 that also sends a key frame
+# as each client starts playing, as many cameras do for a new session; plain "h264" keeps
+# its one-second rhythm, so a new client waits up to a second for its first key frame. Prints "ready" once it listens; ends with its
 # parent's stdin. With "times" after the codec it also prints, on CLOCK_MONOTONIC in
 # seconds, when each client connected ("connected <t>") and when each mount's media
 # pipeline was built and playing ("prepared <mount> <t>"), so a harness can tell the
 # server's own start-up from the client's share.
 #
-#   rtsp_bench_server.py <port> <count> <jpeg|h264> [times] [width height]
+#   rtsp_bench_server.py <port> <count> <jpeg|h264|h264-play> [times] [width height]
 #
 # Needs python3-gi, gir1.2-gst-rtsp-server-1.0, gstreamer1.0-plugins-base/-good and,
 # for H.264, gstreamer1.0-plugins-bad (openh264enc) — see scripts/packages.txt.
@@ -19,7 +21,18 @@ import gi
 
 gi.require_version('Gst', '1.0')
 gi.require_version('GstRtspServer', '1.0')
-from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
+gi.require_version('GstVideo', '1.0')
+from gi.repository import GLib, Gst, GstRtspServer, GstVideo  # noqa: E402
+
+
+def ask_key_frame(media, state):
+    # The key frame the encoder made while the server prepared the media never reaches the
+    # client; ask for a new one the moment the stream plays.
+    if state != Gst.State.PLAYING:
+        return
+    pay = media.get_element().get_by_name('pay0')
+    event = GstVideo.video_event_new_upstream_force_key_unit(Gst.CLOCK_TIME_NONE, True, 0)
+    pay.get_static_pad('src').send_event(event)
 
 
 def main():
@@ -41,7 +54,7 @@ def main():
     mounts = server.get_mount_points()
     raw = ('videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=%s,height=%s,framerate=25/1'
            % (width, height))
-    if codec == 'h264':
+    if codec.startswith('h264'):
         encode = 'openh264enc gop-size=25 complexity=low ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1'
     else:
         encode = 'jpegenc quality=70 ! rtpjpegpay name=pay0 pt=26'
@@ -49,11 +62,13 @@ def main():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch('( %s ! %s )' % (raw, encode))
         factory.set_shared(True)
-        if times:
-            def configured(_factory, media, mount='/cam%d' % i):
+        def configured(_factory, media, mount='/cam%d' % i):
+            if times:
                 media.connect('prepared', lambda _media: print('prepared %s %.6f' % (mount, time.monotonic()),
                                                              flush=True))
-            factory.connect('media-configure', configured)
+            if codec == 'h264-play':
+                media.connect('new-state', ask_key_frame)
+        factory.connect('media-configure', configured)
         mounts.add_factory('/cam%d' % i, factory)
     if times:
         server.connect('client-connected',

@@ -15,7 +15,10 @@
 //
 // --station PATH: another build of the station program, to compare.
 //
-//   station_start_bench [--cameras 16] [--h264] [--runs 3] [--down 0] [--cpu 0] [--station PATH]
+// --key-at-play: H.264 cameras that also send a key frame as each session starts playing
+// (plain --h264 cameras keep a key frame every second, so a new client waits up to a second).
+//
+//   station_start_bench [--cameras 16] [--h264 | --key-at-play] [--runs 3] [--down 0] [--cpu 0] [--station PATH]
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -47,10 +50,10 @@ QString loadAverage() {
 }
 
 // Starts the server; returns once it printed "ready" (or after 20 s).
-bool startServer(QProcess &server, int port, int count, bool h264) {
+bool startServer(QProcess &server, int port, int count, const QString &codec) {
     server.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(VIGILCORE_SOURCE_DIR "/bench/rtsp_bench_server.py"), QString::number(port),
-                  QString::number(count), h264 ? QStringLiteral("h264") : QStringLiteral("jpeg")});
+                  QString::number(count), codec});
     QElapsedTimer t;
     t.start();
     QByteArray out;
@@ -193,27 +196,30 @@ double measureCpu(const QString &home, int cameras, int seconds) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     int cameras = 16, runs = 3, down = 0, cpu = 0;
-    bool h264 = false;
+    bool h264 = false, keyAtPlay = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]).toInt() : 0; };
         if (a == QLatin1String("--cameras")) cameras = std::clamp(next(), 1, 16);
         else if (a == QLatin1String("--h264")) h264 = true;
+        else if (a == QLatin1String("--key-at-play")) keyAtPlay = h264 = true;
         else if (a == QLatin1String("--runs")) runs = std::max(1, next());
         else if (a == QLatin1String("--down")) down = next();
         else if (a == QLatin1String("--cpu")) cpu = next();
         else if (a == QLatin1String("--station") && i + 1 < argc) stationProgram = QString::fromLocal8Bit(argv[++i]);
     }
+    // --key-at-play: H.264 cameras that start each session with a key frame, as many do.
+    const QString serverCodec = !h264 ? QStringLiteral("jpeg") : keyAtPlay ? QStringLiteral("h264-play") : QStringLiteral("h264");
     const int port = freePort();
     QProcess server;
-    if (!startServer(server, port, cameras, h264)) {
+    if (!startServer(server, port, cameras, serverCodec)) {
         std::fprintf(stderr, "the RTSP server does not start\n");
         return 1;
     }
     QStringList urls;
     for (int i = 0; i < cameras; ++i) urls << QStringLiteral("rtsp://127.0.0.1:%1/cam%2").arg(port).arg(i);
     std::printf("vigilcore-headless, %d RTSP cameras (%s, 320x240, 25 fps), all recording; load average %s\n",
-                cameras, h264 ? "H.264" : "Motion JPEG", qPrintable(loadAverage()));
+                cameras, h264 ? (keyAtPlay ? "H.264, a key frame at play" : "H.264") : "Motion JPEG", qPrintable(loadAverage()));
 
     for (int run = 1; run <= runs; ++run) {
         QTemporaryDir home;
@@ -228,7 +234,7 @@ int main(int argc, char **argv) {
         stopServer(server);
         idle(station, down * 1000);
         const auto floor = recordedBytes(home.path(), cameras);
-        if (!startServer(server, port, cameras, h264)) {
+        if (!startServer(server, port, cameras, serverCodec)) {
             std::fprintf(stderr, "the RTSP server does not start again\n");
             return 1;
         }
