@@ -53,20 +53,15 @@ inline void convert16(const uint8_t *in, uint8_t *out) {
 }
 #endif
 
-void lumaRow(const uint8_t *in, uint8_t *out, int n) {
-    int x = 0;
-#if defined(__SSE2__)
-    for (; x + 16 <= n; x += 16) convert16<lumaOf8>(in + x, out + x);
-#endif
-    for (; x < n; ++x) out[x] = limitedLuma(in[x]);
-}
+enum class Plane { Luma, Chroma };
 
-void chromaRow(const uint8_t *in, uint8_t *out, int n) {
+template <Plane P>
+void convertRow(const uint8_t *in, uint8_t *out, int n) {
     int x = 0;
 #if defined(__SSE2__)
-    for (; x + 16 <= n; x += 16) convert16<chromaOf8>(in + x, out + x);
+    for (; x + 16 <= n; x += 16) convert16<P == Plane::Luma ? lumaOf8 : chromaOf8>(in + x, out + x);
 #endif
-    for (; x < n; ++x) out[x] = limitedChroma(in[x]);
+    for (; x < n; ++x) out[x] = P == Plane::Luma ? limitedLuma(in[x]) : limitedChroma(in[x]);
 }
 
 // The mean of two chroma rows, then converted, a block at a time.
@@ -83,7 +78,7 @@ void chromaMeanRow(const uint8_t *top, const uint8_t *bottom, uint8_t *out, int 
                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom + x0 + x))));
 #endif
         for (; x < count; ++x) mean[x] = uint8_t((top[x0 + x] + bottom[x0 + x] + 1) >> 1);
-        chromaRow(mean, out + x0, count);
+        convertRow<Plane::Chroma>(mean, out + x0, count);
     }
 }
 
@@ -95,14 +90,14 @@ bool jpegTo420(const AVFrame *src, AVFrame *dst) {
         src->width != dst->width || src->height != dst->height)
         return false;
     for (int y = 0; y < src->height; ++y)
-        lumaRow(src->data[0] + size_t(y) * src->linesize[0], dst->data[0] + size_t(y) * dst->linesize[0],
-                src->width);
+        convertRow<Plane::Luma>(src->data[0] + size_t(y) * src->linesize[0],
+                                dst->data[0] + size_t(y) * dst->linesize[0], src->width);
     const int cw = (src->width + 1) / 2, ch = (src->height + 1) / 2;
     for (int p = 1; p <= 2; ++p)
         for (int y = 0; y < ch; ++y) {
             uint8_t *out = dst->data[p] + size_t(y) * dst->linesize[p];
             if (!is422) {
-                chromaRow(src->data[p] + size_t(y) * src->linesize[p], out, cw);
+                convertRow<Plane::Chroma>(src->data[p] + size_t(y) * src->linesize[p], out, cw);
                 continue;
             }
             const uint8_t *top = src->data[p] + size_t(2 * y) * src->linesize[p];
