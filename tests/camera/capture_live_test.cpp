@@ -127,6 +127,38 @@ TEST(CaptureLive, MotionLevelFollowsTheMovingBlockAndMasksHideIt) {
     QFile::remove(trigger);
 }
 
+TEST(CaptureLive, ACopiedJpegCameraNobodyWatchesIsDecodedOnlyForItsMotionMeasure) {
+    test::ProfileFolder profile({});
+    const QString trigger = profile.file(QStringLiteral("motion-on"));
+    test::SingleCamera f(QStringLiteral("synthetic:size=640x480&fps=25&jpeg=1&motion=") + trigger);
+    f.control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
+    f.control.setConnected(true);
+    f.control.setCapFilename(f.profile.file(QStringLiteral("copy.avi")));
+    ASSERT_TRUE(f.control.StartCapture());
+    QTest::qWait(2000);
+    const CaptureStats unwatched = f.control.GetStats();
+    // Every picture reaches the file; the motion measure, due every 60 ms, takes every other.
+    EXPECT_GT(unwatched.framesWritten, 35);
+    EXPECT_EQ(unwatched.framesCopied, unwatched.framesWritten);
+    EXPECT_GE(unwatched.framesDecoded, unwatched.framesWritten * 3 / 10);
+    EXPECT_LE(unwatched.framesDecoded, unwatched.framesWritten * 7 / 10);
+
+    // The measure still sees a person walk in.
+    QFile(trigger).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(waitFor([&] { return 2 * f.control.DetectMotion() > 12; }, 2000));
+    QFile::remove(trigger);
+
+    // A tile that watches gets every picture.
+    f.control.display().setDisplaySize(QSize(320, 240), 25);
+    f.control.display().setPreview(true);
+    QTest::qWait(300);
+    const CaptureStats before = f.control.GetStats();
+    QTest::qWait(1500);
+    const CaptureStats watched = f.control.GetStats();
+    EXPECT_GE(watched.framesDecoded - before.framesDecoded, (watched.framesWritten - before.framesWritten) * 9 / 10);
+    f.control.StopCapture();
+}
+
 TEST(CaptureLive, SaveFrameJpgCopiesTheCameraJpegOrEncodesThePicture) {
     for (const bool jpegCamera : {true, false}) {
         SCOPED_TRACE(jpegCamera ? "JPEG camera" : "raw camera");

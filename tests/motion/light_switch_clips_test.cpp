@@ -61,9 +61,10 @@ bool makeClip(const QString &still, const QString &eq, std::optional<double> blo
 }
 
 // The clip's motion levels, frame by frame, decoded reduced by 2^shift with the cell size
-// the capture worker gives the detector for that reduction; `passes` plays it again from
-// the start, as a looping file source does.
-std::vector<int> levelsOf(const QString &file, int shift, int passes = 1) {
+// the capture worker gives the detector for that reduction, every `step`th picture measured
+// and the level held between (the worker measures every other picture of a 25 fps camera);
+// `passes` plays it again from the start, as a looping file source does.
+std::vector<int> levelsOf(const QString &file, int shift, int step, int passes = 1) {
     std::vector<int> levels;
     AVFormatContext *raw = nullptr;
     if (avformat_open_input(&raw, file.toUtf8().constData(), nullptr, nullptr) < 0) return levels;
@@ -76,11 +77,13 @@ std::vector<int> levelsOf(const QString &file, int shift, int passes = 1) {
     detector.setCellSize(shift > 0 ? std::max(1, motionCellSize(par->width) >> shift) : 0);
     PacketPtr packet = makePacket();
     FramePtr frame = makeFrame();
+    int level = 0;
     for (int pass = 0; pass < passes; ++pass) {
         av_seek_frame(input.get(), 0, 0, AVSEEK_FLAG_BACKWARD);
-        while (av_read_frame(input.get(), packet.get()) >= 0) {
-            if (decoder.decode(packet.get(), frame.get()))
-                levels.push_back(detector.process(frame->data[0], frame->width, frame->height, frame->linesize[0]));
+        for (int n = 0; av_read_frame(input.get(), packet.get()) >= 0; ++n) {
+            if (n % step == 0 && decoder.decode(packet.get(), frame.get()))
+                level = detector.process(frame->data[0], frame->width, frame->height, frame->linesize[0]);
+            levels.push_back(level);
             av_packet_unref(packet.get());
         }
     }
@@ -110,6 +113,8 @@ protected:
 // The reductions the worker decodes a 640 x 480 JPEG camera at: full size (overlay or
 // re-encoding), half (a tile watches), an eighth (nobody watches).
 constexpr int kShifts[] = {0, 1, 3};
+// Every picture measured (a camera of 15 fps or less) or every other one (25 fps).
+constexpr int kSteps[] = {1, 2};
 
 TEST_F(LightSwitchClips, SwitchesAndExposureJumpsRaiseNoAlarm) {
     ASSERT_TRUE(ready_);
@@ -134,12 +139,14 @@ TEST_F(LightSwitchClips, SwitchesAndExposureJumpsRaiseNoAlarm) {
         const QString file = clip(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')).left(20), c.eq);
         ASSERT_FALSE(file.isEmpty()) << c.name;
         for (const int shift : kShifts) {
-            const std::vector<int> levels = levelsOf(file, shift, c.passes);
-            ASSERT_GE(levels.size(), size_t(70 * c.passes)) << c.name;
-            const auto worst = std::max_element(levels.begin(), levels.end());
-            EXPECT_FALSE(fires(*worst, kDefaultSensitivity))
-                << c.name << ", decoded at 1/" << (1 << shift) << ": level " << *worst << " at frame "
-                << (worst - levels.begin());
+            for (const int step : kSteps) {
+                const std::vector<int> levels = levelsOf(file, shift, step, c.passes);
+                ASSERT_GE(levels.size(), size_t(70 * c.passes)) << c.name;
+                const auto worst = std::max_element(levels.begin(), levels.end());
+                EXPECT_FALSE(fires(*worst, kDefaultSensitivity))
+                    << c.name << ", decoded at 1/" << (1 << shift) << ", every " << step << " pictures: level "
+                    << *worst << " at frame " << (worst - levels.begin());
+            }
         }
     }
 }
@@ -162,17 +169,20 @@ TEST_F(LightSwitchClips, PersonCrossingDuringOrRightAfterASwitchFires) {
         const QString file = clip(QStringLiteral("cross%1").arg(int(c.blockFrom * 100)), c.eq, c.blockFrom);
         ASSERT_FALSE(file.isEmpty()) << c.name;
         for (const int shift : kShifts) {
-            const std::vector<int> levels = levelsOf(file, shift);
-            ASSERT_GE(levels.size(), size_t(70)) << c.name;
-            // From the switch, or from when the whole block is in view if that is later, to
-            // half a second on: the alarm's poll (every 0.1 s) must see motion, so most of
-            // these frames fire.
-            const double inView = c.blockFrom + 60.0 / 320.0;
-            const size_t from = size_t(std::max(c.switchAt, inView) * kFps + 0.5);
-            const size_t to = std::min(levels.size(), from + size_t(kFps / 2));
-            const auto firing = std::count_if(levels.begin() + from, levels.begin() + to,
-                                              [](int l) { return fires(l, kDefaultSensitivity); });
-            EXPECT_GE(firing, long(to - from) / 2) << c.name << ", decoded at 1/" << (1 << shift);
+            for (const int step : kSteps) {
+                const std::vector<int> levels = levelsOf(file, shift, step);
+                ASSERT_GE(levels.size(), size_t(70)) << c.name;
+                // From the switch, or from when the whole block is in view if that is later,
+                // to half a second on: the alarm's poll (every 0.1 s) must see motion, so most
+                // of these frames fire.
+                const double inView = c.blockFrom + 60.0 / 320.0;
+                const size_t from = size_t(std::max(c.switchAt, inView) * kFps + 0.5);
+                const size_t to = std::min(levels.size(), from + size_t(kFps / 2));
+                const auto firing = std::count_if(levels.begin() + from, levels.begin() + to,
+                                                  [](int l) { return fires(l, kDefaultSensitivity); });
+                EXPECT_GE(firing, long(to - from) / 2)
+                    << c.name << ", decoded at 1/" << (1 << shift) << ", every " << step << " pictures";
+            }
         }
     }
 }

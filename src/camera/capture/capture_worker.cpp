@@ -23,6 +23,14 @@ constexpr milliseconds kFirstBackOff{1000}, kMaxBackOff{30000};
 // 0.25 s growing to 1 s.
 constexpr milliseconds kNetworkFirstBackOff{250}, kNetworkMaxBackOff{1000};
 constexpr int64_t kNewFrameIntervalUs = 40000;  // OnNewFrame at most 25 times a second
+// The alarm poll reads a camera's motion level every 100 ms. A measure at most every 60 ms
+// keeps the level it reads fresh (at 25 or 30 fps every other picture is measured, at 15 fps
+// or less every one) and halves the work of a fast camera; the detector is made for any
+// frame rate from a few pictures a second on.
+constexpr int64_t kMotionIntervalUs = 60000;
+// Reductions of a JPEG camera's decode (a power of two): half size for a tile, an eighth
+// (the motion measure's 8 x 8 cells) when the picture serves the motion measure alone.
+constexpr int kTileLowres = 1, kMotionOnlyLowres = 3;
 
 }  // namespace
 
@@ -151,6 +159,7 @@ bool CaptureWorker::openSource(std::stop_token stop) {
         everOpened_ = true;
         backOff_ = milliseconds(0);
         motion_.reset();
+        lastMeasureUs_ = 0;
         recorder_.sourceChanged();
         droppedBase_ = shared_->framesDropped.load();
         reportProblem(OpenFailure{SourceProblem::None, QString()});
@@ -233,7 +242,8 @@ int CaptureWorker::wantedLowres() const {
     const AVCodecParameters *par = source_ ? source_->codecParameters() : nullptr;
     if (!par || overlay_.active()) return 0;
     if (recorder_.isSetUp() && !recorder_.copies(par)) return 0;
-    if (par->codec_id == AV_CODEC_ID_MJPEG && par->width >= 640) return shared_->frames->anySinkWants() ? 1 : 3;
+    if (par->codec_id == AV_CODEC_ID_MJPEG && par->width >= 640)
+        return shared_->frames->anySinkWants() ? kTileLowres : kMotionOnlyLowres;
     if (par->codec_id == AV_CODEC_ID_H264) return shared_->frames->anySinkWants() ? 0 : 1;
     return 0;
 }
@@ -251,10 +261,13 @@ void CaptureWorker::applyMasks() {
     }
 }
 
-// Step: decode it, once.
+// Step: decode it, once; not at all when the picture would serve only a motion measure
+// that is not due (the last picture decoded stays the camera's latest meanwhile).
 bool CaptureWorker::decodePicture() {
     const AVCodecParameters *par = source_->codecParameters();
     const int lowres = wantedLowres();
+    measureDue_ = timeUs_ - lastMeasureUs_ >= kMotionIntervalUs || !frame_->buf[0];
+    if (!measureDue_ && lowres == kMotionOnlyLowres && decoder_.matches(par, lowres)) return true;
     if (!decoder_.matches(par, lowres) && !decoder_.open(par, lowres)) return false;
     if (decoder_.lowres() != maskScaleShift_) applyMasks();
     if (!decoder_.decode(packet_.get(), frame_.get())) return false;
@@ -262,8 +275,10 @@ bool CaptureWorker::decodePicture() {
     return true;
 }
 
-// Step: motion level on the luma plane, before any overlay is drawn.
+// Step: motion level on the luma plane, before any overlay is drawn, when one is due.
 void CaptureWorker::measureMotion() {
+    if (!measureDue_) return;
+    lastMeasureUs_ = timeUs_;
     const int level = motion_.process(frame_->data[0], frame_->width, frame_->height, frame_->linesize[0]);
     shared_->motionLevel.store(level, std::memory_order_relaxed);
 }

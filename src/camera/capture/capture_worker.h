@@ -111,6 +111,8 @@ private:
     PacketPtr packet_;
     FramePtr frame_;
     MotionDetector motion_;
+    bool measureDue_ = false;    // this picture is measured
+    int64_t lastMeasureUs_ = 0;  // arrival of the picture last measured
     std::array<MaskRect, 10> masks_{};  // in video pixels; scaled for a reduced decode
     int maskScaleShift_ = 0;
     OverlayPainter overlay_;
