@@ -60,6 +60,11 @@ void run(int cameras, int trials) {
                           .toUtf8());
     }
     sources.close();
+    // Each alarm starts an episode; the next alarm line of that camera needs the episode over,
+    // so episodes are one second long and a trial waits for its camera's to end.
+    vc::SystemSettings settings;
+    settings.System.setText(QStringLiteral("E_motion_rec_length=1\r\n"));
+    settings.SaveSystemFile(home.filePath("Profile/system.dat"));
 
     vc::Station station(vc::ProgramFolders::at(home.path()));
     QStringList lines;
@@ -84,6 +89,7 @@ void run(int cameras, int trials) {
         const int n = i % cameras;
         const QString trigger = home.filePath(QStringLiteral("motion%1").arg(n));
         const QString line = alarm + QString::number(n) + QStringLiteral(" (Bench ") + QString::number(n) + u')';
+        runUntil([&] { return !cams.slot(n).T_R.isActive(); }, 30000);
         const qsizetype before = lines.count(line);
         QElapsedTimer t;
         QFile(trigger).open(QIODevice::WriteOnly);
