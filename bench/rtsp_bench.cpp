@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -30,42 +29,15 @@
 #include "camera/capture/capture_control.h"
 #include "camera/capture/codec_list.h"
 #include "camera/capture/device_catalogue.h"
+#include "rtsp_server_process.h"
 #include "wait_figures.h"
 
 namespace {
-
-int freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
 
 void runFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// Starts the server; returns once it printed "ready" (or after 20 s), with what it printed
-// after that line in `rest`.
-bool startServer(QProcess &server, int port, int count, const QString &codec, QByteArray *rest) {
-    server.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(VIGILCORE_SOURCE_DIR "/bench/rtsp_bench_server.py"), QString::number(port),
-                  QString::number(count), codec,
-                  QStringLiteral("times")});
-    QElapsedTimer t;
-    t.start();
-    QByteArray out;
-    while (t.elapsed() < 20000) {
-        server.waitForReadyRead(50);
-        out += server.readAllStandardOutput();
-        if (const qsizetype at = out.indexOf("ready\n"); at >= 0) {
-            *rest = out.mid(at + 6);
-            return true;
-        }
-        if (server.state() == QProcess::NotRunning) return false;
-    }
-    return false;
 }
 
 void print(const char *what, const Figures &f) {
@@ -135,7 +107,7 @@ int main(int argc, char **argv) {
     QProcess server;
     server.setProcessChannelMode(QProcess::SeparateChannels);
     QByteArray serverOut;
-    if (!startServer(server, port, cameras, serverCodec, &serverOut)) {
+    if (!startServer(server, port, cameras, serverCodec, {QStringLiteral("times")}, &serverOut)) {
         std::fprintf(stderr, "the RTSP server does not start\n");
         return 1;
     }
@@ -179,15 +151,13 @@ int main(int argc, char **argv) {
     printSplit(serverOut, clock, live, "connect");
     runFor(2000);
 
-    server.closeWriteChannel();
-    server.kill();
-    server.waitForFinished(5000);
+    stopServer(server);
     runFor(down * 1000);
     std::vector<qint64> before(static_cast<size_t>(cameras), 0);
     for (int i = 0; i < cameras; ++i) before[size_t(i)] = controls[size_t(i) + 1]->GetStats().framesDecoded;
     QProcess again;
     QByteArray againOut;
-    if (!startServer(again, port, cameras, serverCodec, &againOut)) {
+    if (!startServer(again, port, cameras, serverCodec, {QStringLiteral("times")}, &againOut)) {
         std::fprintf(stderr, "the RTSP server does not start again\n");
         return 1;
     }
@@ -203,8 +173,6 @@ int main(int argc, char **argv) {
     print(qPrintable(QStringLiteral("server back after %1 s down -> live").arg(down)), summarise(back));
     printSplit(againOut + again.readAllStandardOutput(), clock, back, "server ready");
     controls.clear();
-    again.closeWriteChannel();
-    again.kill();
-    again.waitForFinished(5000);
+    stopServer(again);
     return 0;
 }

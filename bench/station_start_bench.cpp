@@ -25,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -33,43 +32,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "rtsp_server_process.h"
 #include "wait_figures.h"
 
 namespace {
-
-int freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
 
 QString loadAverage() {
     QFile f(QStringLiteral("/proc/loadavg"));
     if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
     return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
-}
-
-// Starts the server; returns once it printed "ready" (or after 20 s).
-bool startServer(QProcess &server, int port, int count, const QString &codec) {
-    server.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(VIGILCORE_SOURCE_DIR "/bench/rtsp_bench_server.py"), QString::number(port),
-                  QString::number(count), codec});
-    QElapsedTimer t;
-    t.start();
-    QByteArray out;
-    while (t.elapsed() < 20000) {
-        server.waitForReadyRead(20);
-        out += server.readAllStandardOutput();
-        if (out.contains("ready")) return true;
-        if (server.state() == QProcess::NotRunning) return false;
-    }
-    return false;
-}
-
-void stopServer(QProcess &server) {
-    server.closeWriteChannel();
-    server.kill();
-    server.waitForFinished(5000);
 }
 
 void writeFile(const QString &path, const QString &text) {
