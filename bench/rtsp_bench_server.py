@@ -3,11 +3,12 @@
 # <count> live test patterns at rtsp://127.0.0.1:<port>/cam0 .. cam<count-1>, as RTP/JPEG
 # or RTP/H.264 (a key frame every second). "h264-play" is H.264 that also sends a key frame
 # as each client starts playing, as many cameras do for a new session; plain "h264" keeps
-# its one-second rhythm, so a new client waits up to a second for its first key frame. Prints "ready" once it listens; ends with its
-# parent's stdin. With "times" after the codec it also prints, on CLOCK_MONOTONIC in
-# seconds, when each client connected ("connected <t>") and when each mount's media
-# pipeline was built and playing ("prepared <mount> <t>"), so a harness can tell the
-# server's own start-up from the client's share.
+# its one-second rhythm, so a new client waits up to a second for its first key frame.
+# Prints "ready" once it listens; ends with its parent's stdin. With "times" after the
+# codec it also prints, on CLOCK_MONOTONIC in seconds, when each client connected
+# ("connected <t>") and when each mount's media pipeline was built and playing
+# ("prepared <mount> <t>"), so a harness can tell the server's own start-up from the
+# client's share.
 #
 #   rtsp_bench_server.py <port> <count> <jpeg|h264|h264-play> [times] [width height]
 #
