@@ -48,9 +48,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries' packages, found from the programs' shared libraries (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# adduser makes the service's user (post-install). Qt's Wayland platform is a plug-in that
-# no library points to: the window runs through XWayland without it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+# adduser makes the service's user (post-install). FFmpeg's device inputs are loaded when a
+# device is first opened, so no program points to them either. Qt's Wayland platform is a
+# plug-in that no library points to: the window runs through XWayland without it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, libavdevice${AVDEVICE_MAJOR}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/packaging/debian/postinst

@@ -3,9 +3,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "camera/capture/audio_source.h"
 #include "camera/capture/capture_control.h"
+#include "camera/capture/device_inputs.h"
 #include "camera/capture/device_list.h"
 #include "capture_test_support.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace vc {
 
@@ -55,6 +61,20 @@ TEST(DeviceList, V4l2EnumerationSkipsWhatIsNotACaptureNode) {
     fake.close();
     EXPECT_TRUE(listV4l2Devices(dir.path()).isEmpty());
     EXPECT_TRUE(listV4l2Devices(QStringLiteral("/nonexistent")).isEmpty());
+}
+
+TEST(DeviceInputs, LoadedOnFirstUseTheyOpenVideoAndSoundDevices) {
+    QString error;
+    ASSERT_TRUE(loadDeviceInputs(&error)) << error.toStdString();
+    for (const char *input : {"video4linux2", "alsa", "pulse"}) EXPECT_NE(av_find_input_format(input), nullptr) << input;
+    // A sound device ALSA does not know is refused by ALSA itself, in its own words.
+    CaptureDevice device;
+    device.kind = SourceKind::AlsaOrPulse;
+    device.ffmpegFormat = QStringLiteral("alsa");
+    device.url = QStringLiteral("vigilcore_no_such_device");
+    const auto source = makeAudioSource(device, QStringLiteral("test:sound"));
+    EXPECT_FALSE(source->open(&error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(DeviceList, CatalogueListsDevicesInputsAndCodecsByPosition) {

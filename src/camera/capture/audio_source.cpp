@@ -6,11 +6,8 @@
 #include <thread>
 
 #include "camera/capture/av_handles.h"
+#include "camera/capture/device_inputs.h"
 #include "camera/capture/thread_names.h"
-
-extern "C" {
-#include <libavdevice/avdevice.h>
-}
 
 namespace vc {
 
@@ -50,7 +47,7 @@ public:
 
     bool open(QString *error) override {
         close();
-        avdevice_register_all();
+        if (!loadDeviceInputs(error)) return false;
         AVDictionary *options = nullptr;
         av_dict_set(&options, "sample_rate", QByteArray::number(kSampleRate).constData(), 0);
         av_dict_set(&options, "channels", "1", 0);

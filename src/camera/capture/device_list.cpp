@@ -11,11 +11,7 @@
 #include <unistd.h>
 
 #include "camera/source_names.h"
-
-extern "C" {
-#include <libavdevice/avdevice.h>
-#include <libavformat/avformat.h>
-}
+#include "platform/sound_inputs.h"
 
 namespace vc {
 
@@ -79,27 +75,19 @@ bool describeV4l2Node(const QString &path, CaptureDevice &device) {
     return ok;
 }
 
-QList<CaptureDevice> listFfmpegAudioSources() {
+// The sound server gets a moment: the scan runs on a worker, but the device list waits for it.
+constexpr std::chrono::milliseconds kSoundServerWait{1500};
+
+QList<CaptureDevice> listSoundDevices() {
     QList<CaptureDevice> devices;
-    avdevice_register_all();
-    for (const char *formatName : {"alsa", "pulse"}) {
-        const AVInputFormat *format = av_find_input_format(formatName);
-        if (!format) continue;
-        AVDeviceInfoList *list = nullptr;
-        if (avdevice_list_input_sources(format, nullptr, nullptr, &list) >= 0 && list) {
-            for (int i = 0; i < list->nb_devices; ++i) {
-                const AVDeviceInfo *info = list->devices[i];
-                CaptureDevice device;
-                device.url = QString::fromUtf8(info->device_name);
-                const QString description = QString::fromUtf8(info->device_description);
-                device.name = description.isEmpty() ? device.url : description;
-                device.kind = SourceKind::AlsaOrPulse;
-                device.ffmpegFormat = QString::fromLatin1(formatName);
-                device.inputs = {QStringLiteral("Default")};
-                devices.append(device);
-            }
-        }
-        avdevice_free_list_devices(&list);
+    for (const SoundInput &input : listSoundInputs(kSoundServerWait)) {
+        CaptureDevice device;
+        device.url = input.device;
+        device.name = input.name;
+        device.kind = SourceKind::AlsaOrPulse;
+        device.ffmpegFormat = input.system;  // FFmpeg's input of the same name opens it
+        device.inputs = {QStringLiteral("Default")};
+        devices.append(device);
     }
     return devices;
 }
@@ -126,7 +114,7 @@ QList<CaptureDevice> listV4l2Devices(const QString &devFolder) {
 CaptureDeviceList listCaptureDevices(const QString &profileFolder, const QString &devFolder) {
     CaptureDeviceList list;
     list.video = listV4l2Devices(devFolder);
-    list.audio = listFfmpegAudioSources();
+    list.audio = listSoundDevices();
 
     QFile file(QDir(profileFolder).filePath(QStringLiteral("sources.lst")));
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#include "camera/capture/device_inputs.h"
 #include "camera/capture/synthetic_source.h"
 
 extern "C" {
-#include <libavdevice/avdevice.h>
 #include <libavutil/time.h>
 }
 
@@ -141,7 +141,11 @@ bool FfmpegSource::openInput(std::stop_token stop, OpenFailure *why) {
     AVDictionary *options = nullptr;
     bool opened = false;
     if (kind_ == Kind::V4l2) {
-        avdevice_register_all();
+        QString missing;
+        if (!loadDeviceInputs(&missing)) {
+            *why = {SourceProblem::Other, missing};
+            return false;
+        }
         const QByteArray size = QStringLiteral("%1x%2").arg(requested_.width()).arg(requested_.height()).toLatin1();
         // Most USB cameras deliver JPEG: ask for it first, then take what the device offers.
         for (const char *pixel : {"mjpeg", ""}) {
