@@ -5,7 +5,7 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 
-#include <memory>
+#include <cstdlib>
 
 namespace vc {
 
@@ -34,8 +34,8 @@ void listAlsaInputs(QList<SoundInput> &inputs) {
         SoundInput input;
         input.device = QString::fromLocal8Bit(name.text);
         // Descriptions come on two lines: the card, then the device on it.
-        input.name = description.text ? QString::fromLocal8Bit(description.text).replace(QLatin1Char('\n'), QLatin1String(", "))
-                                      : input.device;
+        input.name = description.text ? QString::fromLocal8Bit(description.text) : input.device;
+        input.name.replace(QLatin1Char('\n'), QLatin1String(", "));
         input.system = QStringLiteral("alsa");
         inputs.append(input);
     }
@@ -66,7 +66,8 @@ public:
         if (!runUntil(deadline, [this] { return connected() != Connecting; }) || connected() != Ready) return;
         pa_operation *question = pa_context_get_source_info_list(context_, &ServerSources::take, this);
         if (!question) return;
-        const bool answered = runUntil(deadline, [&] { return done_ || pa_operation_get_state(question) != PA_OPERATION_RUNNING; });
+        const bool answered =
+            runUntil(deadline, [&] { return done_ || pa_operation_get_state(question) != PA_OPERATION_RUNNING; });
         pa_operation_cancel(question);
         pa_operation_unref(question);
         if (answered && done_) inputs += found_;

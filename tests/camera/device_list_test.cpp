@@ -66,7 +66,8 @@ TEST(DeviceList, V4l2EnumerationSkipsWhatIsNotACaptureNode) {
 TEST(DeviceInputs, LoadedOnFirstUseTheyOpenVideoAndSoundDevices) {
     QString error;
     ASSERT_TRUE(loadDeviceInputs(&error)) << error.toStdString();
-    for (const char *input : {"video4linux2", "alsa", "pulse"}) EXPECT_NE(av_find_input_format(input), nullptr) << input;
+    for (const char *input : {"video4linux2", "alsa", "pulse"})
+        EXPECT_NE(av_find_input_format(input), nullptr) << input;
     // A sound device ALSA does not know is refused by ALSA itself, in its own words.
     CaptureDevice device;
     device.kind = SourceKind::AlsaOrPulse;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -60,23 +60,34 @@ TEST(AudioOut, DecodesOnItsOwnThreadOneSoundAfterAnother) {
     QObject::connect(&out, &AudioOut::finished, &out, [&] {
         if (QThread::currentThread() == qApp->thread()) onMainThread = true;
     }, Qt::DirectConnection);
-    QSignalSpy done(&out, &AudioOut::finished);
+    // Collected on the main thread, where the station takes the signal (queued), so the test
+    // reads nothing the decoding thread writes.
+    struct Finished {
+        quint64 ticket;
+        bool ok;
+        qint64 frames;
+        QString error;
+    };
+    QList<Finished> done;
+    QObject receiver;
+    QObject::connect(&out, &AudioOut::finished, &receiver,
+                     [&](quint64 ticket, bool ok, qint64 frames, const QString &error) {
+                         done.append({ticket, ok, frames, error});
+                     });
     const quint64 first = out.play(a);
     const quint64 second = out.play(b);
     const quint64 third = out.play(dir.filePath(QStringLiteral("gone.wav")));
     EXPECT_TRUE(first && second && third);
-    ASSERT_TRUE(done.wait(5000) || done.count() > 0);
-    while (done.count() < 3) ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() >= 3; }, 10000));
     EXPECT_FALSE(onMainThread);
-    // ticket, ok, frames decoded, error
-    EXPECT_EQ(done[0][0].toULongLong(), first);
-    EXPECT_TRUE(done[0][1].toBool());
-    EXPECT_EQ(done[0][2].toLongLong(), 800);
-    EXPECT_EQ(done[1][0].toULongLong(), second);
-    EXPECT_EQ(done[1][2].toLongLong(), 1600);
-    EXPECT_EQ(done[2][0].toULongLong(), third);
-    EXPECT_FALSE(done[2][1].toBool());
-    EXPECT_FALSE(done[2][3].toString().isEmpty());
+    EXPECT_EQ(done[0].ticket, first);
+    EXPECT_TRUE(done[0].ok);
+    EXPECT_EQ(done[0].frames, 800);
+    EXPECT_EQ(done[1].ticket, second);
+    EXPECT_EQ(done[1].frames, 1600);
+    EXPECT_EQ(done[2].ticket, third);
+    EXPECT_FALSE(done[2].ok);
+    EXPECT_FALSE(done[2].error.isEmpty());
 }
 
 }  // namespace
