@@ -66,11 +66,11 @@ public:
         if (!runUntil(deadline, [this] { return connected() != Connecting; }) || connected() != Ready) return;
         pa_operation *question = pa_context_get_source_info_list(context_, &ServerSources::take, this);
         if (!question) return;
-        const bool answered =
-            runUntil(deadline, [&] { return done_ || pa_operation_get_state(question) != PA_OPERATION_RUNNING; });
+        // done_ is set only by the list's last answer; an error or the deadline leaves it false.
+        runUntil(deadline, [&] { return done_ || pa_operation_get_state(question) != PA_OPERATION_RUNNING; });
         pa_operation_cancel(question);
         pa_operation_unref(question);
-        if (answered && done_) inputs += found_;
+        if (done_) inputs += found_;
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <optional>
 #include <QTemporaryDir>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -28,9 +29,20 @@ public:
         qputenv("PULSE_SERVER", server);
     }
     ~SoundEnvironment() {
-        qunsetenv("ALSA_CONFIG_PATH");
-        qunsetenv("PULSE_SERVER");
+        restore("ALSA_CONFIG_PATH", alsaConfig_);
+        restore("PULSE_SERVER", server_);
     }
+
+private:
+    static void restore(const char *name, const std::optional<QByteArray> &value) {
+        if (value) qputenv(name, *value);
+        else qunsetenv(name);
+    }
+    static std::optional<QByteArray> current(const char *name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    }
+    const std::optional<QByteArray> alsaConfig_ = current("ALSA_CONFIG_PATH");
+    const std::optional<QByteArray> server_ = current("PULSE_SERVER");
 };
 
 QByteArray writeAlsaConfig(const QTemporaryDir &dir) {

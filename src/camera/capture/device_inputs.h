@@ -1,7 +1,7 @@
 #pragma once
 // FFmpeg's inputs for capture devices (V4L2 cameras, ALSA and PulseAudio sound) live in a
 // library of their own that pulls in some sixty more (its filters, speech voices, GPU and
-// window-system libraries): about 14 MB resident and a share of every start. The station
+// window-system libraries): about 15 MB resident and a share of every start. The station
 // loads it the first time such a device is opened, so a station of network and file
 // cameras never maps it.
 #include <QString>
