@@ -267,6 +267,25 @@ TEST_F(GsmModemTest, StartUpOpensOnlyAListedPortAndLogsAFailure) {
     }
 }
 
+// Listing the ports walks every terminal device of the system: the start-up leaves it to the
+// first look at the choices unless SMS alarms need the port open.
+TEST_F(GsmModemTest, PortsAreListedAtStartUpOnlyForSmsAlarms) {
+    makePorts({QStringLiteral("a"), QStringLiteral("b")});
+    const QString listed = port(0) + QLatin1Char(':') + port(1);
+    const QString late = dir_.filePath(QStringLiteral("plugged-in-later"));
+    for (const bool smsOn : {false, true}) {
+        set("CB_motion_sms", smsOn ? QStringLiteral("True") : QStringLiteral("False"));
+        set("E_motion_comport", port(1));
+        qputenv("VIGILCORE_SERIAL_PORTS", listed.toLocal8Bit());
+        GsmModem gsm(ctx_.settings, ctx_.texts, ctx_.log);
+        gsm.openAtStartUp();
+        EXPECT_EQ(gsm.isOpen(), smsOn);
+        qputenv("VIGILCORE_SERIAL_PORTS", (listed + QLatin1Char(':') + late).toLocal8Bit());
+        EXPECT_EQ(gsm.portChoices().contains(late), !smsOn) << "listed after the start-up: " << !smsOn;
+        EXPECT_EQ(gsm.selectedPortText(), port(1));
+    }
+}
+
 TEST_F(GsmModemTest, SmsBoxClickScansProbesOrLeavesAlone) {
     makePorts({QStringLiteral("a")});
     auto modem = modemOn(0, ModemSimulator::Mode::EchoOn);

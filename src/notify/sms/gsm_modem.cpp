@@ -33,16 +33,22 @@ GsmModem::GsmModem(SystemSettings &settings, const InterfaceTexts &texts, EventS
             ComPort1.close();
     });
     connect(&dialogue_, &TimedDialogue::idle, this, &GsmModem::idle);
-    ports_ = listSerialPorts();
-    selected_ = ports_.indexOf(settings_.value(key("E_motion_comport")));
 }
 
 GsmModem::~GsmModem() = default;
 
+const QStringList &GsmModem::ports() const {
+    if (!ports_) {
+        ports_ = listSerialPorts();
+        selected_ = int(ports_->indexOf(settings_.value(key("E_motion_comport"))));
+    }
+    return *ports_;
+}
+
 void GsmModem::refreshPortChoices() {
-    const QString current = selectedPortText();
+    const QString current = ports_ ? selectedPortText() : settings_.value(key("E_motion_comport"));
     ports_ = listSerialPorts();
-    selected_ = ports_.indexOf(current);
+    selected_ = int(ports_->indexOf(current));
     emit portChoicesChanged();
 }
 
@@ -90,10 +96,11 @@ void GsmModem::ComPort1RxChar(qint64 count) {
 }
 
 void GsmModem::openAtStartUp() {
-    refreshPortChoices();
     const QString port = settings_.value(key("E_motion_comport"));
-    if (!settings_.flag(key("CB_motion_sms")) || port.isEmpty() || !ports_.contains(port)) return;
-    select(int(ports_.indexOf(port)));
+    if (!settings_.flag(key("CB_motion_sms")) || port.isEmpty()) return;
+    refreshPortChoices();
+    if (!ports_->contains(port)) return;
+    select(int(ports_->indexOf(port)));
     if (!openPort(port)) events_.Log(texts_.msg(key("log_port_fail")) + port, grade::Error);
 }
 
@@ -101,20 +108,20 @@ void GsmModem::openAtStartUp() {
 void GsmModem::DetectMobile() {
     dialogue_.enqueue({[this] {
         refreshPortChoices();
-        return scanEntry(int(ports_.size()) - 1);
+        return scanEntry(int(ports_->size()) - 1);
     }});
 }
 
 int GsmModem::scanEntry(int index) {
     if (index < 0) {
-        select(ports_.isEmpty() ? -1 : 0);
+        select(ports_->isEmpty() ? -1 : 0);
         setStatus(texts_.msg(key("msg_gsm_none")));
         emit scanFinished(QString());
         return 0;
     }
     select(index);
     const auto next = [this, index] { return scanEntry(index - 1); };
-    if (!openPort(ports_[index])) {
+    if (!openPort((*ports_)[index])) {
         dialogue_.then(next);
         return 0;
     }
@@ -140,7 +147,7 @@ int GsmModem::scanVerdict(int index) {
     if (r.present) {
         setStatus(texts_.msg(key("msg_gsm_detected")) + r.manufacturer);
         events_.Log(status_, grade::Plain);
-        emit scanFinished(ports_[index]);
+        emit scanFinished((*ports_)[index]);
         return 0;
     }
     // A device that said something is not a modem; a silent one is left as it is.
@@ -152,7 +159,7 @@ int GsmModem::scanVerdict(int index) {
 void GsmModem::CBox_comportChange(const QString &portText) {
     dialogue_.enqueue({
         [this, portText] {
-            select(int(ports_.indexOf(portText)));
+            select(int(ports().indexOf(portText)));
             settings_.setValue(key("E_motion_comport"), portText);
             setStatus(texts_.msg(key("msg_gsm_detecting")));
             if (openPort(portText)) return 0;

@@ -11,6 +11,7 @@
 // selectedPortText(), the status label shows statusText(); both change by signal.
 #include <QObject>
 #include <QSerialPort>
+#include <optional>
 #include <QStringList>
 
 #include "notify/sms/timed_dialogue.h"
@@ -51,9 +52,15 @@ public:
     void ComPort1RxChar(qint64 count);
 
     // The selector `CBox_comport`.
-    QStringList portChoices() const { return ports_; }
-    int selectedIndex() const { return selected_; }
-    QString selectedPortText() const { return ports_.value(selected_); }
+    // The ports are listed when first asked for (a walk of every terminal device the system
+    // knows, 15 ms and more on the main thread), not while the station starts, unless SMS
+    // alarms need the port open.
+    QStringList portChoices() const { return ports(); }
+    int selectedIndex() const {
+        ports();
+        return selected_;
+    }
+    QString selectedPortText() const { return ports().value(selected_); }
     void refreshPortChoices();
     // The status label `L_mobile`.
     QString statusText() const { return status_; }
@@ -82,6 +89,7 @@ private:
     bool openPort(const QString &name);
     bool writeBytes(const QByteArray &bytes);
     void setStatus(const QString &text);
+    const QStringList &ports() const;
     void select(int index);
     int scanEntry(int index);
     int scanVerdict(int index);
@@ -94,8 +102,9 @@ private:
     QSerialPort ComPort1;
     QString portName_;     // the port `ComPort1` is set to, as listed
     TimedDialogue dialogue_;
-    QStringList ports_;
-    int selected_ = -1;
+    // Listed on first use (ports()); selected_ is then the stored port's place.
+    mutable std::optional<QStringList> ports_;
+    mutable int selected_ = -1;
     QString status_;
     bool probing_ = false;  // a probe collects the reply itself; arrivals are not logged
 };
