@@ -10,10 +10,9 @@
 // probe and the first picture: the station's share).
 // Wall-clock figures: on a loaded machine they include waiting for a CPU.
 //
-// --key-at-play: H.264 cameras that also send a key frame as each session starts playing
-// (plain --h264 cameras keep a key frame every second, so a new client waits up to a second).
+// --h264, --key-at-play, --key-clock: H.264 cameras of three kinds (bench/rtsp_server_process.h).
 //
-//   rtsp_bench [--cameras 16] [--h264 | --key-at-play] [--down 10]
+//   rtsp_bench [--cameras 16] [--h264 | --key-at-play | --key-clock] [--down 10]
 #include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,6 +75,12 @@ void printSplit(const QByteArray &out, const QElapsedTimer &since, const std::ve
         if (t.prepared[i] >= 0 && live[i] >= 0) after[i] = live[i] - t.prepared[i];
     print(qPrintable(QStringLiteral("  %1 -> connection at the server").arg(QLatin1String(wait))),
           summarise(t.connected));
+    if (std::all_of(t.prepared.begin(), t.prepared.end(), [](qint64 v) { return v < 0; })) {
+        // Cameras that run before anyone asks (--key-clock): nothing is built for the client.
+        std::printf("  (the cameras' media were running before the connect: the rest is set-up, the wait for\n"
+                    "   each camera's next key frame, probe and picture)\n");
+        return;
+    }
     print("  ... -> the server's media pipeline playing", summarise(t.prepared));
     print("  media playing -> live (set-up, probe, picture)", summarise(after));
 }
@@ -84,17 +89,16 @@ void printSplit(const QByteArray &out, const QElapsedTimer &since, const std::ve
 
 int main(int argc, char **argv) {
     int cameras = 16, down = 10;
-    bool h264 = false, keyAtPlay = false;
+    ServedCameras served;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString(); };
         if (a == QLatin1String("--cameras")) cameras = next().toInt();
-        else if (a == QLatin1String("--h264")) h264 = true;
-        else if (a == QLatin1String("--key-at-play")) keyAtPlay = h264 = true;
+        else if (served.take(a)) continue;
         else if (a == QLatin1String("--down")) down = next().toInt();
     }
-    // --key-at-play: H.264 cameras that start each session with a key frame, as many do.
-    const QString serverCodec = !h264 ? QStringLiteral("jpeg") : keyAtPlay ? QStringLiteral("h264-play") : QStringLiteral("h264");
+    const bool h264 = served.h264;
+    const QString serverCodec = served.serverCodec;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString codec = h264 ? QStringLiteral("H.264") : QStringLiteral("Motion JPEG");
@@ -144,7 +148,7 @@ int main(int argc, char **argv) {
         if (std::none_of(recording.begin(), recording.end(), [](qint64 v) { return v < 0; })) break;
         runFor(10);
     }
-    std::printf("%d RTSP cameras (%s, 320x240, 25 fps) and one on a dead port\n", cameras, h264 ? (keyAtPlay ? "H.264, a key frame at play" : "H.264") : "JPEG");
+    std::printf("%d RTSP cameras (%s, 320x240, 25 fps) and one on a dead port\n", cameras, served.label);
     print("connect -> live", summarise(live));
     print("connect -> recording", summarise(recording));
     serverOut += server.readAllStandardOutput();

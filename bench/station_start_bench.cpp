@@ -15,10 +15,9 @@
 //
 // --station PATH: another build of the station program, to compare.
 //
-// --key-at-play: H.264 cameras that also send a key frame as each session starts playing
-// (plain --h264 cameras keep a key frame every second, so a new client waits up to a second).
+// --h264, --key-at-play, --key-clock: H.264 cameras of three kinds (bench/rtsp_server_process.h).
 //
-//   station_start_bench [--cameras 16] [--h264 | --key-at-play] [--runs 3] [--down 0] [--cpu 0] [--station PATH]
+//   station_start_bench [--cameras 16] [--h264 | --key-at-play | --key-clock] [--runs 3] [--down 0] [--cpu 0] [--station PATH]
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -167,20 +166,19 @@ double measureCpu(const QString &home, int cameras, int seconds) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     int cameras = 16, runs = 3, down = 0, cpu = 0;
-    bool h264 = false, keyAtPlay = false;
+    ServedCameras served;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]).toInt() : 0; };
         if (a == QLatin1String("--cameras")) cameras = std::clamp(next(), 1, 16);
-        else if (a == QLatin1String("--h264")) h264 = true;
-        else if (a == QLatin1String("--key-at-play")) keyAtPlay = h264 = true;
+        else if (served.take(a)) continue;
         else if (a == QLatin1String("--runs")) runs = std::max(1, next());
         else if (a == QLatin1String("--down")) down = next();
         else if (a == QLatin1String("--cpu")) cpu = next();
         else if (a == QLatin1String("--station") && i + 1 < argc) stationProgram = QString::fromLocal8Bit(argv[++i]);
     }
-    // --key-at-play: H.264 cameras that start each session with a key frame, as many do.
-    const QString serverCodec = !h264 ? QStringLiteral("jpeg") : keyAtPlay ? QStringLiteral("h264-play") : QStringLiteral("h264");
+    const bool h264 = served.h264;
+    const QString serverCodec = served.serverCodec;
     const int port = freePort();
     QProcess server;
     if (!startServer(server, port, cameras, serverCodec)) {
@@ -190,7 +188,7 @@ int main(int argc, char **argv) {
     QStringList urls;
     for (int i = 0; i < cameras; ++i) urls << QStringLiteral("rtsp://127.0.0.1:%1/cam%2").arg(port).arg(i);
     std::printf("vigilcore-headless, %d RTSP cameras (%s, 320x240, 25 fps), all recording; load average %s\n",
-                cameras, h264 ? (keyAtPlay ? "H.264, a key frame at play" : "H.264") : "Motion JPEG", qPrintable(loadAverage()));
+                cameras, served.label, qPrintable(loadAverage()));
 
     for (int run = 1; run <= runs; ++run) {
         QTemporaryDir home;
