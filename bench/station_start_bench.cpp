@@ -7,9 +7,11 @@
 //
 // --down S: in the last run the server is killed for S seconds and started again; the time
 // runs from its "ready" line to each camera's recording growing again.
-// --cpu S: the station's process CPU time (utime + stime) over S seconds of recording, for
-// the N RTSP cameras and for N file cameras playing a clip recorded from the same server
-// (same size, rate and codec).
+// --cpu S: the station's process CPU time (utime + stime) over S seconds of recording and its
+// peak memory (VmHWM), for the N RTSP cameras and for N file cameras playing a clip recorded
+// from the same server (same size, rate and codec).
+//
+// --size WxH: the cameras' picture size (320x240 unless given).
 // Wall-clock figures: on a loaded machine they include waiting for a CPU; the load average
 // is printed with them.
 //
@@ -17,7 +19,8 @@
 //
 // --h264, --key-at-play, --key-clock: H.264 cameras of three kinds (bench/rtsp_server_process.h).
 //
-//   station_start_bench [--cameras 16] [--h264 | --key-at-play | --key-clock] [--runs 3] [--down 0] [--cpu 0] [--station PATH]
+//   station_start_bench [--cameras 16] [--h264 | --key-at-play | --key-clock] [--runs 3] [--down 0] [--cpu 0]
+//                       [--size 320x240] [--station PATH]
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -117,6 +120,14 @@ public:
         // After the command: state is field 3, utime 14 and stime 15 of the whole line.
         return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
     }
+    // The process's peak resident memory so far, in MB.
+    double peakMb() const {
+        QFile f(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        return -1;
+    }
 
     QProcess process;
     QElapsedTimer clock;
@@ -152,13 +163,18 @@ std::vector<qint64> waitForRecordings(Station &station, const QString &home, int
     return at;
 }
 
-double measureCpu(const QString &home, int cameras, int seconds) {
+struct Usage {
+    double cpu = 0;     // of a core
+    double peakMb = 0;  // VmHWM at the end
+};
+
+Usage measureUsage(const QString &home, int cameras, int seconds) {
     Station station(home);
     waitForRecordings(station, home, cameras, station.clock, {}, 15000);
     idle(station, 2000);
     const double before = station.cpuSeconds();
     idle(station, seconds * 1000);
-    return (station.cpuSeconds() - before) / seconds;
+    return {(station.cpuSeconds() - before) / seconds, station.peakMb()};
 }
 
 }  // namespace
@@ -166,6 +182,7 @@ double measureCpu(const QString &home, int cameras, int seconds) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     int cameras = 16, runs = 3, down = 0, cpu = 0;
+    QString width = QStringLiteral("320"), height = QStringLiteral("240");
     ServedCameras served;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
@@ -176,19 +193,24 @@ int main(int argc, char **argv) {
         else if (a == QLatin1String("--down")) down = next();
         else if (a == QLatin1String("--cpu")) cpu = next();
         else if (a == QLatin1String("--station") && i + 1 < argc) stationProgram = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--size") && i + 1 < argc) {
+            const QStringList wh = QString::fromLocal8Bit(argv[++i]).split(u'x');
+            if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) width = wh[0], height = wh[1];
+        }
     }
     const bool h264 = served.h264;
     const QString serverCodec = served.serverCodec;
     const int port = freePort();
     QProcess server;
-    if (!startServer(server, port, cameras, serverCodec)) {
+    const QStringList size{width, height};
+    if (!startServer(server, port, cameras, serverCodec, size)) {
         std::fprintf(stderr, "the RTSP server does not start\n");
         return 1;
     }
     QStringList urls;
     for (int i = 0; i < cameras; ++i) urls << QStringLiteral("rtsp://127.0.0.1:%1/cam%2").arg(port).arg(i);
-    std::printf("vigilcore-headless, %d RTSP cameras (%s, 320x240, 25 fps), all recording; load average %s\n",
-                cameras, served.label, qPrintable(loadAverage()));
+    std::printf("vigilcore-headless, %d RTSP cameras (%s, %sx%s, 25 fps), all recording; load average %s\n",
+                cameras, served.label, qPrintable(width), qPrintable(height), qPrintable(loadAverage()));
 
     for (int run = 1; run <= runs; ++run) {
         QTemporaryDir home;
@@ -203,7 +225,7 @@ int main(int argc, char **argv) {
         stopServer(server);
         idle(station, down * 1000);
         const auto floor = recordedBytes(home.path(), cameras);
-        if (!startServer(server, port, cameras, serverCodec)) {
+        if (!startServer(server, port, cameras, serverCodec, size)) {
             std::fprintf(stderr, "the RTSP server does not start again\n");
             return 1;
         }
@@ -231,10 +253,11 @@ int main(int argc, char **argv) {
         QTemporaryDir rtspHome, fileHome;
         writeProgramFolder(rtspHome.path(), urls, h264);
         writeProgramFolder(fileHome.path(), QStringList(cameras, clip), h264);
-        const double rtsp = measureCpu(rtspHome.path(), cameras, cpu);
-        const double files = measureCpu(fileHome.path(), cameras, cpu);
-        std::printf("process CPU over %d s recording: %d RTSP cameras %.3f of a core, %d file cameras %.3f; load %s\n",
-                    cpu, cameras, rtsp, cameras, files, qPrintable(loadAverage()));
+        const Usage rtsp = measureUsage(rtspHome.path(), cameras, cpu);
+        const Usage files = measureUsage(fileHome.path(), cameras, cpu);
+        std::printf("process CPU over %d s recording, peak memory: %d RTSP cameras %.3f of a core, %.0f MB; "
+                    "%d file cameras %.3f, %.0f MB; load %s\n",
+                    cpu, cameras, rtsp.cpu, rtsp.peakMb, cameras, files.cpu, files.peakMb, qPrintable(loadAverage()));
     }
     stopServer(server);
     return 0;
