@@ -11,8 +11,8 @@
 // selectedPortText(), the status label shows statusText(); both change by signal.
 #include <QObject>
 #include <QSerialPort>
-#include <optional>
 #include <QStringList>
+#include <optional>
 
 #include "notify/sms/timed_dialogue.h"
 
