@@ -97,11 +97,9 @@ int main(int argc, char **argv) {
         else if (served.take(a)) continue;
         else if (a == QLatin1String("--down")) down = next().toInt();
     }
-    const bool h264 = served.h264;
-    const QString serverCodec = served.serverCodec;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QString codec = h264 ? QStringLiteral("H.264") : QStringLiteral("Motion JPEG");
+    const QString codec = served.h264 ? QStringLiteral("H.264") : QStringLiteral("Motion JPEG");
     if (vc::videoCodecNames().indexOf(codec) < 0) {
         std::fprintf(stderr, "no %s codec here\n", qPrintable(codec));
         return 1;
@@ -111,7 +109,7 @@ int main(int argc, char **argv) {
     QProcess server;
     server.setProcessChannelMode(QProcess::SeparateChannels);
     QByteArray serverOut;
-    if (!startServer(server, port, cameras, serverCodec, {QStringLiteral("times")}, &serverOut)) {
+    if (!startServer(server, port, cameras, served.serverCodec, {QStringLiteral("times")}, &serverOut)) {
         std::fprintf(stderr, "the RTSP server does not start\n");
         return 1;
     }
@@ -161,7 +159,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < cameras; ++i) before[size_t(i)] = controls[size_t(i) + 1]->GetStats().framesDecoded;
     QProcess again;
     QByteArray againOut;
-    if (!startServer(again, port, cameras, serverCodec, {QStringLiteral("times")}, &againOut)) {
+    if (!startServer(again, port, cameras, served.serverCodec, {QStringLiteral("times")}, &againOut)) {
         std::fprintf(stderr, "the RTSP server does not start again\n");
         return 1;
     }

@@ -195,15 +195,16 @@ int main(int argc, char **argv) {
         else if (a == QLatin1String("--station") && i + 1 < argc) stationProgram = QString::fromLocal8Bit(argv[++i]);
         else if (a == QLatin1String("--size") && i + 1 < argc) {
             const QStringList wh = QString::fromLocal8Bit(argv[++i]).split(u'x');
-            if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) width = wh[0], height = wh[1];
+            if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) {
+                width = wh[0];
+                height = wh[1];
+            }
         }
     }
-    const bool h264 = served.h264;
-    const QString serverCodec = served.serverCodec;
     const int port = freePort();
     QProcess server;
     const QStringList size{width, height};
-    if (!startServer(server, port, cameras, serverCodec, size)) {
+    if (!startServer(server, port, cameras, served.serverCodec, size)) {
         std::fprintf(stderr, "the RTSP server does not start\n");
         return 1;
     }
@@ -214,7 +215,7 @@ int main(int argc, char **argv) {
 
     for (int run = 1; run <= runs; ++run) {
         QTemporaryDir home;
-        writeProgramFolder(home.path(), urls, h264);
+        writeProgramFolder(home.path(), urls, served.h264);
         Station station(home.path());
         const std::vector<qint64> recording = waitForRecordings(station, home.path(), cameras, station.clock, {}, 20000);
         std::printf("run %d: start -> ready line %5lld ms; start -> recording %s; load %s\n", run,
@@ -225,7 +226,7 @@ int main(int argc, char **argv) {
         stopServer(server);
         idle(station, down * 1000);
         const auto floor = recordedBytes(home.path(), cameras);
-        if (!startServer(server, port, cameras, serverCodec, size)) {
+        if (!startServer(server, port, cameras, served.serverCodec, size)) {
             std::fprintf(stderr, "the RTSP server does not start again\n");
             return 1;
         }
@@ -239,7 +240,7 @@ int main(int argc, char **argv) {
     if (cpu > 0) {
         QTemporaryDir work;
         // H.264 in MPEG-TS keeps the camera's start codes, as the RTSP camera sends them.
-        const QString clip = work.filePath(h264 ? QStringLiteral("clip.ts") : QStringLiteral("clip.avi"));
+        const QString clip = work.filePath(served.h264 ? QStringLiteral("clip.ts") : QStringLiteral("clip.avi"));
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
                                                 QStringLiteral("error"), QStringLiteral("-rtsp_transport"),
@@ -251,8 +252,8 @@ int main(int argc, char **argv) {
             return 1;
         }
         QTemporaryDir rtspHome, fileHome;
-        writeProgramFolder(rtspHome.path(), urls, h264);
-        writeProgramFolder(fileHome.path(), QStringList(cameras, clip), h264);
+        writeProgramFolder(rtspHome.path(), urls, served.h264);
+        writeProgramFolder(fileHome.path(), QStringList(cameras, clip), served.h264);
         const Usage rtsp = measureUsage(rtspHome.path(), cameras, cpu);
         const Usage files = measureUsage(fileHome.path(), cameras, cpu);
         std::printf("process CPU over %d s recording, peak memory: %d RTSP cameras %.3f of a core, %.0f MB; "

@@ -7,9 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <optional>
-#include <QTemporaryDir>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
