@@ -9,6 +9,8 @@
 #include "support/wait.h"
 #include "viewer/day_spans.h"
 #include "viewer/day_strip.h"
+#include "viewer/day_view.h"
+#include "viewer/event_store.h"
 #include "viewer_fixture.h"
 
 using vc::EventKind;
@@ -95,4 +97,59 @@ TEST(DayStrip, AClickPlaysTheRecordingUnderItFromThatMomentOrPicksAStill) {
     QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(1500, 15));  // 15:00: nothing there
     EXPECT_EQ(play.size(), 1);
     EXPECT_EQ(still.size(), 1);
+}
+
+namespace {
+
+// Today's stills and recordings of some cameras in a Log.db, and the day view reading it.
+class DayViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { texts.load(dir.filePath("Lang")); }
+    void alarm(int camera) {
+        const QString name = QStringLiteral("V%1_%2").arg(camera).arg(++alarms);
+        station.log().AlarmLog(QString::number(camera), "P", dir.filePath(name + ".jpg"));
+        station.log().AlarmLog(QString::number(camera), "M", dir.filePath(name + ".avi"));
+    }
+    QStringList strips() const {
+        QStringList names;
+        for (const vc::DayStrip *strip : view->findChildren<vc::DayStrip *>()) names << strip->objectName();
+        names.sort();
+        return names;
+    }
+    QTemporaryDir dir;
+    vc::testing::StationWriter station{dir.filePath("Log.db")};
+    vc::ViewerTexts texts;
+    int alarms = 0;
+    std::unique_ptr<vc::EventStore> store;
+    std::unique_ptr<vc::DayView> view;
+};
+
+}  // namespace
+
+TEST_F(DayViewTest, OpeningShowsTheDayOfEveryCameraWithoutWaitingForTheStation) {
+    for (int camera : {0, 1, 4}) alarm(camera);
+    store = std::make_unique<vc::EventStore>(dir.filePath("Log.db"));
+    view = std::make_unique<vc::DayView>(*store, texts);
+    // Nothing is written from here on: the first plan must come by itself.
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return strips().size() == 3; }, 3000)) << strips().join(' ').toStdString();
+    EXPECT_EQ(strips(), (QStringList{"DayStrip0", "DayStrip1", "DayStrip4"}));
+    EXPECT_EQ(view->plan().keys(), (QList<int>{0, 1, 4}));
+}
+
+TEST_F(DayViewTest, TheStripsAreBuiltAgainWhileTheStationGoesOnWriting) {
+    alarm(1);
+    store = std::make_unique<vc::EventStore>(dir.filePath("Log.db"));
+    view = std::make_unique<vc::DayView>(*store, texts);
+    // Each write of the station asks for today's plan again; the old strips make way for
+    // the new ones however many times that happens, also while a plan is being computed.
+    for (int camera = 2; camera <= 6; ++camera) {
+        alarm(camera);
+        ASSERT_TRUE(vc::testing::waitUntil([&] { return view->plan().contains(camera) && strips().size() == camera; }, 5000))
+            << camera << ": " << strips().join(' ').toStdString();
+    }
+    for (int k = 0; k < 20; ++k) {
+        alarm(7);
+        vc::testing::waitUntil([] { return false; }, 30);
+    }
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return view->plan().value(7).marks.size() == 20 && strips().size() == 7; }, 5000));
 }
