@@ -20,6 +20,8 @@
 #include "viewer/day_view.h"
 #include "viewer/event_export.h"
 #include "viewer/event_list_model.h"
+#include "viewer/export_dialog.h"
+#include "viewer/export_runner.h"
 #include "viewer/event_store.h"
 #include "viewer/filter_bar.h"
 #include "viewer/picture_view.h"
@@ -29,7 +31,7 @@ namespace vc {
 
 ViewerWindow::ViewerWindow(const ProgramFolders &folders, const ViewerTexts &texts, QWidget *parent)
     : QMainWindow(parent), texts_(texts), store_(std::make_unique<EventStore>(folders.database())),
-      thumbnails_(std::make_unique<ThumbnailCache>()),
+      thumbnails_(std::make_unique<ThumbnailCache>()), exports_(std::make_unique<ExportRunner>()),
       model_(new EventListModel(*store_, *thumbnails_, texts_, this)), filters_(new FilterBar(texts_, this)),
       table_(new QTableView(this)), day_(new DayView(*store_, texts_, this)), tabs_(new QTabWidget(this)),
       still_(new PictureView(this)), player_(new ClipPlayer(texts_, this)), openFolder_(new QToolButton(this)),
@@ -87,6 +89,8 @@ ViewerWindow::ViewerWindow(const ProgramFolders &folders, const ViewerTexts &tex
 
     connect(filters_, &FilterBar::filterChanged, model_, &EventListModel::setFilter);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ViewerWindow::selectionChanged);
+    // A new filter empties the list (and the selection, without a word from the view).
+    connect(model_, &QAbstractItemModel::modelReset, this, &ViewerWindow::presentNothing);
     connect(model_, &EventListModel::rowsArrived, this, [this] {
         setStatus(texts_("viewer_rows").arg(model_->rowCount()) + (model_->atEnd() ? QString() : QStringLiteral(" +")));
     });
@@ -95,6 +99,7 @@ ViewerWindow::ViewerWindow(const ProgramFolders &folders, const ViewerTexts &tex
     });
     connect(store_.get(), &EventStore::recordingReady, this, &ViewerWindow::recordingFound);
     connect(day_, &DayView::playRequested, this, [this](const EventRow &recording, qint64 offset) {
+        presentNothing();
         current_ = recording;
         player_->load(recording.file, offset);
         player_->play();
@@ -104,43 +109,70 @@ ViewerWindow::ViewerWindow(const ProgramFolders &folders, const ViewerTexts &tex
     connect(export_, &QToolButton::clicked, this, &ViewerWindow::chooseExportFolder);
 }
 
-ViewerWindow::~ViewerWindow() = default;
+ViewerWindow::~ViewerWindow() {
+    // The model and the views read the store and the thumbnails, which are members and would
+    // go before them.
+    delete centralWidget();
+    delete model_;
+}
 
 void ViewerWindow::setStatus(const QString &text) { status_->setText(text); }
 
 void ViewerWindow::selectionChanged() {
     const QModelIndex index = table_->selectionModel()->currentIndex();
-    if (!index.isValid() || index.row() >= model_->rowCount()) return;
-    presentEvent(model_->row(index.row()));
+    if (!index.isValid() || index.row() >= model_->rowCount()) presentNothing();
+    else presentEvent(model_->row(index.row()));
+}
+
+void ViewerWindow::presentNothing() {
+    current_ = EventRow{};
+    recordingRequest_ = 0;
+    stillRequest_ = 0;
+    readingStill_ = false;
+    stillShown_.clear();
+    still_->setMessage(texts_("viewer_no_still"));
+    player_->unload(texts_("viewer_no_clip"));
+    openFolder_->setEnabled(false);
 }
 
 void ViewerWindow::presentEvent(const EventRow &row) {
+    presentNothing();
     current_ = row;
     if (row.kind == EventKind::Still) {
-        stillShown_ = row.file;
-        if (row.gone) {
-            still_->setMessage(texts_("viewer_still_gone"));
-        } else {
-            still_->setMessage(QString());
-            QPointer<ViewerWindow> self(this);
-            const QString file = row.file;
-            runOnPool([self, file] {
-                const QImage image = readScaledImage(file, QSize(1280, 960));
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [self, file, image] {
-                    if (!self || self->stillShown_ != file) return;
-                    if (image.isNull()) self->still_->setMessage(self->texts_("viewer_still_gone"));
-                    else self->still_->setImage(image);
-                }, Qt::QueuedConnection);
-            });
-        }
+        showStill(row);
         recordingRequest_ = nextRequest_++;
         store_->requestRecording(recordingRequest_, row);
     } else if (row.kind == EventKind::Recording) {
-        recordingRequest_ = 0;
         if (row.gone) player_->unload(texts_("viewer_clip_gone"));
         else player_->load(row.file);
     }
     openFolder_->setEnabled(row.hasFile());
+}
+
+void ViewerWindow::showStill(const EventRow &still) {
+    if (still.gone) {
+        still_->setMessage(texts_("viewer_still_gone"));
+        return;
+    }
+    still_->setMessage(QString());
+    QPointer<ViewerWindow> self(this);
+    const quint64 request = stillRequest_ = nextRequest_++;
+    readingStill_ = true;
+    const QString file = still.file;
+    runOnPool([self, request, file] {
+        const QImage image = readScaledImage(file, QSize(1280, 960));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, request, file, image] {
+            // The selection may have moved on while the picture was read.
+            if (!self || self->stillRequest_ != request) return;
+            self->readingStill_ = false;
+            if (image.isNull()) {
+                self->still_->setMessage(self->texts_("viewer_still_gone"));
+            } else {
+                self->stillShown_ = file;
+                self->still_->setImage(image);
+            }
+        }, Qt::QueuedConnection);
+    });
 }
 
 void ViewerWindow::recordingFound(quint64 request, const EventRow &recording) {
@@ -190,28 +222,17 @@ void ViewerWindow::chooseExportFolder() {
     if (!folder.isEmpty()) exportSelection(folder);
 }
 
-void ViewerWindow::exportSelection(const QString &folder) {
-    const EventRows rows = selectedRows();
+ExportDialog *ViewerWindow::exportSelection(const QString &folder) {
     const QStringList kinds{model_->kindText(EventKind::System), model_->kindText(EventKind::Still),
                             model_->kindText(EventKind::Recording), model_->kindText(EventKind::Sensor)};
-    QPointer<ViewerWindow> self(this);
-    export_->setEnabled(false);
-    runOnPool([self, rows, folder, kinds] {
-        const ExportResult result = exportEvents(rows, folder, kinds);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, result] {
-            if (!self) return;
-            self->export_->setEnabled(true);
-            QString text = self->texts_("viewer_export_done")
-                               .arg(result.filesCopied)
-                               .arg(result.csvRows)
-                               .arg(result.csvFile);
-            if (result.filesGone > 0) text += QStringLiteral("; ") + self->texts_("viewer_export_gone").arg(result.filesGone);
-            if (!result.failures.isEmpty())
-                text += QStringLiteral("; ") + self->texts_("viewer_export_failed") + result.failures.join(QStringLiteral(", "));
-            self->setStatus(text);
-            emit self->exported(result.filesCopied, result.csvRows, result.csvFile);
-        }, Qt::QueuedConnection);
+    auto *dialog = new ExportDialog(*exports_, texts_, this);
+    connect(dialog, &ExportDialog::exportFinished, this, [this](const ExportResult &result, const QString &outcome) {
+        setStatus(outcome.section(u'\n', 0, 1).replace(u'\n', u' '));
+        emit exported(result, outcome);
     });
+    dialog->start(selectedRows(), folder, kinds);
+    dialog->show();
+    return dialog;
 }
 
 }  // namespace vc

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 #include "core/program_folders.h"
+#include "viewer/event_export.h"
 #include "viewer/event_row.h"
 #include "viewer/viewer_texts.h"
 
@@ -18,6 +19,8 @@ class ClipPlayer;
 class DayView;
 class EventListModel;
 class EventStore;
+class ExportDialog;
+class ExportRunner;
 class FilterBar;
 class PictureView;
 class ThumbnailCache;
@@ -36,19 +39,28 @@ public:
     PictureView &still() { return *still_; }
     QTabWidget &tabs() { return *tabs_; }
 
-    // Shows the event: a still's picture and the recording of its alarm; a recording in the player.
+    // Shows the event: a still's picture and the recording of its alarm; a recording in the
+    // player; for any other row neither, so nothing shown belongs to another row.
     void presentEvent(const EventRow &row);
-    // Exports the selected rows to `folder` on the thread pool; the status line tells the outcome.
-    void exportSelection(const QString &folder);
+    // Exports the selected rows to `folder` in the export thread; a dialog shows the progress
+    // and the outcome, which the status line repeats.
+    ExportDialog *exportSelection(const QString &folder);
     EventRows selectedRows() const;
     // The folder of the current row's file, as handed to the desktop.
     QString containingFolder() const;
+    // The still whose picture the panel shows; empty when it shows none.
+    const QString &stillShown() const { return stillShown_; }
+    // True while a still's picture is being read for the panel.
+    bool readingStill() const { return readingStill_; }
 
 signals:
-    void exported(int files, int rows, const QString &csv);
+    void exported(const vc::ExportResult &result, const QString &outcome);
 
 private:
     void selectionChanged();
+    // Nothing selected: the panels say so.
+    void presentNothing();
+    void showStill(const EventRow &still);
     void recordingFound(quint64 request, const EventRow &recording);
     void openContainingFolder();
     void chooseExportFolder();
@@ -57,6 +69,7 @@ private:
     const ViewerTexts &texts_;
     std::unique_ptr<EventStore> store_;
     std::unique_ptr<ThumbnailCache> thumbnails_;
+    std::unique_ptr<ExportRunner> exports_;
     EventListModel *model_;
     FilterBar *filters_;
     QTableView *table_;
@@ -68,9 +81,11 @@ private:
     QToolButton *export_;
     QLabel *status_;
     EventRow current_;
-    quint64 recordingRequest_ = 0;
+    quint64 recordingRequest_ = 0;  // the recording looked for the still shown
+    quint64 stillRequest_ = 0;      // the still's picture being read; an older one is dropped
     quint64 nextRequest_ = 1;
     QString stillShown_;
+    bool readingStill_ = false;
 };
 
 }  // namespace vc
