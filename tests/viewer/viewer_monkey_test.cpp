@@ -219,7 +219,9 @@ private:
             ASSERT_TRUE(still.image().isNull()) << "a still beside row " << row.id << " " << row.file.toStdString()
                                                 << ": " << window_->stillShown().toStdString();
             if (row.kind == EventKind::Recording) {
-                if (!row.gone) ASSERT_EQ(window_->player().file(), row.file);
+                if (!row.gone) {
+                    ASSERT_EQ(window_->player().file(), row.file);
+                }
             } else {
                 ASSERT_TRUE(window_->player().file().isEmpty()) << window_->player().file().toStdString();
             }
