@@ -98,13 +98,19 @@ ViewerWindow::ViewerWindow(const ProgramFolders &folders, const ViewerTexts &tex
         if (!problem.isEmpty()) setStatus(texts_("viewer_no_database") + problem);
     });
     connect(store_.get(), &EventStore::recordingReady, this, &ViewerWindow::recordingFound);
+    // What the day tab picks is shown instead of the list's row, which is let go: the panels
+    // never show one thing while the list marks another.
     connect(day_, &DayView::playRequested, this, [this](const EventRow &recording, qint64 offset) {
+        table_->selectionModel()->clear();
         presentNothing();
         current_ = recording;
         player_->load(recording.file, offset);
         player_->play();
     });
-    connect(day_, &DayView::stillRequested, this, [this](const EventRow &still) { presentEvent(still); });
+    connect(day_, &DayView::stillRequested, this, [this](const EventRow &still) {
+        table_->selectionModel()->clear();
+        presentEvent(still);
+    });
     connect(openFolder_, &QToolButton::clicked, this, &ViewerWindow::openContainingFolder);
     connect(export_, &QToolButton::clicked, this, &ViewerWindow::chooseExportFolder);
 }

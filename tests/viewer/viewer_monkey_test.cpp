@@ -6,6 +6,7 @@
 //   VIGILCORE_MONKEY_SEED     the seed (default: from the clock; always printed)
 //   VIGILCORE_MONKEY_SECONDS  how long to run (default 40)
 //   VIGILCORE_MONKEY_ACTIONS  at most this many actions (default 4000)
+//   VIGILCORE_MONKEY_TRACE    set: each action is printed as it is taken
 // The same seed repeats the same actions; the threads' timing still differs from run to run.
 #include <gtest/gtest.h>
 
@@ -97,7 +98,13 @@ public:
 
     void act() {
         ++actions_;
-        switch (pick(12)) {
+        const int action = pick(12);
+        if (trace_) {
+            const QModelIndex current = window_->table().selectionModel()->currentIndex();
+            std::fprintf(stderr, "monkey: action %d: %d (rows %d, current %d)\n", actions_, action,
+                         int(window_->model().rowCount()), current.isValid() ? current.row() : -1);
+        }
+        switch (action) {
         case 0: changeFilter(); break;
         case 1:
         case 2:
@@ -192,10 +199,7 @@ private:
     }
 
     void exportSelection() {
-        if (window_->selectedRows().isEmpty()) {
-            window_->table().selectAll();
-            dayChoseLast_ = false;
-        }
+        if (window_->selectedRows().isEmpty()) window_->table().selectAll();
         const EventRows rows = window_->selectedRows();
         if (rows.isEmpty()) return;
         const QString folder = exports_.filePath(QStringLiteral("export-%1").arg(++exportsStarted_));
@@ -285,6 +289,7 @@ private:
     int exportsStarted_ = 0;
     int exportsChecked_ = 0;
     bool dayChoseLast_ = false;  // the day tab chose what the panels show, not the list
+    const bool trace_ = qEnvironmentVariableIsSet("VIGILCORE_MONKEY_TRACE");
 };
 
 }  // namespace

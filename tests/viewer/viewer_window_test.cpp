@@ -12,6 +12,7 @@
 
 #include "support/wait.h"
 #include "viewer/clip_player.h"
+#include "viewer/day_view.h"
 #include "viewer/event_list_model.h"
 #include "viewer/export_dialog.h"
 #include "viewer/picture_view.h"
@@ -176,4 +177,21 @@ TEST_F(ViewerWindowTest, ClosingTheExportOrTheWindowWhileFilesAreCopiedStopsIt) 
     const QStringList left = QDir(dir.filePath("window")).entryList(QDir::Files | QDir::Hidden);
     EXPECT_LT(left.size(), 60);
     for (const QString &name : left) EXPECT_FALSE(name.endsWith(".part")) << name.toStdString();
+}
+
+TEST_F(ViewerWindowTest, WhatTheDayTabPicksLetsTheListsRowGo) {
+    still(4, Qt::red);
+    still(1, Qt::green);
+    open();
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return window->model().rowCount() == 2; }));
+    const int red = rowOf(EventKind::Still, "4");
+    window->table().selectRow(red);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return !window->still().image().isNull(); }));
+    // A click on camera 1's mark in the day tab.
+    emit window->dayView().stillRequested(window->model().row(rowOf(EventKind::Still, "1")));
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return centre(window->still().image()).green() > 180; }));
+    EXPECT_FALSE(window->table().selectionModel()->currentIndex().isValid());
+    // Back in the list, the same row as before shows its own still again.
+    window->table().selectRow(red);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return centre(window->still().image()).red() > 180; }));
 }
