@@ -2,6 +2,7 @@
 // show for the selected row, and its export.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QProgressBar>
@@ -12,9 +13,11 @@
 
 #include "support/wait.h"
 #include "viewer/clip_player.h"
+#include "viewer/day_strip.h"
 #include "viewer/day_view.h"
 #include "viewer/event_list_model.h"
 #include "viewer/export_dialog.h"
+#include "viewer/filter_bar.h"
 #include "viewer/picture_view.h"
 #include "viewer/viewer_window.h"
 #include "viewer_fixture.h"
@@ -195,3 +198,55 @@ TEST_F(ViewerWindowTest, WhatTheDayTabPicksLetsTheListsRowGo) {
     window->table().selectRow(red);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return centre(window->still().image()).red() > 180; }));
 }
+
+namespace {
+
+// What the operator was doing, each while the station went on writing.
+enum class Doing { Nothing, ChangingTheCameraWhilePlaying, Exporting, LookingAtTheDay };
+
+class WhileTheStationWrites : public ViewerWindowTest, public ::testing::WithParamInterface<Doing> {};
+
+}  // namespace
+
+TEST_P(WhileTheStationWrites, TheBrowserLivesAndItsDayTabFollows) {
+    still(1, Qt::green);
+    recording(1);
+    recording(2);
+    open();
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return window->model().rowCount() == 3; }));
+    int written = 0;
+    QTimer writing;  // slower than the browser's look at the database: each write is seen
+    QObject::connect(&writing, &QTimer::timeout, [&] {
+        station.log().AlarmLog(QString::number(3 + written % 2), "P", dir.filePath(QStringLiteral("V_%1.jpg").arg(written)));
+        ++written;
+    });
+    writing.start(400);
+    switch (GetParam()) {
+    case Doing::Nothing: break;
+    case Doing::ChangingTheCameraWhilePlaying:
+        window->table().selectRow(rowOf(EventKind::Recording, "1"));
+        window->player().play();
+        pause(900);
+        window->filterBar().findChild<QComboBox *>()->setCurrentIndex(3);  // camera 2
+        break;
+    case Doing::Exporting:
+        window->table().selectAll();
+        window->exportSelection(dir.filePath("export"));
+        break;
+    case Doing::LookingAtTheDay: window->tabs().setCurrentIndex(1); break;
+    }
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return written >= 5; }, 5000));
+    // Cameras 1 and 2 recorded, 3 and 4 have stills since: one strip each.
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return window->dayView().plan().keys() == QList<int>({1, 2, 3, 4}); }, 3000));
+    EXPECT_EQ(window->dayView().findChildren<vc::DayStrip *>().size(), 4);
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Doing> &info) {
+    static const char *names[] = {"Nothing", "ChangingTheCameraWhilePlaying", "Exporting", "LookingAtTheDay"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Doing, WhileTheStationWrites,
+                         ::testing::Values(Doing::Nothing, Doing::ChangingTheCameraWhilePlaying, Doing::Exporting,
+                                           Doing::LookingAtTheDay),
+                         nameOf);
