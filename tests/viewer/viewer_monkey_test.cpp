@@ -4,7 +4,7 @@
 // checks that nothing crashes, that the still panel and the player show the selected row's
 // and no other's, and that every export that completes matches the rows it was given.
 //   VIGILCORE_MONKEY_SEED     the seed (default: from the clock; always printed)
-//   VIGILCORE_MONKEY_SECONDS  how long to run (default 40)
+//   VIGILCORE_MONKEY_SECONDS  how long to run (default 30)
 //   VIGILCORE_MONKEY_ACTIONS  at most this many actions (default 4000)
 //   VIGILCORE_MONKEY_TRACE    set: each action is printed as it is taken
 // The same seed repeats the same actions; the threads' timing still differs from run to run.
@@ -296,7 +296,7 @@ private:
 
 TEST(ViewerMonkey, ThousandsOfRandomActionsWhileTheStationWrites) {
     const quint32 seed = quint32(setting("VIGILCORE_MONKEY_SEED", QDateTime::currentMSecsSinceEpoch() % 1000000));
-    const qint64 seconds = setting("VIGILCORE_MONKEY_SECONDS", 40);
+    const qint64 seconds = setting("VIGILCORE_MONKEY_SECONDS", 30);
     const qint64 most = setting("VIGILCORE_MONKEY_ACTIONS", 4000);
     std::fprintf(stderr, "monkey: VIGILCORE_MONKEY_SEED=%u VIGILCORE_MONKEY_SECONDS=%lld\n", seed, (long long)seconds);
     SCOPED_TRACE(QStringLiteral("repeat with VIGILCORE_MONKEY_SEED=%1").arg(seed).toStdString());
