@@ -21,28 +21,33 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     }
 
-    void open(const QString &file, qint64 startMs) {
+    void open(quint64 clip, const QString &file, qint64 startMs) {
         stop();
-        file_ = file;
+        clip_ = clip;
+        pending_.reset();
         QString why;
-        if (!clip_.open(file, &why)) {
-            emit owner_->failed(file, !QFileInfo::exists(file), why);
+        if (!file_.open(file, &why)) {
+            const bool gone = !QFileInfo::exists(file);
+            tell([file, gone, why](ClipDecoder *d) { emit d->failed(file, gone, why); });
             return;
         }
-        emit owner_->opened(file, clip_.durationMs());
+        const qint64 duration = file_.durationMs();
+        tell([file, duration](ClipDecoder *d) { emit d->opened(file, duration); });
         ClipFrame first;
-        if (clip_.seek(startMs, &first)) show(first);
+        if (file_.seek(startMs, &first)) show(first);
     }
 
-    void close() {
+    void close(quint64 clip) {
         stop();
-        clip_.close();
+        clip_ = clip;
+        pending_.reset();
+        file_.close();
     }
 
     void play() {
-        if (!clip_.isOpen() || running_) return;
+        if (!file_.isOpen() || running_) return;
         running_ = true;
-        emit owner_->playing(true);
+        tellPlaying(true);
         rebase();
         if (!pending_ && !decodeNext()) return finish();
         schedule();
@@ -54,10 +59,10 @@ public:
     }
 
     void seek(qint64 ms) {
-        if (!clip_.isOpen()) return;
+        if (!file_.isOpen()) return;
         ClipFrame at;
         pending_.reset();
-        if (clip_.seek(ms, &at)) show(at);
+        if (file_.seek(ms, &at)) show(at);
         if (running_) {
             rebase();
             if (!decodeNext()) return finish();
@@ -66,14 +71,14 @@ public:
     }
 
     void step() {
-        if (!clip_.isOpen()) return;
+        if (!file_.isOpen()) return;
         stop();
         ClipFrame next;
         if (pending_) {
             next = *pending_;
             pending_.reset();
-        } else if (!clip_.next(&next)) {
-            emit owner_->ended();
+        } else if (!file_.next(&next)) {
+            tell([](ClipDecoder *d) { emit d->ended(); });
             return;
         }
         show(next);
@@ -88,17 +93,31 @@ public:
     }
 
 private:
+    // Hands `event` to the main thread, where it is dropped when the clip it is about has
+    // been closed or replaced meanwhile: a picture or an end of a clip that is gone never
+    // reaches the player.
+    template <class Event>
+    void tell(Event event) {
+        QMetaObject::invokeMethod(owner_, [owner = owner_, clip = clip_, event] {
+            if (clip == owner->clip_) event(owner);
+        }, Qt::QueuedConnection);
+    }
+    // Whether the thread plays is told whichever clip it is about.
+    void tellPlaying(bool on) {
+        QMetaObject::invokeMethod(owner_, [owner = owner_, on] { emit owner->playing(on); }, Qt::QueuedConnection);
+    }
+
     void stop() {
         timer_.stop();
         if (running_) {
             running_ = false;
-            emit owner_->playing(false);
+            tellPlaying(false);
         }
     }
 
     void finish() {
         stop();
-        emit owner_->ended();
+        tell([](ClipDecoder *d) { emit d->ended(); });
     }
 
     // The clock restarts from the picture on screen.
@@ -109,7 +128,7 @@ private:
 
     bool decodeNext() {
         ClipFrame next;
-        if (!clip_.next(&next)) return false;
+        if (!file_.next(&next)) return false;
         pending_ = std::make_unique<ClipFrame>(std::move(next));
         return true;
     }
@@ -134,14 +153,17 @@ private:
         shownMs_ = f.ms;
         if (mayDrop && inFlight_->load() >= kMaxInFlight) return;
         ++*inFlight_;
-        emit owner_->frame(f.image, f.ms);
+        QMetaObject::invokeMethod(owner_, [owner = owner_, clip = clip_, image = f.image, ms = f.ms] {
+            --*owner->inFlight_;  // delivered, shown or not
+            if (clip == owner->clip_) emit owner->frame(image, ms);
+        }, Qt::QueuedConnection);
     }
 
-    ClipDecoder *owner_;
+    ClipDecoder *owner_;  // lives until this thread has ended
     std::shared_ptr<std::atomic<int>> inFlight_;
     QTimer timer_;
-    ClipFile clip_;
-    QString file_;
+    ClipFile file_;
+    quint64 clip_ = 0;  // the number of the clip opened (or closed) last
     std::unique_ptr<ClipFrame> pending_;
     QElapsedTimer clock_;
     qint64 baseMs_ = 0;
@@ -154,8 +176,6 @@ ClipDecoder::ClipDecoder(QObject *parent) : QObject(parent), worker_(new Worker(
     thread_.setObjectName(QStringLiteral("viewer:clip"));
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    // Every picture delivered counts down the pictures in flight.
-    connect(this, &ClipDecoder::frame, this, [this] { --*inFlight_; });
     thread_.start();
 }
 
@@ -165,9 +185,12 @@ ClipDecoder::~ClipDecoder() {
 }
 
 void ClipDecoder::open(const QString &file, qint64 startMs) {
-    QMetaObject::invokeMethod(worker_, [w = worker_, file, startMs] { w->open(file, startMs); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(worker_, [w = worker_, clip = ++clip_, file, startMs] { w->open(clip, file, startMs); },
+                              Qt::QueuedConnection);
 }
-void ClipDecoder::close() { QMetaObject::invokeMethod(worker_, [w = worker_] { w->close(); }, Qt::QueuedConnection); }
+void ClipDecoder::close() {
+    QMetaObject::invokeMethod(worker_, [w = worker_, clip = ++clip_] { w->close(clip); }, Qt::QueuedConnection);
+}
 void ClipDecoder::play() { QMetaObject::invokeMethod(worker_, [w = worker_] { w->play(); }, Qt::QueuedConnection); }
 void ClipDecoder::pause() { QMetaObject::invokeMethod(worker_, [w = worker_] { w->pause(); }, Qt::QueuedConnection); }
 void ClipDecoder::seek(qint64 ms) { QMetaObject::invokeMethod(worker_, [w = worker_, ms] { w->seek(ms); }, Qt::QueuedConnection); }

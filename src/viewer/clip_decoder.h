@@ -2,7 +2,8 @@
 // Plays a recording: decodes on a thread of its own ("viewer:clip") and hands pictures to
 // the main thread by queued signal, paced by the clip's timestamps and the chosen speed.
 // Commands are posted to the thread and return at once. A picture is not sent while two
-// are still undelivered: a busy window drops frames rather than falling behind.
+// are still undelivered: a busy window drops frames rather than falling behind. Every clip
+// opened gets a number; what the thread tells about an earlier one arrives no more.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
@@ -42,6 +43,7 @@ private:
 
     // Before worker_, which is built with it.
     std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
+    quint64 clip_ = 0;  // the clip opened or closed last; main thread
     QThread thread_;
     Worker *worker_;
 };

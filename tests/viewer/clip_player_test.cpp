@@ -115,3 +115,59 @@ TEST_F(ClipTest, AGoneRecordingSaysSo) {
     ASSERT_TRUE(vc::testing::waitUntil([&] { return player.view().message() == texts("viewer_clip_gone"); }));
     EXPECT_TRUE(player.view().image().isNull());
 }
+
+TEST_F(ClipTest, APlayerClosedWhileItsThreadDecodesTakesTheThreadAlong) {
+    vc::ViewerTexts texts;
+    texts.load(dir.filePath("Lang"));
+    // Closed at every stage: before the clip opened, while it plays, while pictures are on
+    // their way to a player that is no longer there.
+    for (int wait : {0, 5, 30, 120}) {
+        auto player = std::make_unique<vc::ClipPlayer>(texts);
+        player->setSpeed(8.0);
+        player->load(clip);
+        player->play();
+        player->seek(400);
+        player->step();
+        vc::testing::waitUntil([] { return false; }, wait);
+        player.reset();
+        vc::testing::waitUntil([] { return false; }, 20);
+    }
+    // Loading one clip after another faster than they open shows the last one only.
+    vc::ClipPlayer player(texts);
+    const QString other = dir.filePath("V2_other.avi");
+    ASSERT_TRUE(vc::testing::writeClip(other, 5));
+    for (int i = 0; i < 20; ++i) {
+        player.load(i % 2 ? other : clip, 40 * i);
+        if (i % 3 == 0) player.unload();
+    }
+    player.load(other);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return player.framesShown() > 0 && player.durationMs() > 0; }));
+    EXPECT_EQ(player.file(), other);
+    EXPECT_EQ(frameNumber(player.view().image()), 0);
+    EXPECT_NEAR(player.durationMs(), 5 * 40, 40);
+}
+
+TEST_F(ClipTest, PicturesOfAClipThatWasReplacedNeverReachThePlayer) {
+    vc::ViewerTexts texts;
+    texts.load(dir.filePath("Lang"));
+    vc::ClipPlayer player(texts);
+    const QString other = dir.filePath("V2_other.avi");
+    ASSERT_TRUE(vc::testing::writeClip(other, 5));
+    QList<qint64> shown;
+    QObject::connect(&player, &vc::ClipPlayer::frameShown, [&](qint64 ms) { shown << ms; });
+    // The first clip's picture at 600 ms is decoded before the second clip is opened.
+    player.load(clip, 600);
+    player.load(other, 80);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return !shown.isEmpty(); }));
+    vc::testing::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(shown, QList<qint64>{80});
+    EXPECT_EQ(frameNumber(player.view().image()), 2);
+    // Unloaded while playing: nothing more arrives.
+    player.play();
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return player.isPlaying(); }));
+    player.unload();
+    const qsizetype before = shown.size();
+    vc::testing::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(shown.size(), before);
+    EXPECT_FALSE(player.isPlaying());
+}
