@@ -8,13 +8,14 @@ namespace vc {
 
 void ViewerTexts::load(const QString &langFolder) {
     initShippedTexts();
-    if (!texts_.load(QDir(langFolder).filePath(QStringLiteral("default.lan"))))
-        texts_.load(QStringLiteral(":/lang/default.lan"));
+    shipped_.load(QStringLiteral(":/lang/default.lan"));
+    texts_.load(QDir(langFolder).filePath(QStringLiteral("default.lan")));
 }
 
 QString ViewerTexts::operator()(const char *key) const {
     const QString name = QString::fromLatin1(key);
-    const QString text = texts_.msg(name);
+    QString text = texts_.msg(name);
+    if (text.isEmpty()) text = shipped_.msg(name);
     return text.isEmpty() ? name : text;
 }
 
