@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "net/mail_headers.h"
+#include "net/reply_lines.h"
 #include "net/transfer_url.h"
 
 namespace vc {
@@ -50,11 +51,7 @@ int debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *use
     }
     if (type != CURLINFO_HEADER_IN) return 0;
     d.partial.append(data, qsizetype(size));
-    int end;
-    while ((end = int(d.partial.indexOf('\n'))) >= 0) {
-        const QString line = QString::fromUtf8(d.partial.left(end)).trimmed();
-        d.partial.remove(0, end + 1);
-        if (line.isEmpty()) continue;
+    for (const QString &line : takeReplyLines(d.partial)) {
         d.lines << line;
         if (*d.replyLine) (*d.replyLine)(line);
     }

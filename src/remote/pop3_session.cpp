@@ -20,6 +20,13 @@ void initCurlOnce() {
 
 }  // namespace
 
+int messageCountOfStat(const QByteArray &answer) {
+    const QList<QByteArray> parts = answer.split(' ');
+    bool ok = false;
+    const int count = answer.startsWith("+OK") && parts.size() >= 2 ? parts[1].toInt(&ok) : -1;
+    return ok && count >= 0 ? count : -1;
+}
+
 MailHeaders parseMailHeaders(const QByteArray &headerBlock) {
     // A line starting with a space or tab continues the one before (RFC 5322 folding).
     QByteArray text = headerBlock;
@@ -163,11 +170,8 @@ int Pop3Session::command(const QByteArray &line, QByteArray *multiLineBody) {
 
 int Pop3Session::stat(int *messageCount) {
     if (const int e = command("STAT", nullptr)) return e;
-    // "+OK <count> <octets>"
-    const QList<QByteArray> parts = lastAnswer_.split(' ');
-    bool ok = false;
-    const int count = parts.size() >= 2 ? parts[1].toInt(&ok) : 0;
-    if (!ok || count < 0) return kGarbled;
+    const int count = messageCountOfStat(lastAnswer_);
+    if (count < 0) return kGarbled;
     *messageCount = count;
     return 0;
 }

@@ -30,6 +30,9 @@ struct MailHeaders {
 };
 MailHeaders parseMailHeaders(const QByteArray &headerBlock);
 
+// The message count of a STAT answer ("+OK <count> <octets>"); -1 when the answer is not one.
+int messageCountOfStat(const QByteArray &answer);
+
 class Pop3Session {
 public:
     explicit Pop3Session(const Pop3Account &account);

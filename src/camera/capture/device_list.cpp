@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
 #include <fcntl.h>
@@ -12,12 +11,13 @@
 
 #include "camera/source_names.h"
 #include "platform/sound_inputs.h"
+#include "settings/value_list.h"
 
 namespace vc {
 
 QList<QPair<QString, QString>> parseSourcesList(const QString &text) {
     QList<QPair<QString, QString>> entries;
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    const QStringList lines = splitLines(text);
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
