@@ -99,7 +99,7 @@ void CommandServer::ServerClientRead(QTcpSocket *socket) {
     }
     if (c.delayed) return;  // a refusal is on its way; nothing more is read meanwhile
     const QString text = QString::fromUtf8(bytes);
-    if (!containsCode(text, authCode_())) {
+    if (!holdsCodeToken(text, authCode_())) {
         refuse(socket, c);
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Remote control by TCP: the server `Server` greets each client, and takes everything a
-// client sent at one moment as one command text. A text holding the authentication code is
-// answered with ProcCmd's reply, any other with "ERR 1: " and the login-failed text.
+// client sent at one moment as one command text. A text whose first token is the
+// authentication code (holdsCodeToken) is answered with ProcCmd's reply, any other with
+// "ERR 1: " and the login-failed text.
 //
 // Facing a network, it guards itself: a cap on clients in all and per peer address (extras
 // are closed at accept), a command text limit (a client sending more is closed), idle

@@ -9,6 +9,7 @@
 
 #include "remote/command_interpreter.h"
 #include "remote/command_server.h"
+#include "remote/every_code.h"
 #include "remote/fake_station.h"
 #include "remote/recording_sink.h"
 #include "settings/interface_texts.h"
@@ -191,6 +192,32 @@ TEST_F(CommandServerTest, WrongCodesWaitLongerAndLongerThenAGoodOneIsAnsweredAtO
     EXPECT_EQ(c.take(19), QByteArray("COMMAND OK: REPORT\n"));
     EXPECT_LT(t.elapsed(), 350);
     EXPECT_EQ(sink.lines.filter(texts.msg("log_remote_login_fail")).size(), 1) << "one line per peer per minute";
+}
+
+// The code is a password: a text that holds every 4-digit code commands nothing, however
+// the codes are laid out; the code in its place, the first token, still does.
+TEST_F(CommandServerTest, ATextHoldingEveryFourDigitCodeCommandsNothing) {
+    code = QStringLiteral("4711");
+    limits.maxCommandBytes = 64 * 1024;  // the whole text is read and judged
+    server.setLimits(limits);
+    ASSERT_TRUE(server.open(QString::number(freeTcpPort()), "127.0.0.1"));
+    for (const QString &text : {testing::everyFourDigitCodeAsOneString() + ";REC_START[0];",
+                                "REC_START[1];" + testing::everyFourDigitCodeAsTokens(),
+                                "x" + code + ";REC_START[2];", code + "0;REC_START[3];"}) {
+        Client c(server.port());
+        ASSERT_TRUE(c.connected());
+        c.take(greeting.size());
+        c.send(text.toUtf8());
+        EXPECT_TRUE(c.take(refusal().size()).startsWith(refusal())) << text.left(40).toStdString();
+        c.take(1 << 20, 300);  // a text that came in parts is refused part by part
+    }
+    EXPECT_TRUE(station.calls.isEmpty()) << station.calls.join(", ").toStdString();
+    Client c(server.port());
+    ASSERT_TRUE(c.connected());
+    c.take(greeting.size());
+    c.send((code + ";REC_START[2];").toUtf8());
+    EXPECT_EQ(c.take(26), QByteArray("COMMAND OK: REC_START[2]\n"));
+    EXPECT_EQ(station.calls, QStringList({"rec 2 <REMOTE>"}));
 }
 
 TEST(CommandServerPort, OnlyPortsOneTo65535) {
