@@ -19,6 +19,7 @@ namespace {
 constexpr int kTickIdleMs = 30000;   // between ticks while there is nothing to do
 constexpr int kTickEntryMs = 30000;  // while a tick runs (a slow disk), the timer looks in rarely
 constexpr int kTickExitMs = 1000;    // ticks follow one second apart
+constexpr qint64 kRoomEndsEpisodeSeconds = 60;  // a full-disk episode ends after this long with room
 
 const QString kAuto = QStringLiteral("RB_storage_auto");
 const QString kUser = QStringLiteral("RB_storage_user");
@@ -174,6 +175,7 @@ void StorageManager::spaceRead(const SpaceReading &space) {
         resumeHeldRecordings();
         return finishTick();
     }
+    lastFull_ = Clock::now();
 
     repeats_.report(QStringLiteral("msg_log_full"),
                     texts_.msg(QStringLiteral("msg_log_full")) + QStringLiteral(" [") +
@@ -235,6 +237,13 @@ void StorageManager::holdRecordings() {
 }
 
 void StorageManager::resumeHeldRecordings() {
+    // Room for a minute ends the episode: its repeats are summed up, and the next stop is
+    // told in full again.
+    if (lastFull_.isValid() && lastFull_.secsTo(Clock::now()) >= kRoomEndsEpisodeSeconds) {
+        repeats_.conditionEnded(kHeldKey);
+        repeats_.conditionEnded(kBackKey);
+        lastFull_ = QDateTime();
+    }
     if (!host_ || !host_->waitingForSpace()) return;
     const QVector<int> started = host_->ResumeAfterSpace();
     // A volume too small for its cameras stops and resumes them again and again: both

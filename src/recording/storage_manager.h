@@ -13,6 +13,7 @@
 // slow or hung volume never holds the main thread; the settings, the log, the Camera rows
 // and the recordings are read and changed on the main thread, before and after it. One
 // tick at a time: the next begins only after the last one's outcome is applied.
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -125,6 +126,7 @@ private:
     // and not taken as "the oldest recording" when choosing the volume to clean.
     QSet<QString> undeletable_;
     QSet<QString> leftOut_;  // disks already reported as left out
+    QDateTime lastFull_;     // the last tick that found the log volume full (Clock time)
     SerialWorker worker_;  // last: its jobs use the volume layer; answers go to T_Sys
 };
 

@@ -306,6 +306,26 @@ TEST_F(StorageFullVolume, AVolumeFilledToTheLastByteForTenSecondsKeepsEveryRecor
     expectARecordingPerCamera();
 }
 
+// Two fills more than a minute apart are two episodes, each told; the small volume's stops
+// and starts seconds apart above are one.
+TEST_F(StorageFullVolume, EpisodesAMinuteApartAreEachTold) {
+    disks.addDisk(QStringLiteral("/data/"), 2048, 2048);
+    startCameras(2, QStringLiteral("/data/VCLog/"));
+    FakeVolumes::Disk &disk = disks.disks[QStringLiteral("/data/")];
+    const qint64 ownUse = disk.otherUseMb;
+    auto fill = [&](int second) {
+        if (second == 10 || second == 100) disk.otherUseMb += disks.freeMb(QStringLiteral("/data/"));
+        if (second == 15 || second == 105) disk.otherUseMb = ownUse;
+    };
+
+    run(Stretch{120, 2, fill}, QStringLiteral("/data/"));
+
+    EXPECT_TRUE(disks.deletedWhileOpen.isEmpty());
+    EXPECT_LE(longestIdleWithRoom, 2);
+    EXPECT_EQ(countKey("log_rec_space_back"), 2);
+    expectARecordingPerCamera();
+}
+
 // The log volume goes away for 10 s (unplugged, unmounted) with recordings on it: its files
 // and their rows stay as they are, and the cameras record again within 2 s of its return.
 TEST_F(StorageFullVolume, AVolumeThatGoesAwayKeepsItsRecordingsAndRecordsAgainOnItsReturn) {
