@@ -128,6 +128,13 @@ public:
     QVector<int> held, resumed;
 };
 
+// Lines logged with a message whose text reads as its key and "|": how many have `key`.
+inline int countKey(const QStringList &lines, const char *key) {
+    int n = 0;
+    for (const QString &l : lines) n += l.startsWith(QLatin1String(key) + u'|');
+    return n;
+}
+
 // The storage manager built on a test core's seams.
 inline StorageManager::Seams seams(testing::TestCore &c) {
     return {c.folders, c.settings, c.texts, c.log, c.log, c.logFolder};

@@ -199,11 +199,7 @@ protected:
             EXPECT_GE(kept, 1) << "camera " << slot;
         }
     }
-    int countKey(const char *key) const {
-        int n = 0;
-        for (const QString &l : lines) n += l.startsWith(QLatin1String(key) + u'|');
-        return n;
-    }
+    int countKey(const char *key) const { return test::countKey(lines, key); }
 
     QTemporaryDir tmp;
     QDateTime now;

@@ -67,11 +67,7 @@ protected:
         return vc::testing::waitUntil([this] { return !storage.tickRunning(); });
     }
     int count(const QString &line) const { return int(lines.count(line)); }
-    int countKey(const char *key) const {
-        int n = 0;
-        for (const QString &l : lines) n += l.startsWith(QLatin1String(key) + u'|');
-        return n;
-    }
+    int countKey(const char *key) const { return test::countKey(lines, key); }
 
     QTemporaryDir tmp;
     QDateTime now;
