@@ -151,6 +151,7 @@ bool VolumeLayer::canWrite(const QString &folder) const {
 }
 
 bool VolumeLayer::fileExists(const QString &path) const { return QFileInfo::exists(path); }
+qint64 VolumeLayer::fileSize(const QString &path) const { return QFileInfo(path).size(); }
 bool VolumeLayer::removeFile(const QString &path) { return QFile::remove(path); }
 bool VolumeLayer::folderExists(const QString &path) const { return QFileInfo(path).isDir(); }
 bool VolumeLayer::makeFolder(const QString &path) { return QDir().mkpath(path); }

@@ -34,6 +34,7 @@ public:
 
     // File services, on the real file system unless a test layer says otherwise.
     virtual bool fileExists(const QString &path) const;
+    virtual qint64 fileSize(const QString &path) const;  // bytes; 0 when not there
     virtual bool removeFile(const QString &path);
     virtual bool folderExists(const QString &path) const;
     virtual bool makeFolder(const QString &path);  // with all missing parents

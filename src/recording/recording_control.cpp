@@ -1,6 +1,7 @@
 #include "recording/recording_control.h"
 
 #include <QDir>
+#include <algorithm>
 
 #include "camera/event_name.h"
 #include "core/event_sink.h"
@@ -45,6 +46,7 @@ RecordingControl::RecordingControl(CameraSlots &cameras, const LogFolder &logFol
         connect(&V, &CaptureControl::OnCaptureEnd, this,
                 [this, n](CaptureEndReason reason, const QString &message) { V0CaptureEnd(n, reason, message); });
         connect(&V, &CaptureControl::fileOpened, this, [this, n](const QString &file) { fileOpened(n, file); });
+        connect(&V, &CaptureControl::fileCompleted, this, [this, n](const QString &file) { fileClosed(n, file); });
         connect(&V, &CaptureControl::signalRestored, this, [this, n] { signalRestored(n); });
     }
 }
@@ -63,6 +65,8 @@ bool RecordingControl::StartRecording(int n) {
     const QString number = QString::number(n);
     const QString failKey = QStringLiteral("rec-fail/") + number;
     resume_[n].reset();
+    resumeOnSpace_[n].reset();
+    cutByWriteError_[n].reset();
     // A capture that ended by itself is stopped: resuming it would write nothing.
     if (!V.IsCapturing() && !slots_.PrepareCapture(n)) {
         repeats_.report(failKey, texts_.msg(QStringLiteral("log_rec_fail")) + number, grade::Alarm);
@@ -84,6 +88,7 @@ bool RecordingControl::StartRecording(int n) {
 }
 
 void RecordingControl::fileOpened(int n, const QString &file) {
+    open_[n].append(file);
     if (!awaitingRow_[n].removeOne(file)) return;  // the holding file, or a row written already
     rowed_[n] = file;
     events_.AlarmLog(QString::number(n), QStringLiteral("M"), file);
@@ -99,8 +104,12 @@ void RecordingControl::recordedAsPlanned(int n) {
     for (CaptureEndReason reason : kEndReasons) repeats_.conditionEnded(endKey(n, reason));
 }
 
+void RecordingControl::fileClosed(int n, const QString &file) { open_[n].removeOne(file); }
+
 void RecordingControl::StopRecording(int n) {
     resume_[n].reset();
+    resumeOnSpace_[n].reset();
+    cutByWriteError_[n].reset();
     recordedAsPlanned(n);
     CaptureControl &V = slots_.slot(n).V;
     V.setCapFilename(slots_.holdingFile(n));
@@ -113,6 +122,8 @@ void RecordingControl::P_rec0Click(int n) {
     const QString suffix = s.pendingLogSuffix;
     s.pendingLogSuffix.clear();  // every call consumes it, whatever happens below
     resume_[n].reset();          // the operator's choice wins over a pending resume
+    resumeOnSpace_[n].reset();
+    cutByWriteError_[n].reset();
     if (!s.V.Connected()) {
         s.T_arm.stop();
         s.setRecording(false);
@@ -168,8 +179,11 @@ void RecordingControl::V0CaptureEnd(int n, CaptureEndReason reason, const QStrin
     if (!detail.isEmpty()) text += QStringLiteral(" <") + detail + u'>';
     repeats_.report(endKey(n, reason), text, level);
 
-    if (s.recording() && sourceWentAway(reason))
-        resume_[n] = s.isMotionRecording() ? RecordingKind::Motion : RecordingKind::Manual;
+    const RecordingKind kind = s.isMotionRecording() ? RecordingKind::Motion : RecordingKind::Manual;
+    if (s.recording() && sourceWentAway(reason)) resume_[n] = kind;
+    // The storage manager starts it again as soon as the volume has room.
+    if (s.recording() && reason == CaptureEndReason::DiskFull) resumeOnSpace_[n] = kind;
+    if (s.recording() && reason == CaptureEndReason::WriteError) cutByWriteError_[n] = kind;
     s.setRecording(false);
     awaitingRow_[n].clear();  // a file not created by now never will be by this capture
     // Set up again at once, paused: the pre-event seconds are kept again and the next start
@@ -182,12 +196,55 @@ void RecordingControl::signalRestored(int n) {
     if (!resume_[n]) return;
     const RecordingKind kind = *resume_[n];
     resume_[n].reset();
+    if (restart(n, kind))
+        events_.Log(texts_.msg(QStringLiteral("log_rec_resumed")) + QString::number(n), grade::Plain);
+}
+
+bool RecordingControl::restart(int n, RecordingKind kind) {
     CameraSlot &s = slots_.slot(n);
-    // A motion episode that ended while the camera was away has nothing left to record.
-    if (s.recording() || (kind == RecordingKind::Motion && !s.T_R.isActive())) return;
-    if (!StartRecording(n)) return;
+    // A motion episode that ended meanwhile has nothing left to record.
+    if (s.recording() || (kind == RecordingKind::Motion && !s.T_R.isActive())) return false;
+    if (!StartRecording(n)) return false;
     s.setRecording(true, kind);
-    events_.Log(texts_.msg(QStringLiteral("log_rec_resumed")) + QString::number(n), grade::Plain);
+    return true;
+}
+
+QStringList RecordingControl::openFiles() const {
+    QStringList files;
+    for (const QStringList &slotFiles : open_) files += slotFiles;
+    return files;
+}
+
+bool RecordingControl::HoldForSpace(int n) {
+    CameraSlot &s = slots_.slot(n);
+    if (!s.recording()) {
+        // A write error while the volume is full or gone (unplugged, unmounted) was that
+        // volume's doing: the recording waits for it like the others. A write error on a
+        // volume with room is not retried here, or it would fail again every second.
+        if (cutByWriteError_[n]) resumeOnSpace_[n] = cutByWriteError_[n];
+        cutByWriteError_[n].reset();
+        return false;
+    }
+    const RecordingKind kind = s.isMotionRecording() ? RecordingKind::Motion : RecordingKind::Manual;
+    StopRecording(n);
+    s.setRecording(false);
+    resumeOnSpace_[n] = kind;
+    return true;
+}
+
+bool RecordingControl::waitingForSpace() const {
+    return std::any_of(resumeOnSpace_.begin(), resumeOnSpace_.end(), [](const auto &kind) { return kind.has_value(); });
+}
+
+QVector<int> RecordingControl::ResumeAfterSpace() {
+    QVector<int> started;
+    for (int n = 0; n < CameraSlots::kCount; ++n) {
+        if (!resumeOnSpace_[n]) continue;
+        const RecordingKind kind = *resumeOnSpace_[n];
+        resumeOnSpace_[n].reset();
+        if (restart(n, kind)) started.append(n);
+    }
+    return started;
 }
 
 }  // namespace vc

@@ -7,7 +7,9 @@
 // the log, repeats collapsed until a recording of the camera runs to its planned end, and
 // is set up again at once (paused) and by the next start, whoever asks for it. A recording
 // that ended because its camera stopped delivering pictures starts again when the pictures
-// come back. A Camera row names only a file the capture has created.
+// come back; one that ended on a full disk, or that the storage manager held for want of
+// room, starts again when the storage manager finds room. A Camera row names only a file the
+// capture has created.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -52,12 +54,19 @@ public:
     QString CapFilename(int n) const override;
     qint64 GetCapFileSize(int n) const override;
     void StartRecording(int n, const QString &logFolder) override;
+    QStringList openFiles() const override;
+    bool HoldForSpace(int n) override;
+    bool waitingForSpace() const override;
+    QVector<int> ResumeAfterSpace() override;
 
     // "video/V<n>_YYMMDD_HHMMSS.avi" under the log folder, for a start at `when`.
     QString recordingFile(int n, const QDateTime &when) const;
 
 private:
     void fileOpened(int n, const QString &file);
+    void fileClosed(int n, const QString &file);
+    // Starts a recording that waited (for its source or for room) as the kind it was.
+    bool restart(int n, RecordingKind kind);
     void recordedAsPlanned(int n);
     void signalRestored(int n);
     static QString endKey(int n, CaptureEndReason reason);
@@ -74,6 +83,12 @@ private:
     std::array<QStringList, CameraSlots::kCount> awaitingRow_;
     std::array<QString, CameraSlots::kCount> rowed_;
     std::array<std::optional<RecordingKind>, CameraSlots::kCount> resume_;
+    // Recordings stopped or ended for want of room, to start again when there is some.
+    std::array<std::optional<RecordingKind>, CameraSlots::kCount> resumeOnSpace_;
+    // Recordings a write error ended, waiting to learn whether their volume was full or gone.
+    std::array<std::optional<RecordingKind>, CameraSlots::kCount> cutByWriteError_;
+    // Files each capture created and has not closed yet.
+    std::array<QStringList, CameraSlots::kCount> open_;
     std::array<bool, CameraSlots::kCount> ended_{};
 };
 

@@ -3,6 +3,8 @@
 // file each one writes, and a way to move a running recording onto a new file. The
 // recording control implements it; the storage manager never touches captures itself.
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 namespace vc {
 
@@ -32,6 +34,20 @@ public:
     // written so far (it stays a complete, playable recording). Returns at once; it must
     // not wait for the capture on the main thread.
     virtual void StartRecording(int slot, const QString &logFolder) = 0;
+
+    // Recording files the captures have created and not closed yet, full paths: they must
+    // not be deleted, whichever camera writes them.
+    virtual QStringList openFiles() const = 0;
+    // The log volume is full (or gone) and nothing closed is left to delete: the slot's
+    // recording stops, its file closed complete, and is remembered to start again at
+    // ResumeAfterSpace; a recording a write error ended meanwhile is remembered too. True
+    // when a running recording was stopped.
+    virtual bool HoldForSpace(int slot) = 0;
+    // Whether a recording waits for room: held, or ended by the capture on a full disk.
+    virtual bool waitingForSpace() const = 0;
+    // The log volume has room again: every recording that waits for it starts again, as the
+    // same kind. Returns the slots started (none may be left when the operator stopped them).
+    virtual QVector<int> ResumeAfterSpace() = 0;
 };
 
 }  // namespace vc

@@ -19,12 +19,15 @@ namespace {
 constexpr int kTickIdleMs = 30000;   // between ticks while there is nothing to do
 constexpr int kTickEntryMs = 30000;  // while a tick runs (a slow disk), the timer looks in rarely
 constexpr int kTickExitMs = 1000;    // ticks follow one second apart
+constexpr qint64 kRoomEndsEpisodeSeconds = 60;  // a full-disk episode ends after this long with room
 
 const QString kAuto = QStringLiteral("RB_storage_auto");
 const QString kUser = QStringLiteral("RB_storage_user");
 const QString kUserFolder = QStringLiteral("E_storage_user");
 const QString kLastLog = QStringLiteral("SYS_last_log");
 const QString kLeftOut = QStringLiteral("log_volume_left_out");
+const QString kHeldKey = QStringLiteral("log_rec_held_full");
+const QString kBackKey = QStringLiteral("log_rec_space_back");
 
 // The date in a recording file name "V<n>_YYMMDD_HHMMSS.avi": the six characters after the
 // first "_". A name without one (the holding file "~V<n>.avi") has no date.
@@ -139,7 +142,10 @@ QString StorageManager::pickLogFolder() {
     }
     for (const QString &root : volumes_.volumes()) {
         const QString folder = logFolderOn(root);
-        if (folder.isEmpty() || volumes_.freeBytes(root) < StorageLimits::kStartupMinBytes) continue;
+        // A small volume qualifies once it has more than it keeps free.
+        const qint64 minBytes =
+            qMin(StorageLimits::kStartupMinBytes, (keptFreeMb(volumes_, root) + 1) * kBytesPerMb);
+        if (folder.isEmpty() || volumes_.freeBytes(root) < minBytes) continue;
         makeLogFolder(folder);
         events_.Log(texts_.msg(QStringLiteral("log_folder_setup")) + folderForSentence(folder) + u'.',
                  grade::Plain);
@@ -166,8 +172,10 @@ void StorageManager::spaceRead(const SpaceReading &space) {
     if (!space.full()) {
         for (const char *key : {"msg_log_full", "msg_log_searching", "msg_log_cleancurrent"})
             repeats_.conditionEnded(QLatin1String(key));
+        resumeHeldRecordings();
         return finishTick();
     }
+    lastFull_ = Clock::now();
 
     repeats_.report(QStringLiteral("msg_log_full"),
                     texts_.msg(QStringLiteral("msg_log_full")) + QStringLiteral(" [") +
@@ -180,7 +188,8 @@ void StorageManager::spaceRead(const SpaceReading &space) {
     in.userMode = settings_.flag(kUser);
     if (!in.autoMode && !in.userMode) return finishTick();
     in.space = space;
-    in.rowLimit = rowLimit();
+    in.openFiles = openFiles();
+    in.rowLimit = rowLimit(int(in.openFiles.size()));
     in.rows = rows_.oldestCameraRows(in.rowLimit);
     in.undeletable = undeletable_;
     in.filesPerTick = filesPerTick_;
@@ -194,13 +203,58 @@ void StorageManager::spaceRead(const SpaceReading &space) {
                 });
 }
 
-int StorageManager::rowLimit() const {
-    // Enough rows to get past every file known to refuse deletion and still fill a batch.
-    return int(undeletable_.size()) + filesPerTick_ + 1;
+int StorageManager::rowLimit(int openFiles) const {
+    // Enough rows to get past every file known to refuse deletion and every file being
+    // written, and still fill a batch.
+    return int(undeletable_.size()) + openFiles + filesPerTick_ + 1;
+}
+
+QSet<QString> StorageManager::openFiles() const {
+    QSet<QString> files;
+    if (!host_) return files;
+    for (const QString &file : host_->openFiles()) files.insert(file);
+    // A recording's next file may be created while the pass runs: it counts as open already.
+    for (int slot = 0; slot < RecordingHost::kSlots; ++slot)
+        if (host_->recordingOf(slot) != RecordingHost::Recording::None) files.insert(host_->CapFilename(slot));
+    return files;
+}
+
+QString StorageManager::cameraList(const QVector<int> &cameras) {
+    QStringList numbers;
+    for (int slot : cameras) numbers.append(QString::number(slot));
+    return numbers.join(QStringLiteral(", "));
+}
+
+void StorageManager::holdRecordings() {
+    if (!host_) return;
+    QVector<int> held;
+    for (int slot = 0; slot < RecordingHost::kSlots; ++slot)
+        if (host_->HoldForSpace(slot)) held.append(slot);
+    if (held.isEmpty()) return;
+    // A camera that starts again on the full disk (a motion alarm) is stopped again by a later
+    // tick: one line while the disk stays full.
+    repeats_.report(kHeldKey, texts_.msg(kHeldKey) + cameraList(held), grade::Alarm);
+}
+
+void StorageManager::resumeHeldRecordings() {
+    // Room for a minute ends the episode: its repeats are summed up, and the next stop is
+    // told in full again.
+    if (lastFull_.isValid() && lastFull_.secsTo(Clock::now()) >= kRoomEndsEpisodeSeconds) {
+        repeats_.conditionEnded(kHeldKey);
+        repeats_.conditionEnded(kBackKey);
+        lastFull_ = QDateTime();
+    }
+    if (!host_ || !host_->waitingForSpace()) return;
+    const QVector<int> started = host_->ResumeAfterSpace();
+    // A volume too small for its cameras stops and resumes them again and again: both
+    // lines are said once, then summarised, like the full volume's own line.
+    if (!started.isEmpty())
+        repeats_.report(kBackKey, texts_.msg(kBackKey) + cameraList(started), grade::Plain);
 }
 
 void StorageManager::applyPass(const StoragePassResult &pass) {
     undeletable_ = pass.undeletable;
+    if (pass.holdRecordings) holdRecordings();
     for (const StorageStep &step : pass.steps) {
         switch (step.kind) {
         case StorageStep::Kind::Line:

@@ -5,10 +5,15 @@
 // splits running manual recordings daily or by size and queues finished size-split files
 // for the mirror.
 //
+// A file a capture has open is never deleted. When the log volume stays full with nothing
+// closed left to delete, the running recordings stop (files complete) and start again at
+// the first tick that finds room, each told in one line.
+//
 // A tick's disk work (free space, deletions, new folders) runs on the storage worker, so a
 // slow or hung volume never holds the main thread; the settings, the log, the Camera rows
 // and the recordings are read and changed on the main thread, before and after it. One
 // tick at a time: the next begins only after the last one's outcome is applied.
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -89,7 +94,14 @@ private:
     void spaceRead(const SpaceReading &space);
     void applyPass(const StoragePassResult &pass);
     void finishTick();
-    int rowLimit() const;
+    int rowLimit(int openFiles) const;
+    // The files the captures have open now: the pass never deletes one.
+    QSet<QString> openFiles() const;
+    // Nothing closed is left to delete on the full log volume: every running recording
+    // stops with its file complete, to start again once the volume has room.
+    void holdRecordings();
+    void resumeHeldRecordings();
+    static QString cameraList(const QVector<int> &cameras);
     void continueManualRecordings();
 
     void splitRecordings();
@@ -114,6 +126,7 @@ private:
     // and not taken as "the oldest recording" when choosing the volume to clean.
     QSet<QString> undeletable_;
     QSet<QString> leftOut_;  // disks already reported as left out
+    QDateTime lastFull_;     // the last tick that found the log volume full (Clock time)
     SerialWorker worker_;  // last: its jobs use the volume layer; answers go to T_Sys
 };
 

@@ -11,11 +11,6 @@
 namespace vc {
 namespace {
 
-qint64 thresholdOf(const VolumeLayer &volumes, const QString &logVolume) {
-    const bool system = !logVolume.isEmpty() && logVolume == volumes.systemVolume();
-    return system ? StorageLimits::kSystemFullMb : StorageLimits::kFullMb;
-}
-
 qint64 freeMbOrZero(const VolumeLayer &volumes, const QString &volume) {
     return volume.isEmpty() ? 0 : qMax<qint64>(0, volumes.freeMb(volume));
 }
@@ -30,6 +25,9 @@ public:
     StoragePassResult run() {
         if (in_.autoMode) moveToNextVolume();
         if (in_.userMode) cleanUserFolder();
+        // Nothing closed was left to delete and no other volume took over: only the files
+        // being written hold the room, and they must not be deleted.
+        result_.holdRecordings = !moved_ && !freed_ && freeMbOrZero(volumes_, in_.space.logVolume) <= in_.space.thresholdMb;
         return result_;
     }
 
@@ -55,6 +53,12 @@ private:
     bool batchSpent(int deletions) const {
         return deletions >= in_.filesPerTick || clock_.elapsed() >= in_.budgetMs;
     }
+    // A row whose file must stay as it is, without a word: a capture writes it, or its
+    // volume is not there (unplugged or unmounted: the file and its row come back with it).
+    bool leftAsIs(const CameraRow &row) const {
+        if (in_.openFiles.contains(row.file)) return true;
+        return !volumes_.exists(volumes_.volumeOf(row.file));
+    }
 
     void moveToNextVolume() {
         const QString &logVolume = in_.space.logVolume;
@@ -69,7 +73,7 @@ private:
                 continue;
             }
             const qint64 freeMb = volumes_.freeMb(root);
-            if (freeMb <= threshold) continue;
+            if (freeMb <= (root == logVolume ? threshold : keptFreeMb(volumes_, root))) continue;
             makeLogFolder(folder);
             line("msg_log_found", root, grade::Trace);
             target = root;
@@ -93,6 +97,7 @@ private:
         line("log_logdisk_free", groupedMb(lastFreeMb) + QStringLiteral(" Mb."), grade::Plain);
         makeLogFolder(folder);
         result_.steps.append({StorageStep::Kind::MoveLogFolder, QString(), folder, 0, 0});
+        moved_ = true;
     }
 
     AutoClean cleanOldestVolume() {
@@ -105,22 +110,27 @@ private:
             return result;
         }
         // The volume to clean is that of the oldest recording, passing over files known to
-        // refuse deletion: one stuck file must not pin the rotation to its volume for ever.
+        // refuse deletion (one stuck file must not pin the rotation to its volume for ever)
+        // and files left as they are.
         const CameraRow *oldest = &rows.first();
         for (const CameraRow &row : rows)
-            if (!result_.undeletable.contains(row.file)) {
+            if (!result_.undeletable.contains(row.file) && !leftAsIs(row)) {
                 oldest = &row;
                 break;
             }
         result.volume = volumes_.volumeOf(oldest->file);
+        // Room that deleting cannot make (another program filled the disk) is waited for:
+        // the recordings stay, and the running ones stop until space comes back.
+        if (result.volume == logVolume && !deletingCanMakeRoom(rows, logVolume, threshold)) return result;
 
         qint64 freeMb = 0;
         int deletions = 0;
         for (const CameraRow &row : rows) {
-            if (freeMb > threshold + StorageLimits::kCleanMarginMb) {
+            if (freeMb > threshold + in_.space.cleanMarginMb) {
                 result.done = true;
                 return result;
             }
+            if (leftAsIs(row)) continue;
             // A file known to refuse deletion is passed over: tried again quietly, without
             // ending the walk or taking room in the batch.
             const bool known = result_.undeletable.contains(row.file);
@@ -147,9 +157,12 @@ private:
         // Deleting cannot make room on a volume that is not there; it would only empty the
         // other disks.
         if (!volumes_.exists(logVolume)) return;
+        const QVector<CameraRow> rows = oldestRows();
+        if (!deletingCanMakeRoom(rows, logVolume, in_.space.thresholdMb)) return;
         int deletions = 0;
-        for (const CameraRow &row : oldestRows()) {
-            if (volumes_.freeMb(logVolume) > in_.space.thresholdMb + StorageLimits::kCleanMarginMb) return;
+        for (const CameraRow &row : rows) {
+            if (volumes_.freeMb(logVolume) > in_.space.thresholdMb + in_.space.cleanMarginMb) return;
+            if (leftAsIs(row)) continue;
             if (!result_.undeletable.contains(row.file)) {
                 if (batchSpent(deletions)) return;
                 ++deletions;
@@ -157,6 +170,20 @@ private:
             }
             deleteRecording(row);
         }
+    }
+
+    // Whether deleting every closed recording of `volume` among `rows` (those refusing
+    // deletion so far included) would lift its free space above `thresholdMb`. Assumed when
+    // the rows do not reach the newest recording.
+    bool deletingCanMakeRoom(const QVector<CameraRow> &rows, const QString &volume, qint64 thresholdMb) const {
+        const qint64 needed = (thresholdMb + 1) * kBytesPerMb;
+        qint64 bytes = qMax<qint64>(0, volumes_.freeBytes(volume));
+        for (const CameraRow &row : rows) {
+            if (bytes >= needed) return true;
+            if (!isStationEventFile(row.file) || leftAsIs(row) || volumes_.volumeOf(row.file) != volume) continue;
+            bytes += volumes_.fileSize(row.file);
+        }
+        return bytes >= needed || in_.rows.size() >= in_.rowLimit;
     }
 
     // The oldest rows not deleted earlier in this pass.
@@ -175,15 +202,18 @@ private:
     }
 
     bool deleteRecording(const CameraRow &row) {
-        if (!isStationEventFile(row.file)) return false;
-        if (volumes_.fileExists(row.file) && !volumes_.removeFile(row.file)) {
-            // The row stays. It is passed over for the rest of this tick (each tick walks
-            // the rows once) and reported only the first time.
-            if (!result_.undeletable.contains(row.file)) {
-                result_.undeletable.insert(row.file);
-                line("msg_log_del_fail", row.file, grade::Alarm);
+        if (!isStationEventFile(row.file) || leftAsIs(row)) return false;
+        if (volumes_.fileExists(row.file)) {
+            if (!volumes_.removeFile(row.file)) {
+                // The row stays. It is passed over for the rest of this tick (each tick walks
+                // the rows once) and reported only the first time.
+                if (!result_.undeletable.contains(row.file)) {
+                    result_.undeletable.insert(row.file);
+                    line("msg_log_del_fail", row.file, grade::Alarm);
+                }
+                return false;
             }
-            return false;
+            freed_ = true;
         }
         result_.undeletable.remove(row.file);
         removed_.insert(row.id);
@@ -195,16 +225,33 @@ private:
     const StoragePassInput &in_;
     QElapsedTimer clock_;
     QSet<qint64> removed_;
+    bool moved_ = false;  // the log folder moves to another volume
+    bool freed_ = false;  // a file was deleted
     StoragePassResult result_;
 };
 
 }  // namespace
 
+qint64 keptFreeMb(const VolumeLayer &volumes, const QString &volume) {
+    const bool system = !volume.isEmpty() && volume == volumes.systemVolume();
+    const qint64 fixed = system ? StorageLimits::kSystemFullMb : StorageLimits::kFullMb;
+    const qint64 totalMb = volume.isEmpty() ? -1 : volumes.totalMb(volume);
+    if (totalMb < 0) return fixed;
+    return qMax(StorageLimits::kKeptFreeFloorMb, qMin(fixed, totalMb / StorageLimits::kKeptFreeShare));
+}
+
+qint64 cleanMarginMb(const VolumeLayer &volumes, const QString &volume) {
+    const qint64 totalMb = volume.isEmpty() ? -1 : volumes.totalMb(volume);
+    if (totalMb < 0) return StorageLimits::kCleanMarginMb;
+    return qMin(StorageLimits::kCleanMarginMb, totalMb / StorageLimits::kCleanMarginShare);
+}
+
 SpaceReading readSpace(const VolumeLayer &volumes, const QString &logFolder) {
     SpaceReading r;
     r.logVolume = volumes.volumeOf(logFolder);
     r.freeMb = freeMbOrZero(volumes, r.logVolume);
-    r.thresholdMb = thresholdOf(volumes, r.logVolume);
+    r.thresholdMb = keptFreeMb(volumes, r.logVolume);
+    r.cleanMarginMb = cleanMarginMb(volumes, r.logVolume);
     return r;
 }
 

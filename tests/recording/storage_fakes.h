@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QVector>
+#include <algorithm>
 #include <array>
 
 #include "platform/clock.h"
@@ -51,6 +52,7 @@ public:
         return true;
     }
     bool fileExists(const QString &path) const override { return files.contains(path); }
+    qint64 fileSize(const QString &path) const override { return files.value(path) * kBytesPerMb; }
     bool removeFile(const QString &path) override {
         if (stuck.contains(path)) return false;
         return files.remove(path) > 0;
@@ -96,10 +98,42 @@ public:
                            QStringLiteral(".avi");
         cams[slot].bytes = 0;
     }
+    QStringList openFiles() const override { return open; }
+    bool HoldForSpace(int slot) override {
+        if (cams[slot].recording == Recording::None) return false;
+        held.append(slot);
+        waiting[slot] = cams[slot].recording;
+        cams[slot].recording = Recording::None;
+        return true;
+    }
+    bool waitingForSpace() const override {
+        return std::any_of(waiting.begin(), waiting.end(), [](Recording r) { return r != Recording::None; });
+    }
+    QVector<int> ResumeAfterSpace() override {
+        QVector<int> started;
+        for (int slot = 0; slot < kSlots; ++slot) {
+            if (waiting[slot] == Recording::None) continue;
+            cams[slot].recording = waiting[slot];
+            waiting[slot] = Recording::None;
+            started.append(slot);
+        }
+        resumed += started;
+        return started;
+    }
 
     std::array<Slot, kSlots> cams{};
     QVector<Start> starts;
+    QStringList open;  // what openFiles() answers
+    std::array<Recording, kSlots> waiting{};
+    QVector<int> held, resumed;
 };
+
+// Lines logged with a message whose text reads as its key and "|": how many have `key`.
+inline int countKey(const QStringList &lines, const char *key) {
+    int n = 0;
+    for (const QString &l : lines) n += l.startsWith(QLatin1String(key) + u'|');
+    return n;
+}
 
 // The storage manager built on a test core's seams.
 inline StorageManager::Seams seams(testing::TestCore &c) {

@@ -67,11 +67,7 @@ protected:
         return vc::testing::waitUntil([this] { return !storage.tickRunning(); });
     }
     int count(const QString &line) const { return int(lines.count(line)); }
-    int countKey(const char *key) const {
-        int n = 0;
-        for (const QString &l : lines) n += l.startsWith(QLatin1String(key) + u'|');
-        return n;
-    }
+    int countKey(const char *key) const { return test::countKey(lines, key); }
 
     QTemporaryDir tmp;
     QDateTime now;
@@ -276,7 +272,8 @@ TEST_F(StorageTest, UserModeWithItsVolumeGoneDeletesNothing) {
 
 TEST_F(StorageTest, UndeletableFileIsPassedOverAndReportedOnce) {
     userMode();
-    disks.addDisk(QStringLiteral("/e/"), 500);
+    // Deleting both files would make room (600 + 200 MB free): the deletions are worth trying.
+    disks.addDisk(QStringLiteral("/e/"), 600);
     ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
     const QString stuck = QStringLiteral("/e/VCLog/video/V0_1.avi");
     addRecording(stuck, 100);
@@ -299,7 +296,8 @@ TEST_F(StorageTest, UndeletableFileIsPassedOverAndReportedOnce) {
 // stills are ever deleted, whatever a row names.
 TEST_F(StorageTest, RowsNamingOtherFilesAreNeverDeleted) {
     userMode();
-    disks.addDisk(QStringLiteral("/e/"), 500);
+    // Deleting the station's own file makes room (700 + 100 MB free): it is worth deleting.
+    disks.addDisk(QStringLiteral("/e/"), 700);
     ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
     const QStringList foreign = {QStringLiteral("/e/etc/passwd"),
                                  QStringLiteral("/e/VCLog/video/../../etc/video/V1_1.avi"),

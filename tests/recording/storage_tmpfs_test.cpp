@@ -1,5 +1,5 @@
 // The storage manager on real small disks: tmpfs mounts named through VIGILCORE_VOLUMES.
-// tmpfs takes memory only for what is written, so a disk of 760 MB costs a few files.
+// tmpfs takes memory only for what is written. A disk of 100 MB keeps 50 MB free.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -72,8 +72,8 @@ protected:
 };
 
 TEST_F(StorageOnTmpfs, FullDiskMovesOnToTheNextDiskWithRoom) {
-    const QString a = disk(760), b = disk(800);
-    record(a + "VCLog/video/V0_060102_085000.avi", 20);  // 740 MB left: full
+    const QString a = disk(100), b = disk(200);
+    record(a + "VCLog/video/V0_060102_085000.avi", 60);  // under 40 MB left: full
     auto layer = volumes();
     StorageManager storage(seams(ctx), *layer, &host);
     ctx.logFolder.set(a + "VCLog/");
@@ -89,15 +89,15 @@ TEST_F(StorageOnTmpfs, FullDiskMovesOnToTheNextDiskWithRoom) {
 }
 
 TEST_F(StorageOnTmpfs, EveryDiskFullEmptiesTheDiskOfTheOldestRecordingsAndMovesThere) {
-    const QString a = disk(760), b = disk(770);
+    const QString a = disk(100), b = disk(110);
     const QString old1 = b + "VCLog/video/V0_060101_080000.avi";
     const QString old2 = b + "VCLog/frame/V0_060101_080001.jpg";
     const QString onA = a + "VCLog/video/V0_060101_090000.avi";
     const QString newer = b + "VCLog/video/V0_060101_100000.avi";
     record(old1, 10);
     record(old2, 10);
-    record(onA, 20);
-    record(newer, 10);  // b: 740 MB left, a: 740 MB left; both full
+    record(onA, 55);
+    record(newer, 45);  // b: under 45 MB left, a: under 45 MB left; both full
     auto layer = volumes();
     StorageManager storage(seams(ctx), *layer, &host);
     ctx.logFolder.set(a + "VCLog/");

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,10 @@ struct LoggedLine {
 class StationFixture {
 public:
     // `sources`: one synthetic camera per entry, its value the options after "synthetic:".
-    explicit StationFixture(const QStringList &sources = {}) {
+    // `prepare` runs on the empty program folder first (a test mounts a small disk there).
+    explicit StationFixture(const QStringList &sources = {},
+                            const std::function<void(const QString &)> &prepare = {}) {
+        if (prepare) prepare(dir.path());
         QDir().mkpath(dir.filePath("Profile"));
         // Recordings stay inside the test's folder, whatever disks the machine has.
         qputenv("VIGILCORE_VOLUMES", dir.path().toUtf8());

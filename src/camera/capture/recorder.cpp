@@ -77,7 +77,10 @@ void Recorder::stop() {
     setUp_ = running_ = false;
     preBuffer_.clear();
     avcodec_parameters_free(&bufferedPar_);
-    encoder_.close();
+    // A write that fails inside the encoder's drain (a full disk) stops the recorder from
+    // the encoder's own callback: the encoder is closed once it has returned.
+    if (encoding_) encoderCloseDue_ = true;
+    else encoder_.close();
     audioEncoder_.reset();
     replayDecoder_.close();
 }
@@ -235,8 +238,14 @@ bool Recorder::writeVideoPacket(AVPacket *packet, int64_t timeUs) {
 
 bool Recorder::encodeAndWrite(const AVFrame *picture, int64_t timeUs, bool key) {
     if (!ensureEncoder(picture, fps_)) return false;
+    encoding_ = true;
     const bool ok = encoder_.encode(picture, encodedPts_++, key,
                                     [&](AVPacket *p) { return writeVideoPacket(p, timeUs); });
+    encoding_ = false;
+    if (encoderCloseDue_) {
+        encoderCloseDue_ = false;
+        encoder_.close();
+    }
     if (!ok && setUp_) fail(CaptureEndReason::EncoderError, QStringLiteral("encoding failed: ") + file_);
     return ok;
 }

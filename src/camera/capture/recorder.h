@@ -94,6 +94,8 @@ private:
     AviWriter writer_;
     int64_t closedBytes_ = 0;
     VideoEncoder encoder_;
+    bool encoding_ = false;         // inside encoder_.encode: its packet sink is running
+    bool encoderCloseDue_ = false;  // stopped meanwhile: close the encoder once it returns
     FrameDecoder replayDecoder_;
     FramePtr replayFrame_;
     PreEventBuffer preBuffer_;
