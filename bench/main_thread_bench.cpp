@@ -5,10 +5,16 @@
 // hardest case: 16 alarms in the same tenth of a second) or with --stagger spread over the
 // cycle, so with a record length of 2 s every cycle is a new alarm: an alarm line, a still
 // with its Camera row, a recording with its row. The station's main-thread watchdog
-// (100 ms) measures every stretch of the main thread, the event log times every SQLite
-// write.
+// (100 ms) measures every stretch of the main thread, the event log times every row it hands
+// to its writer thread.
+//
+// With --hold-log S another connection (a backup, an sqlite3 shell) holds a write transaction
+// on Log.db for S seconds from the fifth second of the run; --queue-limit N makes the event
+// log's queue spill to its journal after N rows. At the end every line shown must be in the
+// System table, in the order shown.
 //
 //   build/bench/main_thread_bench [--seconds 120] [--cameras 16] [--stagger]
+//                                 [--hold-log 30] [--queue-limit 4096]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +29,7 @@
 #include <cstring>
 #include <thread>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "camera/camera_slots.h"
@@ -39,6 +46,8 @@ struct Options {
     int seconds = 120;
     int cameras = 16;
     bool stagger = false;
+    int holdLogSeconds = 0;
+    int queueLimit = vc::EventLog::kQueueLimit;
 };
 
 Options parse(int argc, char **argv) {
@@ -48,6 +57,8 @@ Options parse(int argc, char **argv) {
         if (std::strcmp(argv[i], "--stagger") == 0) o.stagger = true;
         if (valued && std::strcmp(argv[i], "--seconds") == 0) o.seconds = std::max(1, std::atoi(argv[++i]));
         if (valued && std::strcmp(argv[i], "--cameras") == 0) o.cameras = std::clamp(std::atoi(argv[++i]), 1, 16);
+        if (valued && std::strcmp(argv[i], "--hold-log") == 0) o.holdLogSeconds = std::max(0, std::atoi(argv[++i]));
+        if (valued && std::strcmp(argv[i], "--queue-limit") == 0) o.queueLimit = std::max(1, std::atoi(argv[++i]));
     }
     return o;
 }
@@ -102,6 +113,48 @@ void driveMotion(const QTemporaryDir &home, int cameras, bool stagger, std::stop
     for (int n = 0; n < cameras; ++n) QFile::remove(triggerOf(home, n));
 }
 
+constexpr int kHoldLeadMs = 5000;
+constexpr const char *kHolderRow = "held by another program";
+
+// Another program's connection: a write transaction on the database from `leadMs` on for
+// `seconds`, as a backup or an sqlite3 shell holds it. Its own row is the one it commits.
+void holdDatabase(const QString &db, int leadMs, int seconds, std::stop_token stop, std::atomic<int> *state) {
+    for (int waited = 0; waited < leadMs && !stop.stop_requested(); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(db).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(h, 5000);
+    const QByteArray begin = QByteArray("BEGIN IMMEDIATE; INSERT INTO System (Grade, Msg) VALUES (0, '") + kHolderRow + "');";
+    if (sqlite3_exec(h, begin.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "could not take Log.db: %s\n", sqlite3_errmsg(h));
+        state->store(-1);
+        sqlite3_close(h);
+        return;
+    }
+    state->store(1);
+    for (int held = 0; held < seconds * 1000 && !stop.stop_requested(); held += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    state->store(2);
+}
+
+// The System table's messages in the order written, the holder's own row left out.
+QStringList systemMessages(const QString &db) {
+    QStringList out;
+    sqlite3 *h = nullptr;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(db).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(h, "SELECT Msg FROM System ORDER BY rowid", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString msg = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            if (msg != QLatin1String(kHolderRow)) out << msg;
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
 // The calling thread's time on a CPU and time spent runnable but waiting for one, in ns
 // (the scheduler's own account): a stretch made long by a busy machine shows as waiting.
 struct ThreadTimes {
@@ -154,6 +207,12 @@ int main(int argc, char **argv) {
     qputenv("VIGILCORE_VOLUMES", home.path().toUtf8());
     prepare(home, options.cameras);
     vc::Station station(vc::ProgramFolders::at(home.path()));
+    station.log().setQueueLimit(options.queueLimit);
+    // Every line shown, as its row reads: lines about the database itself are never rows.
+    QStringList shown;
+    QObject::connect(&station.log(), &vc::EventLog::lineLogged, [&](const vc::LogLine &l) {
+        if (!l.text.startsWith(QLatin1String("Event database:"))) shown << l.marker + u' ' + l.text;
+    });
     vc::MainThreadWatchdog *watchdog = station.watchdog();
     if (!watchdog) {
         std::fprintf(stderr, "the watchdog is off (VIGILCORE_WATCHDOG_MS=0)\n");
@@ -170,7 +229,8 @@ int main(int argc, char **argv) {
 
     // Start-up in the event loop: the camera start, until every camera shows a picture.
     enum class Phase { Devices, Pictures, Run } phase = Phase::Devices;
-    std::jthread driver;
+    std::jthread driver, holder;
+    std::atomic<int> holderState{0};
     QElapsedTimer runClock;
     ThreadTimes runStart, runEnd;
     double cpuStart = 0, cpuEnd = 0;
@@ -194,6 +254,10 @@ int main(int argc, char **argv) {
             driver = std::jthread([&home, options](std::stop_token stop) {
                 driveMotion(home, options.cameras, options.stagger, stop);
             });
+            if (options.holdLogSeconds > 0)
+                holder = std::jthread([db = station.folders().database(), options, &holderState](std::stop_token stop) {
+                    holdDatabase(db, kHoldLeadMs, options.holdLogSeconds, stop, &holderState);
+                });
             runClock.start();
             runStart = threadTimes();
             cpuStart = processCpuSeconds();
@@ -211,6 +275,8 @@ int main(int argc, char **argv) {
     step.start(50);
     app.exec();
     driver = {};  // after the run: joining the driver is no stretch of the station's
+    if (holderState.load() == 1) std::fprintf(stderr, "the run ended while Log.db was still held\n");
+    holder = {};
 
     const vc::LatencyHistogram &writes = station.log().writeTimes();
     const QString logFolder = station.logFolder().path();
@@ -225,10 +291,25 @@ int main(int argc, char **argv) {
                 (runEnd.cpuNs - runStart.cpuNs) / 1e9,
                 100.0 * (runEnd.cpuNs - runStart.cpuNs) / (options.seconds * 1e9),
                 (runEnd.waitNs - runStart.waitNs) / 1e9);
-    std::printf("  SQLite writes %llu: median %.2f ms, 95th percentile %.2f ms, longest %.2f ms; "
+    std::printf("  rows handed to the writer thread %llu: median %.3f ms, 95th percentile %.3f ms, longest %.3f ms; "
                 "%d checkpoints on their own thread\n",
                 static_cast<unsigned long long>(writes.count()), writes.percentileNs(0.5) / 1e6,
                 writes.percentileNs(0.95) / 1e6, writes.maxNs() / 1e6, station.log().checkpoints());
+    QElapsedTimer drain;
+    drain.start();
+    const bool written = station.log().waitUntilWritten(60000);
+    const QStringList stored = systemMessages(station.folders().database());
+    int firstDifference = -1;
+    for (int i = 0; i < std::max(shown.size(), stored.size()) && firstDifference < 0; ++i)
+        if (i >= shown.size() || i >= stored.size() || shown[i] != stored[i]) firstDifference = i;
+    if (options.holdLogSeconds > 0)
+        std::printf("  Log.db held by another connection for %d s (%s)\n", options.holdLogSeconds,
+                    holderState.load() == 2 ? "released before the end" : "NOT held as asked");
+    std::printf("  rows: %lld lines shown, %lld System rows; all written %.1f s after the run: %s; %s\n",
+                static_cast<long long>(shown.size()), static_cast<long long>(stored.size()), drain.elapsed() / 1e3,
+                written ? "yes" : "NO",
+                firstDifference < 0 ? "every line is a row, in order"
+                                    : QStringLiteral("first difference at line %1").arg(firstDifference).toLocal8Bit().constData());
     std::fflush(stdout);
     station.ExitSystem(vc::Station::ExitMode::NoQuestion);
     return 0;

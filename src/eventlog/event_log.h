@@ -1,7 +1,10 @@
 #pragma once
 // The event log: graded lines for the log view and rows of the event database (tables
-// System, Camera and Sensor in Log.db). A failing database never hides a line: the line is
-// still shown and the failure is reported once per kind.
+// System, Camera and Sensor in Log.db). A line is shown at once; its row goes, in the order
+// the lines were logged, to the writer thread (EventWriter), so that a busy, locked or
+// failing database never holds the main thread and never costs a row: rows wait in memory
+// and then in the row journal beside the database until it takes them. Failures are
+// reported once per kind.
 #include <QDateTime>
 #include <QObject>
 #include <QRgb>
@@ -11,14 +14,13 @@
 
 #include "core/camera_rows.h"
 #include "core/event_sink.h"
+#include "eventlog/camera_row_reader.h"
+#include "eventlog/event_writer.h"
 #include "eventlog/log_grade.h"
+#include "eventlog/pending_camera_rows.h"
 #include "platform/latency_histogram.h"
 
-struct sqlite3;
-
 namespace vc {
-
-class WalCheckpointer;
 
 struct LogLine {
     QDateTime when;
@@ -32,32 +34,45 @@ struct LogLine {
 class EventLog : public QObject, public EventSink, public CameraRowIndex {
     Q_OBJECT
 public:
+    static constexpr int kQueueLimit = 4096;  // rows held in memory before the journal takes them
+
     explicit EventLog(QObject *parent = nullptr);
+    // Rows not yet written are written if the database takes them at once, else kept in the
+    // row journal for the next start.
     ~EventLog() override;
 
-    // Opens (creating when missing, owner-only) the database with its three tables. A file
-    // that is not a database or is damaged is moved aside as "<path>.corrupt-<date>" and a
-    // fresh one created. On failure the log goes on without rows and says so once.
-    bool open(const QString &path);
-    bool isOpen() const { return db_ != nullptr; }
-    // Tries again to open the database of the last `open` when it is not open (the storage
-    // tick calls it); says so when the rows are back.
+    // Opens (creating when missing, owner-only) the database with its three tables, on the
+    // writer thread; rows logged from now on go there. A file that is not a database or is
+    // damaged is moved aside as "<path>.corrupt-<date>" and a fresh one created. On failure
+    // the log goes on showing lines, keeps the rows and says so once.
+    void open(const QString &path);
+    bool isOpen() const { return writer_ && writer_->isOpen(); }
+    // Tries a database that could not be opened or written again (the storage tick calls it);
+    // says so when rows are written again.
     void reopenIfClosed();
+    // Rows held before the journal takes them; tests set a small number before `open`.
+    void setQueueLimit(int rows) { queueLimit_ = rows; }
 
     void Log(const QString &text, int grade) override;
     void AlarmLog(const QString &camera, const QString &type, const QString &file) override;
     void SensorRow(int sensor, const QString &name, const QString &remark) override;
 
-    // The storage manager's walk of the Camera table, oldest first.
+    // The storage manager's walk of the Camera table, oldest first: what the database holds
+    // with the changes still on their way applied. Never waits for the writer.
     QVector<CameraRow> oldestCameraRows(int limit) const override;
+    // Queued like every change; a row read before it was written is deleted by its values.
     bool deleteCameraRow(qint64 id) override;
 
-    // How long each write to the database (a row added or deleted) held the calling thread:
-    // the measure of whether writing on the main thread stays quick enough.
+    // Blocks until every row logged so far is in the database; false after `timeoutMs`.
+    // For tests and tools: the station never waits for its rows.
+    bool waitUntilWritten(int timeoutMs = 5000);
+    // How long handing each row (added or deleted) to the writer held the calling thread.
     const LatencyHistogram &writeTimes() const { return writeTimes_; }
     void clearWriteTimes() { writeTimes_.clear(); }
     // Checkpoints of the write-ahead log so far; they run on a thread of their own.
-    int checkpoints() const;
+    int checkpoints() const { return writer_ ? writer_->checkpoints() : 0; }
+    // The row journal beside the database ("Log.db.pending").
+    QString journalPath() const { return writer_ ? writer_->journalPath() : QString(); }
 
     // "YYYY-MM-DD HH:MM:SS.zzz" local time: sorts as text.
     static QString timeText(const QDateTime &t);
@@ -66,19 +81,20 @@ signals:
     void lineLogged(const vc::LogLine &line);
 
 private:
-    enum class Failure { Open, System, Camera, Sensor, Read, Count };
-    enum class Opened { Yes, No, Damaged };
-    Opened tryOpen(QString *error);
-    void moveDamagedAside();
-    void closeDatabase();
-    bool exec(Failure kind, const char *sql, const QStringList &values);
+    enum class Failure { Open, System, Camera, Sensor, Read, Journal, Lost, Count };
+    static Failure failureOf(RowChange::Kind kind);
+    qint64 enqueue(RowChange change);
+    void writerReported(const EventWriter::Report &report);
     void reportFailure(Failure kind, const QString &what);
     void announce(const QString &text, int grade);
+    void forgetWritten() const;
 
     QString path_;
-    sqlite3 *db_ = nullptr;
-    std::unique_ptr<WalCheckpointer> checkpointer_;  // while db_ is open
-    bool retryingDamaged_ = false;
+    int queueLimit_ = kQueueLimit;
+    qint64 lastSeq_ = 0;
+    std::unique_ptr<EventWriter> writer_;
+    mutable CameraRowReader reader_;
+    mutable PendingCameraRows pending_;
     bool reported_[int(Failure::Count)] = {};
     LatencyHistogram writeTimes_;
 };

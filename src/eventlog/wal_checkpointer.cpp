@@ -20,7 +20,8 @@ int readMode(void *mode, int columns, char **values, char **) {
 
 }  // namespace
 
-WalCheckpointer::WalCheckpointer(const QString &path, sqlite3 *writer) : path_(path), writer_(writer) {
+WalCheckpointer::WalCheckpointer(const QString &path, sqlite3 *writer, std::atomic<int> &done)
+    : path_(path), writer_(writer), done_(done) {
     // Installing a hook of our own takes the writer's automatic checkpoints off.
     sqlite3_wal_hook(writer_, walHook, this);
     thread_ = std::jthread([this] { run(); });

@@ -2,7 +2,7 @@
 // Folds the event database's write-ahead log back into the database on a thread of its own
 // ("eventlog:ckpt"), through a connection of its own. A checkpoint copies pages and syncs
 // both files to the disk, which can take a tenth of a second while cameras record; the
-// writer (the main thread) keeps only its appends to the log, which never sync. The
+// writer thread ("eventlog:writer") keeps only its appends to the log, which never sync. The
 // writer's connection has its own automatic checkpoints off and nudges this one from its
 // WAL hook once the log has grown past kPages.
 #include <QString>
@@ -18,7 +18,8 @@ public:
     static constexpr int kPages = 1000;  // SQLite's own automatic checkpoint size
 
     // `path`: the database file; the writer's connection `writer` is open in WAL mode.
-    WalCheckpointer(const QString &path, sqlite3 *writer);
+    // `done` counts the checkpoints; it outlives this checkpointer.
+    WalCheckpointer(const QString &path, sqlite3 *writer, std::atomic<int> &done);
     // Ends the thread after a checkpoint under way. The writer's hook is taken off.
     ~WalCheckpointer();
     WalCheckpointer(const WalCheckpointer &) = delete;
@@ -36,7 +37,7 @@ private:
     const QString path_;
     sqlite3 *const writer_;
     std::atomic<int> state_{Idle};
-    std::atomic<int> done_{0};
+    std::atomic<int> &done_;
     std::jthread thread_;  // last: starts once everything it reads exists
 };
 

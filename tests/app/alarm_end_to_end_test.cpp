@@ -74,6 +74,7 @@ TEST(AlarmEndToEnd, TriggerFileToEveryActionAndBack) {
     ASSERT_TRUE(waitUntil([&] { return f.texts().contains(alarmLine); }, 5000));
     EXPECT_LT(sinceTrigger.elapsed(), 1000) << "the alarm line within a second";
     EXPECT_TRUE(cam.isMotionRecording());
+    ASSERT_TRUE(f.station->log().waitUntilWritten());
     EXPECT_EQ(stillRows(f.folders().database()), 1);
     const QString video = cam.V.CapFilename();
     const QString event = QFileInfo(video).completeBaseName();

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ class EventLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vc::Clock::setForTesting([] { return QDateTime(QDate(2026, 3, 7), QTime(14, 25, 30, 120)); });
-        ASSERT_TRUE(log.open(dir.filePath("Log.db")));
+        log.open(dir.filePath("Log.db"));
     }
     void TearDown() override { vc::Clock::setForTesting({}); }
     QTemporaryDir dir;
@@ -61,6 +62,7 @@ TEST_F(EventLogTest, GradesPickMarkerColourAndStoredGrade) {
                  {255, "", qRgb(255, 255, 255), "0"}};
     QSignalSpy spy(&log, &EventLog::lineLogged);
     for (const Case &c : cases) log.Log(QStringLiteral("x"), c.grade);
+    ASSERT_TRUE(log.waitUntilWritten());
     const auto stored = rows(dir.filePath("Log.db"), "SELECT Grade, Msg, Time, TimeCode FROM System");
     ASSERT_EQ(spy.count(), int(std::size(cases)));
     ASSERT_EQ(stored.size(), int(std::size(cases)));
@@ -82,6 +84,7 @@ TEST_F(EventLogTest, TextsAreStoredExactlyAsGiven) {
     log.Log(tricky, 3);
     log.AlarmLog(QStringLiteral("3"), QStringLiteral("M"), QStringLiteral("/v/it's/V3_260307_142530.avi"));
     log.SensorRow(2, QStringLiteral("Door's"), QStringLiteral("normally 'low'"));
+    ASSERT_TRUE(log.waitUntilWritten());
     const QString db = dir.filePath("Log.db");
     EXPECT_EQ(rows(db, "SELECT Msg FROM System"), (QList<QStringList>{{QStringLiteral("*** ") + tricky}}));
     EXPECT_EQ(rows(db, "SELECT Camera, Type, File, TimeCode FROM Camera"),
@@ -103,13 +106,24 @@ TEST_F(EventLogTest, OldestCameraRowsComeFirstAndCanBeDeleted) {
     EXPECT_EQ(oldest[1].file, QStringLiteral("a.avi"));
     EXPECT_TRUE(log.deleteCameraRow(oldest[0].id));
     EXPECT_EQ(log.oldestCameraRows(5).first().file, QStringLiteral("a.avi"));
+    ASSERT_TRUE(log.waitUntilWritten());
+    auto written = log.oldestCameraRows(5);
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_GT(written[0].id, 0);
+    EXPECT_EQ(written[0].file, QStringLiteral("a.avi"));
+    EXPECT_EQ(written[1].file, QStringLiteral("c.avi"));
 }
 
 // A checkpoint copies the write-ahead log into the database and syncs both files: on a busy
 // disk that can hold its thread a tenth of a second. The writer's connection never runs
 // one; the event log's own checkpoint thread folds the lines into the database file.
 TEST_F(EventLogTest, TheWriteAheadLogIsFoldedIntoTheDatabaseByItsOwnThread) {
-    for (int i = 0; i < 1500; ++i) log.Log(QStringLiteral("line %1").arg(i), 1);
+    // One transaction per line (the writer batches the lines that wait), so that the log grows
+    // past the checkpoint size.
+    for (int i = 0; i < 1500; ++i) {
+        log.Log(QStringLiteral("line %1").arg(i), 1);
+        ASSERT_TRUE(log.waitUntilWritten());
+    }
     ASSERT_TRUE(vc::testing::waitUntil([&] { return log.checkpoints() >= 1; }));
     // The database file alone, without its log, as a copy shows it.
     const QString alone = dir.filePath("alone.db");
@@ -130,6 +144,7 @@ TEST_F(EventLogTest, TheWriteAheadLogIsFoldedIntoTheDatabaseByItsOwnThread) {
         return count;
     };
     EXPECT_TRUE(vc::testing::waitUntil([&] { return linesInFile() >= 1000; })) << linesInFile();
+    ASSERT_TRUE(log.waitUntilWritten());
     EXPECT_EQ(rows(dir.filePath("Log.db"), "SELECT count(*) FROM System"), (QList<QStringList>{{"1500"}}));
 }
 
@@ -137,15 +152,24 @@ TEST(EventLogFailure, LinesStillShowAndTheFailureIsReportedOnce) {
     QTemporaryDir dir;
     EventLog log;
     QSignalSpy spy(&log, &EventLog::lineLogged);
-    EXPECT_FALSE(log.open(dir.filePath("no/such/folder/Log.db")));
+    log.open(dir.filePath("no/such/folder/Log.db"));
+    auto texts = [&] {
+        QStringList out;
+        for (const auto &args : spy) out << args[0].value<LogLine>().text;
+        return out;
+    };
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return !texts().filter(QStringLiteral("Event database")).isEmpty(); }));
     log.Log(QStringLiteral("first"), 2);
     log.Log(QStringLiteral("second"), 2);
-    QStringList texts;
-    for (const auto &args : spy) texts << args[0].value<LogLine>().text;
-    // One report for the failed open, one for the failed rows, then the lines themselves.
-    EXPECT_EQ(texts.filter(QStringLiteral("Event database")).size(), 2);
-    EXPECT_TRUE(texts.contains(QStringLiteral("first")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("second")));
+    log.reopenIfClosed();
+    ASSERT_FALSE(log.waitUntilWritten(300));
+    QCoreApplication::processEvents();
+    // One report for the failed open, however many rows wait and retries fail; the lines
+    // themselves are shown.
+    EXPECT_FALSE(log.isOpen());
+    EXPECT_EQ(texts().filter(QStringLiteral("Event database")).size(), 1) << texts().join('\n').toStdString();
+    EXPECT_TRUE(texts().contains(QStringLiteral("first")));
+    EXPECT_TRUE(texts().contains(QStringLiteral("second")));
 }
 
 TEST(EventLogFailure, AFolderThatAppearsLaterIsUsedAtTheNextRetry) {
@@ -153,15 +177,21 @@ TEST(EventLogFailure, AFolderThatAppearsLaterIsUsedAtTheNextRetry) {
     EventLog log;
     QSignalSpy spy(&log, &EventLog::lineLogged);
     const QString path = dir.filePath("later/Log.db");
-    EXPECT_FALSE(log.open(path));
+    log.open(path);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return spy.size() == 1; }));
+    log.Log(QStringLiteral("held"), 2);  // no database yet: the row waits for one
     log.reopenIfClosed();  // still no folder: nothing new is said
-    EXPECT_EQ(spy.size(), 1);
+    EXPECT_FALSE(log.waitUntilWritten(300));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.size(), 2);  // the failed open and the line "held"
     ASSERT_TRUE(QDir().mkpath(dir.filePath("later")));
     log.reopenIfClosed();
-    ASSERT_TRUE(log.isOpen());
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return log.isOpen() && spy.size() == 3; }));
     EXPECT_TRUE(spy.last()[0].value<LogLine>().text.contains(QStringLiteral("open again")));
     log.Log(QStringLiteral("kept"), 2);
-    EXPECT_EQ(rows(path, "SELECT Msg FROM System"), (QList<QStringList>{{QStringLiteral("** kept")}}));
+    ASSERT_TRUE(log.waitUntilWritten());
+    EXPECT_EQ(rows(path, "SELECT Msg FROM System"),
+              (QList<QStringList>{{QStringLiteral("** held")}, {QStringLiteral("** kept")}}));
 }
 
 TEST(EventLogFailure, ADamagedDatabaseIsMovedAsideNeverOverwritten) {
@@ -176,8 +206,10 @@ TEST(EventLogFailure, ADamagedDatabaseIsMovedAsideNeverOverwritten) {
     }
     EventLog log;
     QSignalSpy spy(&log, &EventLog::lineLogged);
-    ASSERT_TRUE(log.open(path));
+    log.open(path);
     log.AlarmLog(QStringLiteral("1"), QStringLiteral("P"), QStringLiteral("a.jpg"));
+    ASSERT_TRUE(log.waitUntilWritten());
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return spy.size() >= 1; }));
     vc::Clock::setForTesting({});
 
     QFile aside(path + ".corrupt-20260307-142530");
@@ -193,8 +225,9 @@ TEST(EventLogFiles, CreatedForTheOwnerOnlyWhateverTheUmask) {
     const mode_t before = ::umask(022);
     {
         EventLog log;
-        ASSERT_TRUE(log.open(dir.filePath("Log.db")));
+        log.open(dir.filePath("Log.db"));
         log.Log(QStringLiteral("x"), 1);
+        ASSERT_TRUE(log.waitUntilWritten());
         for (const char *name : {"Log.db", "Log.db-wal"}) {
             struct stat st {};
             ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(name)).constData(), &st), 0) << name;

@@ -5,6 +5,7 @@
 
 #include "eventlog/event_log.h"
 #include "eventlog/event_schema.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -47,8 +48,9 @@ TEST(EventSchema, AnOlderDatabaseGetsTheIndexesAndKeepsItsRows) {
     ASSERT_EQ(column(db, "PRAGMA user_version"), QStringList{"0"});
 
     vc::EventLog log;
-    ASSERT_TRUE(log.open(db));
+    log.open(db);
     log.Log("new line", vc::grade::Notice);
+    ASSERT_TRUE(log.waitUntilWritten());
     EXPECT_EQ(column(db, kIndexes), (QStringList{"Camera_Camera_Time", "Camera_Time", "Sensor_Time", "System_Time"}));
     EXPECT_EQ(column(db, "PRAGMA user_version"), QStringList{QString::number(vc::kEventSchemaVersion)});
     EXPECT_EQ(column(db, "SELECT Msg FROM System ORDER BY rowid"), (QStringList{"***** old alarm", "* new line"}));
@@ -65,19 +67,22 @@ TEST(EventSchema, OpeningAgainChangesNothingAndANewerDatabaseIsLeftAlone) {
     const QString db = dir.filePath("Log.db");
     {
         vc::EventLog log;
-        ASSERT_TRUE(log.open(db));
+        log.open(db);
         log.Log("first", vc::grade::Notice);
+        ASSERT_TRUE(log.waitUntilWritten());
     }
     {
         vc::EventLog log;
-        ASSERT_TRUE(log.open(db));
+        log.open(db);
+        ASSERT_TRUE(vc::testing::waitUntil([&] { return log.isOpen(); }));
     }
     EXPECT_EQ(column(db, "SELECT count(*) FROM System"), QStringList{"1"});
     EXPECT_EQ(column(db, kIndexes).size(), 4);
     exec(db, "PRAGMA user_version = 99; DROP INDEX System_Time;");
     vc::EventLog log;
-    ASSERT_TRUE(log.open(db));  // a later program's database is still written to
+    log.open(db);  // a later program's database is still written to
     log.Log("second", vc::grade::Notice);
+    ASSERT_TRUE(log.waitUntilWritten());
     EXPECT_EQ(column(db, "PRAGMA user_version"), QStringList{"99"});
     EXPECT_EQ(column(db, "SELECT count(*) FROM System"), QStringList{"2"});
 }

@@ -48,7 +48,7 @@ TEST(StorageHungVolume, TheMainThreadGoesOnWhileTheLogVolumeHangs) {
     QTemporaryDir tmp;
     testing::TestCore ctx;
     ctx.folders = ProgramFolders::at(tmp.path());
-    ASSERT_TRUE(ctx.log.open(ctx.folders.database()));
+    ctx.log.open(ctx.folders.database());
     HangingVolumes disks;
     disks.addDisk(QStringLiteral("/net/"), 5000);
     ctx.logFolder.set(QStringLiteral("/net/VCLog/"));

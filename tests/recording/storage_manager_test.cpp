@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
         ctx.folders = ProgramFolders::at(tmp.path());
-        ASSERT_TRUE(ctx.log.open(ctx.folders.database()));
+        ctx.log.open(ctx.folders.database());
         // Each message reads as its key followed by "|", so lines can be matched exactly.
         for (const char *key : kKeys)
             ctx.texts.Lang.setValue(QLatin1String(key), QLatin1String(key) + u'|');

@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         ctx.folders = ProgramFolders::at(tmp.path() + QStringLiteral("/program"));
         QDir().mkpath(ctx.folders.program);
-        ASSERT_TRUE(ctx.log.open(ctx.folders.database()));
+        ctx.log.open(ctx.folders.database());
         ctx.settings.setValue(QStringLiteral("RB_storage_auto"), QStringLiteral("True"));
         now = QDateTime(QDate(2006, 1, 2), QTime(9, 0, 0));
         Clock::setForTesting([this] { return now; });

@@ -128,6 +128,7 @@ TEST(StreamFlood, ThousandsOfIdleConnectionsLeaveRecordingLogAndViewerAlone) {
     const QString mark = QStringLiteral("still logging under the flood");
     f.station->log().Log(mark, grade::Plain);
     EXPECT_TRUE(f.texts().contains(mark));
+    EXPECT_TRUE(f.station->log().waitUntilWritten());
     EXPECT_EQ(systemRows(f.folders().database(), mark), 1) << "the event database took the line";
     EXPECT_EQ(viewerStatus(port), QByteArray("HTTP/1.1 200 OK"));
     peak = std::max(peak, openDescriptors());

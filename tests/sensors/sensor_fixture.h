@@ -42,7 +42,11 @@ public:
     void lines(int data, int status = 0) { ASSERT_TRUE(writeSimulator(sim, status, data)); }
     void set(const QString &key, const QString &value) { f.settings().setValue(key, value); }
     SensorInputs &sensors() { return f.station->sensors(); }
-    QList<QStringList> rows() { return sensorRows(f.folders().database()); }
+    // The rows once the event log's writer has them all in the database.
+    QList<QStringList> rows() {
+        f.station->log().waitUntilWritten();
+        return sensorRows(f.folders().database());
+    }
     int count(const QString &text) const { return int(f.texts().count(text)); }
     QString markerOf(const QString &text) const {
         for (const auto &l : f.lines)

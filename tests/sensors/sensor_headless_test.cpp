@@ -61,8 +61,10 @@ TEST(SensorHeadless, ASimulatedTripRecordsCameraZeroAndLogsTheSensorRow) {
     const QString recording = texts.msg("log_rec_start") + "0 <SENSOR>";
     ASSERT_TRUE(waitFor(recording, 5000)) << out.toStdString();
     EXPECT_TRUE(out.contains(": ***** Fire" + texts.msg("log_sensor_trigger")));
-    EXPECT_EQ(vc::testing::sensorRows(home.filePath("Log.db")),
-              (QList<QStringList>{{"0", "Fire", texts.msg("msg_sensor_10")}}));
+    // The station's writer thread adds the row a moment after the line.
+    const QList<QStringList> sensorRow{{"0", "Fire", texts.msg("msg_sensor_10")}};
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return vc::testing::sensorRows(home.filePath("Log.db")) == sensorRow; }, 5000))
+        << vc::testing::sensorRows(home.filePath("Log.db")).size();
     ASSERT_TRUE(vc::testing::waitUntil(
         [&] {
             for (const QStringList &r : vc::testing::cameraRows(home.filePath("Log.db")))

@@ -159,6 +159,7 @@ TEST(CaptureRecovery, AFileThatCannotBeCreatedGetsNoRowAndTheNextStartRecords) {
     rec.P_rec0Click(0);
     ASSERT_TRUE(waitUntil([&] { return !cam.recording(); }, 5000));
     EXPECT_EQ(linesStarting(f, f.msg("log_cap_end_write")).size(), 1) << "the repeat is only counted";
+    ASSERT_TRUE(f.station->log().waitUntilWritten());
     EXPECT_TRUE(cameraRows(db, "M").isEmpty());
 
     QFile::remove(video);
@@ -206,6 +207,7 @@ TEST(CaptureRecovery, AFullDiskIsToldOnceAndTheNextMotionAlarmRecordsOnceThereIs
     const auto full = linesStarting(f, endLine(f, "log_cap_end_disk_full", 0, first));
     ASSERT_EQ(full.size(), 1);
     EXPECT_EQ(full[0].marker, QStringLiteral("****"));
+    ASSERT_TRUE(f.station->log().waitUntilWritten());
     EXPECT_EQ(cameraRows(db, "M"), (QList<QStringList>{{"0", "M", first}}));
 
     alarms.T_R0Timer(0);    // the episode ends

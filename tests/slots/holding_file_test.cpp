@@ -124,6 +124,7 @@ TEST(HoldingFile, PicturesLeftInAHoldingFileAreKeptWithTheirRowAtTheCameraStart)
     QFile keptFile(kept);
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(keptFile.readAll(), threePictures());
+    ASSERT_TRUE(f.station->log().waitUntilWritten());
     ASSERT_FALSE(cameraRows(f.folders().database(), "M").isEmpty());
     EXPECT_EQ(cameraRows(f.folders().database(), "M").first(), (QStringList{"0", "M", kept}));
     EXPECT_TRUE(f.texts().contains(f.msg("log_holding_kept") + "0" + f.msg("log_cap_end_file") + kept));

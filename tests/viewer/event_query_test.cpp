@@ -57,6 +57,7 @@ protected:
         log.AlarmLog("2", "P", dir.filePath("frame/V2_260308_070000.jpg"));
         log.Log("lost-2", vc::grade::Minor);
         log.Log("same-moment", vc::grade::Notice);
+        ASSERT_TRUE(log.waitUntilWritten());
         ASSERT_TRUE(query.open(dir.filePath("Log.db")));
     }
     QTemporaryDir dir;

@@ -21,7 +21,8 @@ protected:
     void SetUp() override {
         texts.load(dir.filePath("Lang"));  // no Lang/ here: the shipped English texts
         writer = std::make_unique<vc::EventLog>();
-        ASSERT_TRUE(writer->open(dir.filePath("Log.db")));
+        writer->open(dir.filePath("Log.db"));
+        ASSERT_TRUE(vc::testing::waitUntil([&] { return writer->isOpen(); }));
         QObject::connect(writer.get(), &vc::EventLog::lineLogged, [this](const vc::LogLine &line) {
             if (line.text.startsWith("Event database:")) stationProblems << line.text;
         });
@@ -149,7 +150,7 @@ TEST_F(EventStoreTest, TheViewerWaitsForADatabaseThatIsNotThereYet) {
     ASSERT_TRUE(vc::testing::waitUntil([&] { return !viewerProblems.isEmpty(); }));
     EXPECT_FALSE(QFile::exists(dir.filePath("Log.db")));  // the reader created nothing
     vc::EventLog station;
-    ASSERT_TRUE(station.open(dir.filePath("Log.db")));
+    station.open(dir.filePath("Log.db"));
     station.Log("the station started", vc::grade::Plain);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() == 1; }, 3000));
 }
