@@ -71,6 +71,8 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
         MotionAlarmActions::Seams{folders_, logFolder_, settings_, texts_, log_}, *cameras_, *recording_, *voice_,
         *modem_);
     arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
+    // A camera that is no longer watched ends its episode: arming again starts afresh.
+    connect(arming_.get(), &ArmingControl::disarmed, alarms_.get(), &MotionAlarmActions::endEpisode);
     scheduler_ = std::make_unique<Scheduler>(Scheduler::Seams{folders_, texts_, log_}, *cameras_, *recording_, *arming_);
     sensors_ = std::make_unique<SensorInputs>(
         SensorInputs::Seams{folders_, settings_, texts_, log_},
