@@ -3,17 +3,23 @@
 // tick of `T_mail` builds at most one mail out of the outbox files of one kind (sensor
 // notices, command replies, the daily report, pictures, clips, in that order) and hands it
 // to the SMTP client, which runs on its own thread; the main thread never waits on the
-// server. What becomes of the taken files (sent, back into the outbox, failed/) is decided
+// server. While alarms come faster than a mail a minute the outbox must not fall behind:
+// once a mail is accepted and the outbox still holds files, the next one starts at once,
+// no more than `E_mail_rate` mails starting in any minute. A failed mail waits for the
+// next tick. Alarm mails name their camera and the alarm's time (alarm_mail_text.h). What becomes of the taken files (sent, back into the outbox, failed/) is decided
 // when the mail's end comes back. With POP before SMTP, a POP3 login runs first and the
 // mail starts when it has ended.
 //
 // Outbox file work (gathering, reading, renaming) runs on the "mailbox" worker.
 #include <QObject>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "mail/mail_outbox.h"
+#include "mail/mail_rate.h"
 #include "net/transfer_client.h"
 #include "platform/serial_worker.h"
 
@@ -56,6 +62,10 @@ public:
 
     // Connecting, each reply and each stalled stretch of a transfer is bounded by this.
     void setDeadlineSeconds(int seconds) { deadlineSeconds_ = seconds; }
+    // The stretch `E_mail_rate` counts mails in: a minute, shorter in tests.
+    void setRateWindowMs(qint64 ms) { rate_ = MailRate(ms); }
+    // The title of camera n for alarm mails; unset, mails give the number alone.
+    std::function<QString(int n)> cameraTitle;
     // The outbox and failed/ are kept within this.
     FolderBound outboxBound;
 
@@ -71,6 +81,8 @@ private:
     void SMTPResponse(const QString &line);
     void popLoginDone(const TransferResult &result);
     void settle(bool delivered, bool refused);
+    // The next mail, as soon as the rate lets it start.
+    void followUp();
     ServerAccount smtpAccount() const;
     QString outbox() const;
 
@@ -82,6 +94,9 @@ private:
     State state_ = State::Idle;
     OutboxBatch batch_;
     TransferRequest mail_;
+    MailRate rate_;
+    QElapsedTimer sinceStart_;  // the rate's clock
+    QTimer nextMail_;           // the follow-up of an accepted mail, or the rate's wait
     TransferClient SMTP{"smtp"};
     TransferClient POP{"pop3-login"};
     SerialWorker files_;  // last: its jobs use the members above

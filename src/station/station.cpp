@@ -81,6 +81,7 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
                                             alarms_->motionCounters(), sensors_->sensorCounters());
     storage_->tickEnded = [this] { report_->dayTick(); };
     mail_ = std::make_unique<MailSender>(MailSender::Seams{folders_, settings_, texts_, log_});
+    mail_->cameraTitle = [this](int n) { return cameras_->slot(n).title(); };
     ftp_ = std::make_unique<FtpUploader>(FtpUploader::Seams{folders_, settings_, texts_, log_}, *cameras_, *arming_);
     mirror_ = std::make_unique<SplitMirror>(SplitMirror::Seams{folders_, settings_, texts_, log_},
                                             storage_->splitQueues(), *cameras_);
