@@ -17,6 +17,9 @@ namespace {
 const QString kFromName = QStringLiteral("Vigilcore Surveillance");
 // The pause between an accepted mail and the next one while the outbox holds more.
 constexpr int kFollowUpMs = 200;
+// The pause between a change in the idle outbox and the mail that takes it: the files of
+// one alarm come together.
+constexpr int kNewFileMs = 1000;
 
 // Line ends of a mail body are CR LF.
 QString crlf(QString text) {
@@ -73,7 +76,14 @@ MailSender::MailSender(const Seams &seams, QObject *parent)
 
 MailSender::~MailSender() = default;
 
-void MailSender::start() { T_mail.start(5000); }
+void MailSender::start() {
+    T_mail.start(5000);
+    outboxWatch_.addPath(outbox());
+    // A mail under way looks at the outbox again when it has settled.
+    connect(&outboxWatch_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (state_ == State::Idle && !nextMail_.isActive()) nextMail_.start(kNewFileMs);
+    });
+}
 
 QString MailSender::outbox() const { return folders_.emailCache(); }
 

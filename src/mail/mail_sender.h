@@ -5,8 +5,9 @@
 // to the SMTP client, which runs on its own thread; the main thread never waits on the
 // server. While alarms come faster than a mail a minute the outbox must not fall behind:
 // once a mail is accepted and the outbox still holds files, the next one starts at once,
-// no more than `E_mail_rate` mails starting in any minute. A failed mail waits for the
-// next tick. Alarm mails name their camera and the alarm's time (alarm_mail_text.h). What becomes of the taken files (sent, back into the outbox, failed/) is decided
+// and once started the sender watches the outbox, so a file put there while it is idle
+// goes within moments too; no more than `E_mail_rate` mails start in any minute. A failed
+// mail waits for the next tick. Alarm mails name their camera and the alarm's time (alarm_mail_text.h). What becomes of the taken files (sent, back into the outbox, failed/) is decided
 // when the mail's end comes back. With POP before SMTP, a POP3 login runs first and the
 // mail starts when it has ended.
 //
@@ -14,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -53,6 +55,7 @@ public:
 
     // Five seconds after start, then every minute.
     QTimer T_mail;
+    // Starts the ticks and the watch on the outbox.
     void start();
     void T_mailTimer();
     // Builds one mail from the outbox and starts it, unless one is under way.
@@ -97,6 +100,7 @@ private:
     MailRate rate_;
     QElapsedTimer sinceStart_;  // the rate's clock
     QTimer nextMail_;           // the follow-up of an accepted mail, or the rate's wait
+    QFileSystemWatcher outboxWatch_;
     TransferClient SMTP{"smtp"};
     TransferClient POP{"pop3-login"};
     SerialWorker files_;  // last: its jobs use the members above

@@ -396,6 +396,20 @@ TEST_F(MailSenderTest, ABacklogFollowsAtOnceWithinTheRate) {
     EXPECT_EQ(sender.T_mail.interval(), 60000) << "the minute's tick itself is unchanged";
 }
 
+// Once started, the sender sees a file put into its idle outbox and sends it within
+// moments, without waiting for the minute's tick.
+TEST_F(MailSenderTest, AFileInTheIdleOutboxGoesWithinMoments) {
+    ASSERT_TRUE(startServer());
+    sender.start();
+    sender.T_mail.stop();  // no tick: only the watch can send
+    put(QStringLiteral("V2_050712_143015.avi"), "clip");
+    ASSERT_TRUE(waitUntil([&] { return settled == 1; }, 5000));
+    EXPECT_TRUE(lastDelivered);
+    ASSERT_EQ(receivedMails(mails.path()).size(), 1);
+    QTest::qWait(1500);
+    EXPECT_EQ(settled, 1) << "the sender's own renames start no empty mails";
+}
+
 // A failed mail is not followed at once: the files wait for the next tick.
 TEST_F(MailSenderTest, AFailedMailIsNotFollowedAtOnce) {
     set("E_smtp_port", QString::number(vc::testing::freeTcpPort()));
