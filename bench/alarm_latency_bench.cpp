@@ -14,22 +14,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "run_until.h"
 #include "station/station.h"
 #include "camera/camera_slots.h"
 
 namespace {
-
-template <class Predicate>
-bool runUntil(Predicate done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
-}
 
 void wait(int ms) {
     runUntil([] { return false; }, ms);

@@ -17,9 +17,11 @@ ArmingControl::ArmingControl(CameraSlots &cameras, const SystemSettings &setting
 void ArmingControl::P_arm0Click(int n) {
     CameraSlot &s = cameras_.slot(n);
     if (!s.V.Connected()) {
+        const bool wasArmed = s.armed();
         s.T_arm.stop();
         s.setLight(LightState::Idle);
         s.setArmed(false);
+        if (wasArmed) emit disarmed(n);
         return;
     }
     const QString number = QString::number(n);
@@ -28,6 +30,7 @@ void ArmingControl::P_arm0Click(int n) {
         s.setLight(LightState::Live);
         s.setArmed(false);
         events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + number + texts_.msg(QStringLiteral("log_arm_3")), grade::Plain);
+        emit disarmed(n);
     } else {
         s.T_arm.start();  // keeps its interval: a camera that polled before resumes at once
         s.setArmed(true);
@@ -45,6 +48,9 @@ void ArmingControl::setSystemArmed(bool on) {
     if (systemArmed_ == on) return;
     systemArmed_ = on;
     emit systemArmChanged(on);
+    if (on) return;
+    for (int n = 0; n < CameraSlots::kCount; ++n)
+        if (cameras_.slot(n).armed()) emit disarmed(n);
 }
 
 bool ArmingControl::groupAllowsFiring(int n) const {

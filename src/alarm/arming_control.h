@@ -3,6 +3,10 @@
 // 100 ms; motion is seen when twice its motion level exceeds the camera's threshold. In
 // multi-angle mode a grouped camera fires only while no member of its group shows a quiet
 // light. While the system arm switch is off, no camera is polled.
+//
+// Every way a camera stops being watched comes through here (its button, arm-all, the
+// scheduler, remote commands through the toggle; the master pin and the scheduler through
+// the system switch), so `disarmed` is the one place its motion episode ends.
 #include <QObject>
 #include <functional>
 
@@ -37,6 +41,9 @@ public:
 
 signals:
     void systemArmChanged(bool armed);
+    // Camera n is no longer watched: disarmed, or the system switch turned off while it was
+    // armed. Its running episode must end so that arming again starts a fresh one.
+    void disarmed(int n);
 
 private:
     bool groupAllowsFiring(int n) const;

@@ -37,11 +37,14 @@ MotionAlarmActions::MotionAlarmActions(const Seams &seams, CameraSlots &cameras,
       stills_(this, "stills") {
     for (int n = 0; n < CameraSlots::kCount; ++n) {
         connect(&cameras_.slot(n).T_R, &QTimer::timeout, this, [this, n] { T_R0Timer(n); });
-        // The recording is handed over once its capture has closed it complete.
-        connect(&cameras_.slot(n).V, &CaptureControl::fileCompleted, this, [this, n](const QString &file) {
-            if (pendingHandOver_[n] != file) return;
-            pendingHandOver_[n].clear();
-            handOverRecording(file);
+        CaptureControl &V = cameras_.slot(n).V;
+        // A file created while the alarm's recording runs is one of its parts.
+        connect(&V, &CaptureControl::fileOpened, this, [this, n](const QString &file) {
+            if (cameras_.slot(n).isMotionRecording() && !motionFiles_[n].contains(file)) motionFiles_[n].append(file);
+        });
+        // Each part is handed over once its capture has closed it complete.
+        connect(&V, &CaptureControl::fileCompleted, this, [this, n](const QString &file) {
+            if (motionFiles_[n].removeAll(file) > 0) handOverRecording(file);
         });
     }
 }
@@ -53,11 +56,14 @@ bool MotionAlarmActions::copyIntoCache(const QString &file, const QString &cache
 
 void MotionAlarmActions::MotionAlarm(int n) {
     CameraSlot &s = cameras_.slot(n);
-    const QString event = eventName(s.name(), Clock::now());
     if (s.T_R.isActive()) {
-        s.T_R.start();  // the episode goes on: its full countdown starts again
+        continueEpisode(n);
         return;
     }
+    const QDateTime now = Clock::now();
+    const QString event = eventName(s.name(), now);
+    episodeStart_[n] = now;
+    episodeLines_[n] = 0;
     const QString number = QString::number(n);
     ++counters_[n];
     events_.Log(texts_.msg(QStringLiteral("log_motion_detected")) + number + QStringLiteral(" (") + s.title() + u')', grade::Alarm);
@@ -69,9 +75,7 @@ void MotionAlarmActions::MotionAlarm(int n) {
         picture = std::make_shared<FrameSnapshot>(s.V.frames()->latest());  // the alarm's moment
         events_.AlarmLog(number, QStringLiteral("P"), frame);
     }
-    if (settings_.flag(QStringLiteral("CB_motion_rec")) && !s.recording()) {
-        if (recording_.StartRecording(n)) s.setRecording(true, RecordingKind::Motion);
-    }
+    startMotionRecording(n);
     // The episode: further motion restarts its countdown instead of raising new alarms,
     // whether or not a recording runs.
     s.T_R.start(settings_.number(QStringLiteral("E_motion_rec_length")) * 1000);
@@ -89,6 +93,33 @@ void MotionAlarmActions::MotionAlarm(int n) {
     const bool programWaits = still && program && program->appendFrame;
     if (still) saveStill(std::move(picture), frame, programWaits ? program : std::nullopt);
     if (program && !programWaits) launch(*program);
+}
+
+bool MotionAlarmActions::startMotionRecording(int n) {
+    CameraSlot &s = cameras_.slot(n);
+    if (!settings_.flag(QStringLiteral("CB_motion_rec")) || s.recording()) return false;
+    if (!recording_.StartRecording(n)) return false;
+    s.setRecording(true, RecordingKind::Motion);
+    return true;
+}
+
+void MotionAlarmActions::continueEpisode(int n) {
+    CameraSlot &s = cameras_.slot(n);
+    s.T_R.start();  // the episode goes on: its full countdown starts again
+    // Motion recording switched on since the alarm records from now on.
+    startMotionRecording(n);
+    // A long episode says every 10 minutes that it goes on, with its length so far.
+    constexpr qint64 kEvery = 600;
+    const qint64 seconds = episodeStart_[n].secsTo(Clock::now());
+    if (seconds / kEvery <= episodeLines_[n]) return;
+    episodeLines_[n] = int(seconds / kEvery);
+    const QString length = QStringLiteral("%1:%2:%3")
+                               .arg(seconds / 3600)
+                               .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                               .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    events_.Log(texts_.msg(QStringLiteral("log_motion_continues")) + QString::number(n) + QStringLiteral(" (") +
+                    s.title() + u')' + texts_.msg(QStringLiteral("log_motion_continues_for")) + length,
+                grade::Alarm);
 }
 
 void MotionAlarmActions::saveStill(std::shared_ptr<const FrameSnapshot> picture, const QString &frame,
@@ -137,14 +168,17 @@ void MotionAlarmActions::queueRecording(const QString &file, bool enabled, const
     });
 }
 
-void MotionAlarmActions::T_R0Timer(int n) {
+void MotionAlarmActions::T_R0Timer(int n) { endEpisode(n); }
+
+void MotionAlarmActions::endEpisode(int n) {
     CameraSlot &s = cameras_.slot(n);
     s.T_R.stop();
     // Only a recording this alarm started ends with the episode; the operator's goes on.
     if (!s.isMotionRecording()) return;
+    // The file being written is the last part, even when its creation has not been
+    // reported yet.
     const QString file = s.V.CapFilename();
-    if (settings_.flag(QStringLiteral("CB_motion_mail")) || settings_.flag(QStringLiteral("CB_motion_ftp")))
-        pendingHandOver_[n] = file;
+    if (!motionFiles_[n].contains(file)) motionFiles_[n].append(file);
     recording_.StopRecording(n);
     s.setRecording(false);
 }

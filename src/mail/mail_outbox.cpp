@@ -89,6 +89,10 @@ OutboxBatch takeFromOutbox(const QString &outbox, qint64 limitBytes, const Folde
     return batch;
 }
 
+bool outboxHoldsMail(const QString &outbox) {
+    return !QDir(outbox).entryList(kindPatterns(), QDir::Files | QDir::Hidden).isEmpty();
+}
+
 void deliverBatch(const OutboxBatch &batch) {
     for (const QString &path : batch.inFlight) QFile::remove(path);
 }

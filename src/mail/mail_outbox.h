@@ -43,6 +43,8 @@ struct OutboxBatch {
 // and the gathering stops once the count exceeds `limitBytes`, so the first file is always
 // taken. Nothing is taken when no kind is present.
 OutboxBatch takeFromOutbox(const QString &folder, qint64 limitBytes, const FolderBound &bound);
+// Whether a file of any kind waits in the outbox.
+bool outboxHoldsMail(const QString &folder);
 // The mail went out: the taken files are deleted.
 void deliverBatch(const OutboxBatch &batch);
 // The mail failed: the taken files go back into the outbox for a later mail.

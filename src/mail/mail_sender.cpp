@@ -1,8 +1,11 @@
 #include "mail/mail_sender.h"
 
+#include <QLocale>
+
 #include "core/event_sink.h"
 #include "core/log_grades.h"
 #include "core/program_folders.h"
+#include "mail/alarm_mail_text.h"
 #include "net/transfer_url.h"
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"
@@ -12,6 +15,11 @@ namespace vc {
 namespace {
 
 const QString kFromName = QStringLiteral("Vigilcore Surveillance");
+// The pause between an accepted mail and the next one while the outbox holds more.
+constexpr int kFollowUpMs = 200;
+// The pause between a change in the idle outbox and the mail that takes it: the files of
+// one alarm come together.
+constexpr int kNewFileMs = 1000;
 
 // Line ends of a mail body are CR LF.
 QString crlf(QString text) {
@@ -58,6 +66,9 @@ MailSender::MailSender(const Seams &seams, QObject *parent)
     T_mail.setObjectName(QStringLiteral("T_mail"));
     T_mail.setInterval(5000);
     connect(&T_mail, &QTimer::timeout, this, &MailSender::T_mailTimer);
+    sinceStart_.start();
+    nextMail_.setSingleShot(true);
+    connect(&nextMail_, &QTimer::timeout, this, &MailSender::followUp);
     connect(&SMTP, &TransferClient::requestDone, this, &MailSender::SMTPRequestDone);
     connect(&SMTP, &TransferClient::replyLine, this, &MailSender::SMTPResponse);
     connect(&POP, &TransferClient::requestDone, this, &MailSender::popLoginDone);
@@ -65,7 +76,14 @@ MailSender::MailSender(const Seams &seams, QObject *parent)
 
 MailSender::~MailSender() = default;
 
-void MailSender::start() { T_mail.start(5000); }
+void MailSender::start() {
+    T_mail.start(5000);
+    outboxWatch_.addPath(outbox());
+    // A mail under way looks at the outbox again when it has settled.
+    connect(&outboxWatch_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (state_ == State::Idle && !nextMail_.isActive()) nextMail_.start(kNewFileMs);
+    });
+}
 
 QString MailSender::outbox() const { return folders_.emailCache(); }
 
@@ -79,6 +97,12 @@ void MailSender::Sendmail() {
     if (state_ != State::Idle) return;  // the previous mail is still under way
     // No recipient, no mail: the outbox waits until one is set.
     if (mailRecipients(settings_.value(QStringLiteral("E_mail_to"))).isEmpty()) return;
+    const qint64 wait = rate_.waitBeforeNext(settings_.number(QStringLiteral("E_mail_rate")), sinceStart_.elapsed());
+    if (wait > 0) {
+        // As many mails as the rate allows have started this minute: the next one waits.
+        if (!nextMail_.isActive()) nextMail_.start(int(wait));
+        return;
+    }
     state_ = State::Gathering;
     const qint64 limit = qint64(settings_.number(QStringLiteral("E_email_size"))) * 1000;
     const QString folder = outbox();
@@ -96,6 +120,7 @@ void MailSender::gathered(OutboxBatch batch) {
         return;
     }
     batch_ = std::move(batch);
+    rate_.started(sinceStart_.elapsed());
 
     const auto &s = settings_;
     MailContent &m = mail_.mail;
@@ -118,9 +143,19 @@ void MailSender::gathered(OutboxBatch batch) {
         for (int i = 0; i < batch_.inFlight.size(); ++i) m.attachments.append(MailAttachment{batch_.inFlight[i], batch_.names[i]});
         // Snapshots asked for by remote command have names that begin with "CAM".
         const bool snapshot = batch_.kind == MailKind::Picture && batch_.lastVisited.startsWith(QLatin1String("CAM"));
-        m.body = crlf(texts_.msg(snapshot ? QStringLiteral("mail_body_scr") : QStringLiteral("mail_body_motion")) +
-                      u'\n' + texts_.msg(QStringLiteral("mail_body_notice")) + u'\n');
-        m.subject = texts_.msg(snapshot ? QStringLiteral("mail_subject_scr") : QStringLiteral("mail_subject_motion"));
+        if (snapshot) {
+            m.body = crlf(texts_.msg(QStringLiteral("mail_body_scr")) + u'\n' +
+                          texts_.msg(QStringLiteral("mail_body_notice")) + u'\n');
+            m.subject = texts_.msg(QStringLiteral("mail_subject_scr"));
+        } else {
+            const AlarmMailWords words{texts_.msg(QStringLiteral("mail_subject_motion")),
+                                       texts_.msg(QStringLiteral("mail_body_motion")),
+                                       texts_.msg(QStringLiteral("mail_body_notice")),
+                                       texts_.msg(QStringLiteral("mail_alarm_camera"))};
+            const MailText text = alarmMailText(batch_.names, words, cameraTitle, QLocale());
+            m.subject = text.subject;
+            m.body = crlf(text.body);
+        }
     }
     m.fromAddress = s.value(QStringLiteral("E_mail_from")).trimmed();
     m.fromName = kFromName;
@@ -198,23 +233,36 @@ void MailSender::settle(bool delivered, bool refused) {
     const FolderBound bound = outboxBound;
     const OutboxBatch batch = batch_;
     batch_ = OutboxBatch{};
+    struct Settled {
+        QStringList failed;
+        bool more = false;  // the outbox holds files after an accepted mail
+    };
     files_.run(
         [folder, batch, delivered, refused, bound] {
+            Settled out;
             if (delivered) {
                 deliverBatch(batch);
-                return QStringList();
+                out.more = outboxHoldsMail(folder);
+            } else if (refused) {
+                out.failed = failBatch(folder, batch, bound);
+            } else {
+                returnBatch(folder, batch);
             }
-            if (refused) return failBatch(folder, batch, bound);
-            returnBatch(folder, batch);
-            return QStringList();
+            return out;
         },
-        [this, delivered, refused](QStringList failed) {
+        [this, delivered, refused](Settled settled) {
             if (refused)
-                events_.Log(texts_.msg(QStringLiteral("log_mail_refused")) + failed.join(QStringLiteral(", ")),
+                events_.Log(texts_.msg(QStringLiteral("log_mail_refused")) + settled.failed.join(QStringLiteral(", ")),
                             grade::Error);
             state_ = State::Idle;
+            // A backlog goes out mail after mail; a failing server is tried at the next tick.
+            if (settled.more && !nextMail_.isActive()) nextMail_.start(kFollowUpMs);
             emit mailSettled(delivered);
         });
+}
+
+void MailSender::followUp() {
+    if (!settings_.value(QStringLiteral("E_smtp")).trimmed().isEmpty()) Sendmail();
 }
 
 }  // namespace vc

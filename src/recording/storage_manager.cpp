@@ -309,7 +309,10 @@ void StorageManager::splitRecordings() {
     const bool ftp = settings_.flag(QStringLiteral("CB_rec_ftp"));
 
     for (int slot = 0; slot < RecordingHost::kSlots; ++slot) {
-        if (host_->recordingOf(slot) != RecordingHost::Recording::Manual) continue;
+        // A motion recording that lasts is split like any other; its parts go to the alarm's
+        // own channels (mail, FTP) rather than the mirror.
+        const RecordingHost::Recording how = host_->recordingOf(slot);
+        if (how == RecordingHost::Recording::None) continue;
         const QString file = host_->CapFilename(slot);
         // A recording still in its holding file (no date in its name) moves onto a dated file
         // at once in either mode: the holding file has no Camera row and is reused.
@@ -324,7 +327,7 @@ void StorageManager::splitRecordings() {
         host_->StartRecording(slot, logFolder_.path());
         // A file that grew far past the split size (the station was busy or the size was
         // just lowered) is not worth mirroring.
-        if (sizeMb < 1.5 * splitMb) {
+        if (how == RecordingHost::Recording::Manual && sizeMb < 1.5 * splitMb) {
             if (copy) queues_.M_copy.append(file);
             if (ftp) queues_.M_ftp.append(file);
         }

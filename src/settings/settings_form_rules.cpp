@@ -18,6 +18,7 @@ constexpr NumericGuard kGuards[] = {
     {"E_motion_rec_length", "15", true},
     {"E_ftp_size", "5000", true},
     {"E_email_size", "1000", true},
+    {"E_mail_rate", "6", true},
     {"E_split_size", "2", true},
 };
 

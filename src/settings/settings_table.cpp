@@ -55,6 +55,7 @@ QVector<SettingEntry> buildTable() {
     add(QStringLiteral("E_ftp_interval"), K::Number, P::Remote, QStringLiteral("5"));
     add(QStringLiteral("E_ftp_size"), K::Number, P::Remote, QStringLiteral("5000"), true);
     add(QStringLiteral("E_email_size"), K::Number, P::Remote, QStringLiteral("5000"), true);
+    add(QStringLiteral("E_mail_rate"), K::Number, P::Remote, QStringLiteral("6"), true);
     add(QStringLiteral("E_smtp"), K::Text, P::Remote);
     add(QStringLiteral("E_smtp_port"), K::Number, P::Remote, QStringLiteral("25"));
     flag(QStringLiteral("CB_smtp_auth"), P::Remote);

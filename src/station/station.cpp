@@ -73,6 +73,8 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
         MotionAlarmActions::Seams{folders_, logFolder_, settings_, texts_, log_}, *cameras_, *recording_, *voice_,
         *modem_);
     arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
+    // A camera that is no longer watched ends its episode: arming again starts afresh.
+    connect(arming_.get(), &ArmingControl::disarmed, alarms_.get(), &MotionAlarmActions::endEpisode);
     scheduler_ = std::make_unique<Scheduler>(Scheduler::Seams{folders_, texts_, log_}, *cameras_, *recording_, *arming_);
     sensors_ = std::make_unique<SensorInputs>(
         SensorInputs::Seams{folders_, settings_, texts_, log_},
@@ -81,6 +83,7 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
                                             alarms_->motionCounters(), sensors_->sensorCounters());
     storage_->tickEnded = [this] { report_->dayTick(); };
     mail_ = std::make_unique<MailSender>(MailSender::Seams{folders_, settings_, texts_, log_});
+    mail_->cameraTitle = [this](int n) { return cameras_->slot(n).title(); };
     ftp_ = std::make_unique<FtpUploader>(FtpUploader::Seams{folders_, settings_, texts_, log_}, *cameras_, *arming_);
     mirror_ = std::make_unique<SplitMirror>(SplitMirror::Seams{folders_, settings_, texts_, log_},
                                             storage_->splitQueues(), *cameras_);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <functional>
 #include <map>
 
 #include "alarm/arming_control.h"
@@ -44,6 +45,16 @@ protected:
     vc::RecordingControl &rec() { return f.station->recording(); }
     vc::CameraSlot &cam(int n) { return f.cameras().slot(n); }
     void set(const char *key, const QString &value) { f.settings().setValue(key, value); }
+    // An executable shell script in the test's folder.
+    QString writeScript(const char *name, const QByteArray &text) {
+        const QString path = f.dir.filePath(QLatin1String(name));
+        QFile s(path);
+        EXPECT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write(text);
+        s.close();
+        s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
 
     StationFixture f{{quickCamera(), quickCamera(), quickCamera(), quickCamera()}};
     std::map<int, int> levels;
@@ -233,12 +244,7 @@ TEST_F(AlarmTest, RecordingsReachTheQueuesWithinTheirSizeLimits) {
 
 TEST_F(AlarmTest, ExternalProgramGetsCameraAndFrameAsArguments) {
     const QString out = f.dir.filePath("argv.txt");
-    const QString script = f.dir.filePath("on alarm.sh");
-    QFile s(script);
-    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-    s.write("#!/bin/sh\nprintf '%s|' \"$@\" > \"$OUT\"\n");
-    s.close();
-    s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString script = writeScript("on alarm.sh", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$OUT\"\n");
     qputenv("OUT", out.toUtf8());
     set("CB_motion_launch", "True");
     set("E_motion_launch", "'" + script + "' --cam");
@@ -264,12 +270,8 @@ TEST_F(AlarmTest, FrameCopiesNeedASavedFrame) {
 // that cannot be written (a camera with no picture) is logged.
 TEST_F(AlarmTest, TheProgramToldTheStillStartsOnceTheStillIsWritten) {
     const QString out = f.dir.filePath("seen.txt");
-    const QString script = f.dir.filePath("look.sh");
-    QFile s(script);
-    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-    s.write("#!/bin/sh\nif [ -s \"$FRAMES/$2\" ]; then echo written; else echo missing; fi > \"$OUT\"\n");
-    s.close();
-    s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString script =
+        writeScript("look.sh", "#!/bin/sh\nif [ -s \"$FRAMES/$2\" ]; then echo written; else echo missing; fi > \"$OUT\"\n");
     qputenv("OUT", out.toUtf8());
     qputenv("FRAMES", (f.logFolder() + "frame").toUtf8());
     set("CB_motion_capture", "True");
@@ -290,4 +292,235 @@ TEST_F(AlarmTest, TheProgramToldTheStillStartsOnceTheStillIsWritten) {
     const QString missing = f.logFolder() + "frame/V9_050712_143015.jpg";
     EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains(f.msg("log_still_fail") + missing); }));
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+namespace {
+
+// The clock of the episode tests: each step of a test moves it on, so every alarm and
+// recording gets a name of its own.
+QDateTime episodeClock = QDateTime(QDate(2005, 7, 12), QTime(14, 30, 15));
+void setEpisodeClock(const QDateTime &t) {
+    episodeClock = t;
+    vc::Clock::setForTesting([] { return episodeClock; });
+}
+
+int filesIn(const QString &folder, const QString &pattern) {
+    return int(QDir(folder).entryList({pattern}, QDir::Files).size());
+}
+
+}  // namespace
+
+// Disarming a camera in any of its ways ends its episode: the alarm's recording stops and
+// is handed over as at a normal end. Arming it again while the scene still moves raises a
+// new alarm at the next poll.
+TEST_F(AlarmTest, DisarmingEndsTheEpisodeAndArmingAgainAlarmsAfresh) {
+    set("CB_motion_rec", "True");
+    set("CB_motion_mail", "True");
+    set("E_email_size", "50000");
+    set("E_motion_rec_length", "60");
+    arming().MotionAlarm = [this](int n) { alarms().MotionAlarm(n); };
+    struct Case {
+        const char *how;
+        std::function<void(int n)> disarm, arm;
+    } cases[] = {
+        {"its button", [this](int n) { arming().P_arm0Click(n); }, [this](int n) { arming().P_arm0Click(n); }},
+        {"arm-all", [this](int) { arming().SB_armClick(); }, [this](int) { arming().SB_armClick(); }},
+        {"the system switch", [this](int) { arming().setSystemArmed(false); },
+         [this](int) { arming().setSystemArmed(true); }},
+    };
+    QDateTime t(QDate(2005, 7, 12), QTime(15, 0, 0));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        const int n = 0;  // arm-all follows slot 0
+        setEpisodeClock(t = t.addSecs(60));
+        const QString line = f.msg("log_motion_detected") + "0 (Door)";
+        const int alarmsBefore = int(f.texts().filter(line).size());
+        arming().P_arm0Click(n);
+        ASSERT_TRUE(cam(n).armed());
+        levels[n] = 100;
+        arming().T_arm0Timer(n);  // the first poll, after the arm delay
+        ASSERT_EQ(f.texts().filter(line).size(), alarmsBefore + 1);
+        ASSERT_TRUE(cam(n).isMotionRecording());
+        const QString video = cam(n).V.CapFilename();
+        ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(video).size() > 0; }, 10000));
+
+        setEpisodeClock(t = t.addSecs(5));
+        c.disarm(n);
+        EXPECT_FALSE(cam(n).T_R.isActive()) << "the episode ends with the watch";
+        EXPECT_FALSE(cam(n).recording()) << "the alarm's recording stops";
+        const QString queued = f.folders().emailCache() + QFileInfo(video).fileName();
+        EXPECT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(queued); }, 10000)) << "and is handed over";
+
+        setEpisodeClock(t = t.addSecs(5));
+        c.arm(n);
+        // The scene still moves: the poll timer, running again, raises a new alarm.
+        EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().filter(line).size() == alarmsBefore + 2; }, 3000));
+        EXPECT_TRUE(cam(n).isMotionRecording());
+        EXPECT_NE(cam(n).V.CapFilename(), video);
+
+        // Leave the camera disarmed and quiet for the next way.
+        levels[n] = 0;
+        for (int k = 0; k < 4; ++k)
+            if (cam(k).armed()) arming().P_arm0Click(k);
+        ASSERT_FALSE(cam(n).recording());
+    }
+}
+
+// Each action of the alarm follows its setting from the next alarm: switched on or off
+// while an episode runs, the episode's later motion does not do it (or undo it), and the
+// next alarm does what the setting now says. Motion recording is the exception: switched
+// on during an episode it starts at the next poll that sees motion.
+TEST_F(AlarmTest, SettingsSwitchedDuringAnEpisodeApplyFromTheNextAlarm) {
+    const QString programOut = f.dir.filePath("program.txt");
+    const QString script = writeScript("count.sh", "#!/bin/sh\necho run >> \"$PROGRAM_OUT\"\n");
+    qputenv("PROGRAM_OUT", programOut.toUtf8());
+    set("E_motion_launch", "'" + script + "'");
+    set("E_mobile_no", "5550100");
+    set("E_motion_rec_length", "60");
+    set("E_email_size", "50000");
+    set("E_ftp_size", "50000");
+    const QString frames = f.logFolder() + "frame";
+    auto programRuns = [&] {
+        QFile file(programOut);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    };
+    struct Case {
+        const char *key;
+        std::function<int()> effects;  // how many times the action has happened
+    } cases[] = {
+        {"CB_motion_capture", [&] { return filesIn(frames, "*.jpg"); }},
+        {"CB_motion_mail", [&] { return filesIn(f.folders().emailCache(), "*.jpg"); }},
+        {"CB_motion_ftp", [&] { return filesIn(f.folders().ftpCache(), "*.jpg"); }},
+        {"CB_motion_sms", [&] { return int(f.texts().filter(f.msg("log_sms_fail")).size()); }},
+        {"CB_motion_launch", programRuns},
+    };
+    const int n = 2;
+    QDateTime t(QDate(2005, 7, 12), QTime(16, 0, 0));
+    for (const Case &c : cases) {
+        for (const bool switchOn : {true, false}) {
+            SCOPED_TRACE(std::string(c.key) + (switchOn ? " switched on" : " switched off"));
+            // The still is what mail and FTP copy: it stays on for them.
+            set("CB_motion_capture", "True");
+            for (const char *key : {"CB_motion_mail", "CB_motion_ftp", "CB_motion_sms", "CB_motion_launch"})
+                set(key, "False");
+            set(c.key, switchOn ? "False" : "True");
+
+            setEpisodeClock(t = t.addSecs(60));
+            const int before = c.effects();
+            alarms().MotionAlarm(n);
+            const int afterFirst = before + (switchOn ? 0 : 1);
+            ASSERT_TRUE(vc::testing::waitUntil([&] { return c.effects() == afterFirst; }, 5000));
+
+            set(c.key, switchOn ? "True" : "False");
+            setEpisodeClock(t = t.addSecs(5));
+            alarms().MotionAlarm(n);  // the same episode
+            QTest::qWait(400);
+            EXPECT_EQ(c.effects(), afterFirst) << "motion during the episode is no new alarm";
+
+            alarms().T_R0Timer(n);
+            setEpisodeClock(t = t.addSecs(5));
+            alarms().MotionAlarm(n);  // the next alarm
+            const int afterNext = afterFirst + (switchOn ? 1 : 0);
+            EXPECT_TRUE(vc::testing::waitUntil([&] { return c.effects() == afterNext; }, 5000)) << c.effects();
+            QTest::qWait(switchOn ? 0 : 400);
+            EXPECT_EQ(c.effects(), afterNext);
+            alarms().T_R0Timer(n);
+        }
+    }
+}
+
+TEST_F(AlarmTest, MotionRecordingSwitchedOnDuringAnEpisodeRecordsAtTheNextMotion) {
+    set("CB_motion_rec", "False");
+    set("E_motion_rec_length", "60");
+    set("CB_motion_mail", "True");
+    set("E_email_size", "50000");
+    setEpisodeClock(QDateTime(QDate(2005, 7, 12), QTime(17, 0, 0)));
+    alarms().MotionAlarm(0);
+    EXPECT_FALSE(cam(0).recording());
+    set("CB_motion_rec", "True");
+    setEpisodeClock(QDateTime(QDate(2005, 7, 12), QTime(17, 0, 20)));
+    alarms().MotionAlarm(0);  // motion again, within the episode
+    EXPECT_TRUE(cam(0).isMotionRecording());
+    EXPECT_EQ(cam(0).V.CapFilename(), f.logFolder() + "video/V0_050712_170020.avi");
+    EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected") + "0 (Door)").size(), 1) << "still one event";
+    ASSERT_TRUE(vc::testing::waitUntil(
+        [&] { return QFileInfo(f.logFolder() + "video/V0_050712_170020.avi").size() > 0; }, 10000));
+
+    // Switched off again during the episode: the running recording lasts as long as it.
+    set("CB_motion_rec", "False");
+    alarms().MotionAlarm(0);
+    EXPECT_TRUE(cam(0).isMotionRecording());
+    alarms().T_R0Timer(0);
+    EXPECT_FALSE(cam(0).recording());
+    EXPECT_TRUE(vc::testing::waitUntil(
+        [&] { return QFile::exists(f.folders().emailCache() + "V0_050712_170020.avi"); }, 10000));
+}
+
+// A long episode: every 10 minutes of it the log says that motion goes on, with the
+// episode's length so far; a new episode counts from its own start.
+TEST_F(AlarmTest, ALongEpisodeSaysEveryTenMinutesThatMotionContinues) {
+    set("E_motion_rec_length", "60");
+    const QDateTime start(QDate(2005, 7, 12), QTime(18, 0, 0));
+    const QString prefix = f.msg("log_motion_continues") + "3 (Door)" + f.msg("log_motion_continues_for");
+    auto continues = [&] { return f.texts().filter(f.msg("log_motion_continues")); };
+    setEpisodeClock(start);
+    alarms().MotionAlarm(3);
+    struct Step {
+        int seconds;
+        QStringList lines;  // all "motion continues" lines so far
+    } steps[] = {
+        {300, {}},
+        {599, {}},
+        {600, {prefix + "0:10:00"}},
+        {630, {prefix + "0:10:00"}},
+        {1500, {prefix + "0:10:00", prefix + "0:25:00"}},
+        {1799, {prefix + "0:10:00", prefix + "0:25:00"}},
+        {3605, {prefix + "0:10:00", prefix + "0:25:00", prefix + "1:00:05"}},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.seconds);
+        setEpisodeClock(start.addSecs(s.seconds));
+        alarms().MotionAlarm(3);
+        EXPECT_EQ(continues(), s.lines);
+    }
+    EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected")).size(), 1);
+
+    alarms().T_R0Timer(3);
+    setEpisodeClock(start.addSecs(4000));
+    alarms().MotionAlarm(3);  // a new episode
+    setEpisodeClock(start.addSecs(4000 + 599));
+    alarms().MotionAlarm(3);
+    EXPECT_EQ(continues().size(), 3);
+    setEpisodeClock(start.addSecs(4000 + 600));
+    alarms().MotionAlarm(3);
+    EXPECT_EQ(continues().last(), prefix + "0:10:00");
+}
+
+// A motion recording that the storage manager continues on a new file (a daily or size
+// split) keeps recording as the alarm's; the finished part is handed over at once, the last
+// one when the episode ends.
+TEST_F(AlarmTest, TheSplitPartsOfAMotionRecordingAreHandedOver) {
+    set("CB_motion_rec", "True");
+    set("CB_motion_ftp", "True");
+    set("E_ftp_size", "50000");
+    set("E_motion_rec_length", "60");
+    setEpisodeClock(QDateTime(QDate(2005, 7, 12), QTime(23, 59, 50)));
+    alarms().MotionAlarm(1);
+    const QString first = f.logFolder() + "video/V1_050712_235950.avi";
+    ASSERT_EQ(cam(1).V.CapFilename(), first);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(first).size() > 0; }, 10000));
+
+    setEpisodeClock(QDateTime(QDate(2005, 7, 13), QTime(0, 0, 1)));
+    static_cast<vc::RecordingHost &>(rec()).StartRecording(1, f.logFolder());
+    const QString second = f.logFolder() + "video/V1_050713_000001.avi";
+    EXPECT_EQ(cam(1).V.CapFilename(), second);
+    EXPECT_TRUE(cam(1).isMotionRecording());
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(f.folders().ftpCache() + QFileInfo(first).fileName()); },
+                                       10000));
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(second).size() > 0; }, 10000));
+    alarms().MotionAlarm(1);
+    EXPECT_TRUE(cam(1).isMotionRecording());
+    alarms().T_R0Timer(1);
+    EXPECT_TRUE(vc::testing::waitUntil(
+        [&] { return QFile::exists(f.folders().ftpCache() + QFileInfo(second).fileName()); }, 10000));
 }

@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "core/program_folders.h"
 #include "eventlog/event_log.h"
+#include "mail/alarm_mail_text.h"
 #include "mail/mail_page_rules.h"
+#include "mail/mail_rate.h"
 #include "mail/mail_sender.h"
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"
@@ -355,4 +359,147 @@ TEST(MailRules, PopBeforeSmtpNeedsACompleteAccount) {
         {{"pop.x", "", "cam", "", "", ""}, true},
     };
     for (const auto &c : cases) EXPECT_EQ(vc::popAccountIncomplete(c.fields), c.incomplete);
+}
+
+// While the outbox holds files after an accepted mail, the next one follows without waiting
+// for the minute's tick, kinds in their order, and no more than E_mail_rate start in a
+// minute (here a window of 3 s stands for the minute). One tick starts the whole backlog.
+TEST_F(MailSenderTest, ABacklogFollowsAtOnceWithinTheRate) {
+    ASSERT_TRUE(startServer());
+    sender.setRateWindowMs(3000);
+    set("E_mail_rate", "2");
+    set("E_email_size", "0");  // one file a mail
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> starts;
+    QObject::connect(&log, &vc::EventLog::lineLogged, [&](const vc::LogLine &l) {
+        if (l.text == QLatin1String("Connecting to SMTP server ...")) starts << clock.elapsed();
+    });
+    put(QStringLiteral("V1_050712_143020.avi"), "clip");
+    put(QStringLiteral("V1_050712_143015.jpg"), "jpeg");
+    put(QStringLiteral("V1_050712_143016.jpg"), "jpeg");
+    put(QStringLiteral("Sensor1.sen"), "door");
+    sender.T_mailTimer();
+    ASSERT_TRUE(waitUntil([&] { return settled == 4; }, 15000)) << settled;
+    EXPECT_TRUE(outboxFiles().isEmpty());
+    const auto received = receivedMails(mails.path());
+    ASSERT_EQ(received.size(), 4);
+    EXPECT_TRUE(received[0].attachmentNames().isEmpty()) << "the notice first";
+    EXPECT_EQ(received[1].attachmentNames(), QStringList{"V1_050712_143015.jpg"});
+    EXPECT_EQ(received[2].attachmentNames(), QStringList{"V1_050712_143016.jpg"});
+    EXPECT_EQ(received[3].attachmentNames(), QStringList{"V1_050712_143020.avi"});
+    ASSERT_EQ(starts.size(), 4);
+    EXPECT_LT(starts[1] - starts[0], 2000) << "the second mail follows the first at once";
+    EXPECT_GE(starts[2] - starts[0], 2900) << "the third waits until the first left the window";
+    EXPECT_LT(starts[2] - starts[0], 5000);
+    EXPECT_GE(starts[3] - starts[1], 2900);
+    EXPECT_EQ(sender.T_mail.interval(), 60000) << "the minute's tick itself is unchanged";
+}
+
+// Once started, the sender sees a file put into its idle outbox and sends it within
+// moments, without waiting for the minute's tick.
+TEST_F(MailSenderTest, AFileInTheIdleOutboxGoesWithinMoments) {
+    ASSERT_TRUE(startServer());
+    sender.start();
+    sender.T_mail.stop();  // no tick: only the watch can send
+    put(QStringLiteral("V2_050712_143015.avi"), "clip");
+    ASSERT_TRUE(waitUntil([&] { return settled == 1; }, 5000));
+    EXPECT_TRUE(lastDelivered);
+    ASSERT_EQ(receivedMails(mails.path()).size(), 1);
+    QTest::qWait(1500);
+    EXPECT_EQ(settled, 1) << "the sender's own renames start no empty mails";
+}
+
+// A failed mail is not followed at once: the files wait for the next tick.
+TEST_F(MailSenderTest, AFailedMailIsNotFollowedAtOnce) {
+    set("E_smtp_port", QString::number(vc::testing::freeTcpPort()));
+    put(QStringLiteral("V1_050712_143015.jpg"), "jpeg");
+    put(QStringLiteral("V1_050712_143020.avi"), "clip");
+    tick();
+    EXPECT_FALSE(lastDelivered);
+    QTest::qWait(1000);
+    EXPECT_EQ(settled, 1);
+    EXPECT_FALSE(sender.busy());
+}
+
+TEST(MailRate, AtMostSoManyStartsInAnyWindow) {
+    vc::MailRate rate(60000);
+    EXPECT_EQ(rate.waitBeforeNext(3, 0), 0);
+    rate.started(0);
+    rate.started(10000);
+    EXPECT_EQ(rate.waitBeforeNext(3, 20000), 0);
+    rate.started(20000);
+    EXPECT_EQ(rate.waitBeforeNext(3, 30000), 30000) << "the first start leaves the window at 60 s";
+    EXPECT_EQ(rate.waitBeforeNext(3, 60000), 0);
+    rate.started(60000);
+    EXPECT_EQ(rate.waitBeforeNext(3, 60000), 10000);
+    EXPECT_EQ(rate.waitBeforeNext(2, 60000), 20000) << "a lower rate counts the same starts";
+    EXPECT_EQ(rate.waitBeforeNext(0, 60000), 60000) << "a rate below one counts as one";
+}
+
+// The alarm a file name stands for: stills and recordings of camera 0 to 15, also under the
+// "_1" names the outbox gives a second file of the same name.
+TEST(AlarmMailText, FileNamesOfAlarms) {
+    const struct {
+        const char *name;
+        int camera;  // -1: no alarm
+        const char *time;
+    } cases[] = {
+        {"V3_050712_143015.jpg", 3, "2005-07-12T14:30:15"},
+        {"V15_261213_000001.avi", 15, "2026-12-13T00:00:01"},
+        {"V3_050712_143015_1.jpg", 3, "2005-07-12T14:30:15"},
+        {"V16_050712_143015.jpg", -1, ""},
+        {"V3_051332_143015.jpg", -1, ""},
+        {"CAM3_050712.jpg", -1, ""},
+        {"V0_1.jpg", -1, ""},
+        {"Report.rep", -1, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto alarm = vc::alarmOfFile(QString::fromLatin1(c.name));
+        ASSERT_EQ(alarm.has_value(), c.camera >= 0);
+        if (!alarm) continue;
+        EXPECT_EQ(alarm->camera, c.camera);
+        EXPECT_EQ(alarm->time.toString(Qt::ISODate), QLatin1String(c.time));
+    }
+}
+
+// The subject names the earliest alarm by camera number, title and time in the station's
+// locale, and how many more the mail carries; the body lists every file's alarm.
+TEST(AlarmMailText, SubjectAndBodyNameCameraAndTime) {
+    const vc::AlarmMailWords words{"Alarm", "Motion.", "Sent by the station.", "camera "};
+    auto title = [](int n) { return n == 10 ? QStringLiteral("Gate") : n == 3 ? QStringLiteral("Door") : QString(); };
+    const QStringList names{"V10_050712_143015.avi", "V3_050712_142900.jpg", "V10_050712_143015.jpg", "V7_050712_150000.jpg",
+                            "notes.jpg"};
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const vc::MailText de = vc::alarmMailText(names, words, title, german);
+    EXPECT_EQ(de.subject, QStringLiteral("Alarm, camera 3 (Door), 12.07.05 14:29:00 (+2)"));
+    EXPECT_EQ(de.body, QStringLiteral("Motion.\n\n"
+                                      "camera 3 (Door), 12.07.05 14:29:00: V3_050712_142900.jpg\n"
+                                      "camera 10 (Gate), 12.07.05 14:30:15: V10_050712_143015.avi\n"
+                                      "camera 10 (Gate), 12.07.05 14:30:15: V10_050712_143015.jpg\n"
+                                      "camera 7, 12.07.05 15:00:00: V7_050712_150000.jpg\n"
+                                      "\nSent by the station.\n"));
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(vc::alarmTimeText(QDateTime(QDate(2005, 7, 12), QTime(14, 29, 0)), us), QStringLiteral("7/12/05 2:29:00 PM"));
+    const vc::MailText none = vc::alarmMailText({"V0_1.jpg"}, words, title, german);
+    EXPECT_EQ(none.subject, QStringLiteral("Alarm"));
+    EXPECT_EQ(none.body, QStringLiteral("Motion.\nSent by the station.\n")) << "files of no alarm: the plain mail";
+}
+
+// An alarm mail through the server: the subject and body name the camera and the time.
+TEST_F(MailSenderTest, AnAlarmMailNamesTheCameraAndTheTime) {
+    ASSERT_TRUE(startServer());
+    sender.cameraTitle = [](int n) { return n == 4 ? QStringLiteral("Garage") : QString(); };
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    put(QStringLiteral("V4_050712_143015.jpg"), "jpeg");
+    tick();
+    QLocale::setDefault(before);
+    ASSERT_TRUE(lastDelivered);
+    const auto received = receivedMails(mails.path());
+    ASSERT_EQ(received.size(), 1);
+    const QString alarm = msg("mail_alarm_camera") + QStringLiteral("4 (Garage), 12.07.05 14:30:15");
+    EXPECT_EQ(received[0].header("Subject"), msg("mail_subject_motion") + QStringLiteral(", ") + alarm);
+    EXPECT_TRUE(received[0].body().contains(alarm + QStringLiteral(": V4_050712_143015.jpg"))) << received[0].body().toStdString();
 }

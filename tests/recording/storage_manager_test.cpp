@@ -356,7 +356,7 @@ TEST_F(StorageTest, AdvancedModeSplitsAtSizeAndQueuesOnlyBelowOneAndAHalfTimes) 
     };
     const SlotCase cases[] = {{Rec::Manual, 2.3, true, true},   {Rec::Manual, 3.5, true, false},
                               {Rec::Manual, 1.99, false, false}, {Rec::Manual, 2.0, true, true},
-                              {Rec::Motion, 5.0, false, false},  {Rec::Manual, 2.999, true, true},
+                              {Rec::Motion, 5.0, true, false},    {Rec::Manual, 2.999, true, true},
                               {Rec::Manual, 3.0, true, false}};
     QStringList queued;
     QVector<FakeHost::Start> started;
@@ -396,13 +396,16 @@ TEST_F(StorageTest, DefaultModeSplitsAtMidnightAndMovesHoldingFileRecordingsAtOn
 
     setClock(QDateTime(QDate(2006, 1, 2), QTime(0, 0, 1)));
     ASSERT_TRUE(tick());
-    EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{
-                               {2, ctx.logFolder.path()}, {0, ctx.logFolder.path()}, {2, ctx.logFolder.path()}}));
+    EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{{2, ctx.logFolder.path()},
+                                                     {0, ctx.logFolder.path()},
+                                                     {1, ctx.logFolder.path()},
+                                                     {2, ctx.logFolder.path()}}));
     EXPECT_EQ(host.cams[0].file, QStringLiteral("/e/VCLog/video/V0_060102_000001.avi"));
-    EXPECT_EQ(host.cams[1].file, QStringLiteral("/e/VCLog/video/V1_060101_120000.avi"));
+    EXPECT_EQ(host.cams[1].file, QStringLiteral("/e/VCLog/video/V1_060102_000001.avi"))
+        << "a motion recording that lasts past midnight is split too";
 
     ASSERT_TRUE(tick());  // the same day again: nothing more
-    EXPECT_EQ(host.starts.size(), 3);
+    EXPECT_EQ(host.starts.size(), 4);
 }
 
 // ---- start-up ----

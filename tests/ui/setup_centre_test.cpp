@@ -253,7 +253,7 @@ TEST_F(SetupCentreTest, SaveLeavesThePageKeysThenTheMarkerKeys) {
     "CB_general_translucent CB_general_dual CB_conf_pass E_username E_pass1 E_pass2 CB_NoOsb CB_lang "
     "E_MapLoc CB_daily_report CB_AutoRun RB_storage_auto RB_storage_user E_storage_user E_ftp_server "
     "E_ftp_port E_ftp_user E_ftp_pass E_ftp_folder CB_ftp_passive CB_net_proxy E_net_proxy "
-    "E_net_port CB_ftp_log E_ftp_interval E_ftp_size E_email_size E_smtp E_smtp_port CB_smtp_auth "
+    "E_net_port CB_ftp_log E_ftp_interval E_ftp_size E_email_size E_mail_rate E_smtp E_smtp_port CB_smtp_auth "
     "E_smtp_user E_smtp_pass CB_pop4smtp E_mail_from E_mail_to CB_mail_log CB_pop_enable E_pop "
     "E_pop_port E_pop_user E_pop_pass CB_proc_from E_proc_from CB_remote_tcp E_remote_tcp_port "
     "E_auth_code CB_smtp_selfsigned CB_pop_selfsigned CB_ftp_selfsigned E_remote_bind CB_motion_capture CB_motion_rec E_motion_rec_length RBm_any RBm_group CB_Gcam0 "

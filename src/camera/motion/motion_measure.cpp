@@ -59,6 +59,10 @@ using ToneTable = std::array<float, 257>;
 constexpr float kSpreadFactor = 2.0f;
 constexpr int kClippedBands = 2;  // the lowest and highest 8 reference levels
 constexpr int kMinSpreadCells = 8;  // fewer cells give no quartiles worth believing
+// Reference cells this bright or this dark may be clipped in part: a cell whose brightest
+// pixels clipped at white has a mean well below 255 (texture reaches further above a mean
+// than shadows reach below it in a dimmed picture).
+constexpr float kNearWhite = 207.0f, kNearBlack = 40.0f;
 
 struct LightModel {
     ToneTable expected{};  // the frame's level for a reference level
@@ -104,7 +108,11 @@ bool fitToneCurve(const MotionGrid &frame, const MotionGrid &ref, const std::vec
         kx[size_t(knots)] = float(sumRef[size_t(b)] / count);
         ky[size_t(knots)] = first[count / 2];
         ks[size_t(knots)] = 0.0f;
-        if (count >= kMinSpreadCells && (b < kClippedBands || b >= kBands - kClippedBands)) {
+        // A band clipped in the reference, or one the new light clips (its cells' means then
+        // depend on how much of each cell's texture passed the limit).
+        const bool clipped = b < kClippedBands || b >= kBands - kClippedBands ||
+                             ky[size_t(knots)] >= kNearWhite || ky[size_t(knots)] <= kNearBlack;
+        if (count >= kMinSpreadCells && clipped) {
             float *q1 = first + count / 4, *q3 = first + count / 2 + (count - count / 2) / 2;
             std::nth_element(first, q1, first + count / 2);
             std::nth_element(first + count / 2 + 1, q3, first + count);
@@ -230,8 +238,25 @@ bool chooseLight(const MotionGrid &frame, const MotionGrid &ref, const std::vect
     // camera's curve act on pixels, not on means): the threshold grows with the shift.
     const float base = std::max(threshold, kShiftTolerance * lightShift);
     for (size_t i = 0; i < n; ++i) limits[i] = std::max(base, lookUp(model.tolerance, ref.cells[i]));
-    const int curveCount = markChanged(frame.cells.data(), curved.data(), excluded.data(), n, threshold,
-                                       curvedChanged.data(), limits.data());
+    int curveCount = markChanged(frame.cells.data(), curved.data(), excluded.data(), n, threshold,
+                                 curvedChanged.data(), limits.data());
+    // Where the reference was clipped (at white in the brighter light, or black in the
+    // dimmer), its level cannot tell what the frame shows there now: the texture that the
+    // clipping hid is back. Read the other way, the frame's level does tell the reference's
+    // (everything that bright was clipped), so a cell of the reference that may be clipped
+    // and that the curve of the reference against the frame explains is light too, when the
+    // light has changed. An object breaks both curves alike.
+    LightModel back;
+    if (curveCount > 0 && lightShift > kLightStep && fitToneCurve(ref, frame, excluded, back)) {
+        for (size_t i = 0; i < n; ++i) {
+            if (!curvedChanged[i]) continue;
+            if (ref.cells[i] < kNearWhite && ref.cells[i] > kNearBlack) continue;
+            const float limit = std::max(base, lookUp(back.tolerance, frame.cells[i]));
+            if (std::fabs(ref.cells[i] - lookUp(back.expected, frame.cells[i])) > limit) continue;
+            curvedChanged[i] = 0;
+            --curveCount;
+        }
+    }
     if (curveCount >= sameCount) {
         lightShift = 0.0f;
         return false;
