@@ -11,6 +11,13 @@ static void initHelpPages() { Q_INIT_RESOURCE(help); }
 
 namespace vc {
 
+QUrl shippedHelpPage(const QString &topic) {
+    initHelpPages();
+    const QString path = QStringLiteral(":/help/") + topic + QStringLiteral(".html");
+    if (topic.isEmpty() || topic.contains(QLatin1Char('/')) || !QFile::exists(path)) return {};
+    return QUrl(QStringLiteral("qrc") + path);
+}
+
 QUrl helpTopicUrl(const QString &programFolder, const QString &topic) {
     initHelpPages();
     const QDir shipped(QStringLiteral(":/help"));

@@ -1,12 +1,16 @@
 #pragma once
 // The help pages: short HTML pages shipped inside the program (share/help), one per topic.
-// Opening a topic writes its page into the program folder's "Help/" (a browser cannot read
-// the program's resources) and hands the file to the desktop's browser.
+// The station shows them in its own help window (ui/help_window.h). For the desktop's
+// browser, opening a topic writes its page into the program folder's "Help/" (a browser
+// cannot read the program's resources) and hands the file over.
 #include <QString>
 #include <QUrl>
 
 namespace vc {
 
+// The shipped page of `topic` inside the program (qrc:/help/...), for the station's own
+// help window; an empty URL for an unknown topic.
+QUrl shippedHelpPage(const QString &topic);
 // The page of `topic` as a file URL, written fresh from the shipped copy; an empty URL for
 // an unknown topic or when the folder cannot be written.
 QUrl helpTopicUrl(const QString &programFolder, const QString &topic);

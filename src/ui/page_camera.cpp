@@ -23,7 +23,6 @@
 #include "platform/pool_job.h"
 #include "station/station.h"
 #include "ui/camera_dialogs.h"
-#include "ui/help_topics.h"
 #include "ui/mask_areas.h"
 #include "ui/network_camera_form.h"
 #include "ui/panel.h"
@@ -583,7 +582,9 @@ void CameraPage::leaveConfiguring() {
     c_.CB_camlist->setCurrentIndex(-1);
 }
 
-void CameraPage::SB_cam_helpClick() { openHelpTopic(station_.folders().program, QStringLiteral("CameraSetup")); }
+void CameraPage::SB_cam_helpClick() {
+    if (openHelp) openHelp(QStringLiteral("CameraSetup"));
+}
 
 int CameraPage::sourcesListIndex(int videoIndex) const {
     const CaptureDevice *d = cameras_.devices().videoDevice(videoIndex);

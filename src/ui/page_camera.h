@@ -73,6 +73,8 @@ public:
     std::function<bool(QDialog &)> runDialog;
     // Shows the FTP server settings (system pages, Remote, first sub-page).
     std::function<void()> openFtpSettings;
+    // Shows a help topic's page (the centre's help window).
+    std::function<void(const QString &topic)> openHelp;
 
 private:
     void fillCameraList();

@@ -18,7 +18,6 @@
 
 #include "scheduler/scheduler.h"
 #include "settings/interface_texts.h"
-#include "ui/help_topics.h"
 #include "ui/panel.h"
 
 namespace vc {
@@ -89,9 +88,9 @@ QToolButton *pageButton(const char *name, QWidget *parent) {
 
 }  // namespace
 
-SchedulerPage::SchedulerPage(Scheduler &scheduler, const InterfaceTexts &texts, const QString &programFolder,
+SchedulerPage::SchedulerPage(Scheduler &scheduler, const InterfaceTexts &texts,
                              TabSheet *page, QObject *parent)
-    : QObject(parent), scheduler_(scheduler), texts_(texts), programFolder_(programFolder) {
+    : QObject(parent), scheduler_(scheduler), texts_(texts) {
     setObjectName(QStringLiteral("SchedulerPage"));
     beep = [] { QApplication::beep(); };
     build(page);
@@ -190,17 +189,14 @@ void SchedulerPage::build(TabSheet *page) {
     connect(SB_sch_close, &QToolButton::clicked, this, &SchedulerPage::SB_sch_closeClick);
     connect(SB_sch_help, &QToolButton::clicked, this, &SchedulerPage::SB_sch_helpClick);
 
-    VE_sch = new QTableWidget(0, 2, page);
+    // One column: the operator reads the task; its stored code rides along as the row's data.
+    VE_sch = new QTableWidget(0, 1, page);
     VE_sch->setObjectName(QStringLiteral("VE_sch"));
     VE_sch->setSelectionBehavior(QAbstractItemView::SelectRows);
     VE_sch->setSelectionMode(QAbstractItemView::SingleSelection);
     VE_sch->setEditTriggers(QAbstractItemView::NoEditTriggers);
     VE_sch->verticalHeader()->hide();
     VE_sch->horizontalHeader()->setStretchLastSection(true);
-    codeFont_ = VE_sch->font();
-    codeFont_.setFamily(QStringLiteral("monospace"));
-    codeFont_.setStyleHint(QFont::Monospace);
-    VE_sch->setColumnWidth(0, 330);
     connect(VE_sch, &QTableWidget::cellClicked, this, &SchedulerPage::VE_schClick);
     connect(VE_sch, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
         if (!showing_ && row >= 0 && row != previous) VE_schClick();
@@ -227,14 +223,12 @@ void SchedulerPage::showSchedule() {
     const Schedule &schedule = scheduler_.schedule();
     const int keep = VE_sch->currentRow();
     showing_ = true;
-    VE_sch->setHorizontalHeaderLabels(
-        {texts_.msg(QStringLiteral("sch_col_code")), texts_.msg(QStringLiteral("sch_col_task"))});
+    VE_sch->setHorizontalHeaderLabels({texts_.msg(QStringLiteral("sch_col_task"))});
     VE_sch->setRowCount(schedule.count());
     for (int i = 0; i < schedule.count(); ++i) {
-        auto *code = new QTableWidgetItem(schedule.at(i).code);
-        code->setFont(codeFont_);
-        VE_sch->setItem(i, 0, code);
-        VE_sch->setItem(i, 1, new QTableWidgetItem(schedule.at(i).description));
+        auto *task = new QTableWidgetItem(schedule.at(i).description);
+        task->setData(kScheduleCodeRole, schedule.at(i).code);
+        VE_sch->setItem(i, 0, task);
     }
     // A list always shows a selected row, as the operator's Update and Remove act on it.
     if (schedule.count() > 0) selectRow(std::clamp(keep, 0, schedule.count() - 1));
@@ -330,6 +324,6 @@ void SchedulerPage::SB_sch_closeClick() {
     emit closed();
 }
 
-void SchedulerPage::SB_sch_helpClick() { openHelpTopic(programFolder_, QStringLiteral("Scheduler")); }
+void SchedulerPage::SB_sch_helpClick() { emit helpRequested(QStringLiteral("Scheduler")); }
 
 }  // namespace vc

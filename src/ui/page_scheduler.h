@@ -3,7 +3,6 @@
 // cameras, weekdays) and appended, put in place of the selected one, or removed; the list
 // `VE_sch` shows the scheduler's entries. A refused entry or time is answered by a beep.
 // Closing the page saves schedule.dat and returns to the home page.
-#include <QFont>
 #include <QObject>
 #include <array>
 #include <functional>
@@ -29,8 +28,10 @@ public:
     // The times panel's widths: beside the camera panel, and over it for "Arm system".
     static constexpr int kWhenNarrow = 217;
     static constexpr int kWhenWide = 900;
+    // The list shows each entry's description; its stored code is the row's data in this role.
+    static constexpr int kScheduleCodeRole = Qt::UserRole;
 
-    SchedulerPage(Scheduler &scheduler, const InterfaceTexts &texts, const QString &programFolder, TabSheet *page,
+    SchedulerPage(Scheduler &scheduler, const InterfaceTexts &texts, TabSheet *page,
                   QObject *parent = nullptr);
 
     void SB_sch_addClick();
@@ -56,6 +57,8 @@ protected:
 signals:
     // The page was closed: the centre shows its home page.
     void closed();
+    // The help button: the centre shows the page of `topic` in its help window.
+    void helpRequested(const QString &topic);
 
 private:
     void build(TabSheet *page);
@@ -69,7 +72,6 @@ private:
 
     Scheduler &scheduler_;
     const InterfaceTexts &texts_;
-    const QString programFolder_;
     std::array<QRadioButton *, 3> RB_act{};
     QComboBox *CBox_hh1 = nullptr, *CBox_mm1 = nullptr, *CBox_hh2 = nullptr, *CBox_mm2 = nullptr;
     std::array<QCheckBox *, kScheduleSlots> CB_cam{};
@@ -78,7 +80,6 @@ private:
     QTableWidget *VE_sch = nullptr;
     QToolButton *SB_sch_add = nullptr, *SB_sch_update = nullptr, *SB_sch_del = nullptr, *SB_sch_close = nullptr,
                 *SB_sch_help = nullptr;
-    QFont codeFont_;
     bool showing_ = false;  // the list is being refilled: selection changes load nothing
 };
 

@@ -21,6 +21,7 @@
 #include "ui/form_main.h"
 #include "ui/form_setup.h"
 #include "ui/help_topics.h"
+#include "ui/help_window.h"
 #include "ui/map_controller.h"
 #include "ui/numeric_guard.h"
 #include "ui/page_scheduler.h"
@@ -86,8 +87,9 @@ SetupCentre::SetupCentre(Station &station, TFormMain &main, MapController &map, 
     guards_->install(p.sys.Tab_sys);
     controls_ = new SettingsPageControls(station_, map_, p.sys, this);
     controls_->errorBox = [this](const QString &text) { errorBox(text); };
-    auto *schedulerPage = new SchedulerPage(station_.scheduler(), station_.texts(), station_.folders().program,
-                                            p.Tab_scheduler, this);
+    auto *schedulerPage = new SchedulerPage(station_.scheduler(), station_.texts(), p.Tab_scheduler, this);
+    cameraPage_->openHelp = [this](const QString &topic) { helpWindow().showTopic(topic); };
+    connect(schedulerPage, &SchedulerPage::helpRequested, this, [this](const QString &topic) { helpWindow().showTopic(topic); });
     connect(schedulerPage, &SchedulerPage::closed, this, [this] { select(pages_.Tab_log); });
     connect(this, &SetupCentre::remoteControlSettingsSaved, this, [this] {
         if (!station_.remote().settingsSaved())
@@ -215,22 +217,28 @@ void SetupCentre::CB_general_translucentClick(bool checked) { applyTranslucency(
 
 void SetupCentre::SB_aboutClick() { select(pages_.Tab_about); }
 
-void SetupCentre::SB_helpClick() { openHelpTopic(station_.folders().program, QStringLiteral("ConfigurationCenter")); }
+HelpWindow &SetupCentre::helpWindow() {
+    // Made at first use: by then the language file is loaded and its captions are known.
+    if (!help_) help_ = new HelpWindow(station_.texts().Lang, station_.folders().program, &main_);
+    return *help_;
+}
+
+void SetupCentre::SB_helpClick() { helpWindow().showTopic(QStringLiteral("ConfigurationCenter")); }
 
 void SetupCentre::SB_sys_helpClick() {
     QWidget *page = pages_.sys.PGC_sys->currentWidget();
-    openHelpTopic(station_.folders().program, page->property("helpTopic").toString());
+    helpWindow().showTopic(page->property("helpTopic").toString());
 }
 
 void SetupCentre::showContextHelp() {
     QWidget *current = pages_.PGC->currentWidget();
     if (!window_->isVisible() || current == pages_.Tab_blank) {
-        openHelpTopic(station_.folders().program, helpTopicOfContext(1080));
+        helpWindow().showTopic(helpTopicOfContext(1080));
     } else if (current == pages_.sys.Tab_sys) {
         SB_sys_helpClick();
     } else {
         const int context = current == pages_.Tab_camset ? 1130 : current == pages_.Tab_scheduler ? 1190 : 1090;
-        openHelpTopic(station_.folders().program, helpTopicOfContext(context));
+        helpWindow().showTopic(helpTopicOfContext(context));
     }
 }
 

@@ -12,6 +12,7 @@
 namespace vc {
 
 class CameraPage;
+class HelpWindow;
 class MapController;
 class NumericGuards;
 class SettingsPageControls;
@@ -29,6 +30,8 @@ public:
     const CentrePages &pages() const { return pages_; }
     bool translucent() const;
     CameraPage &cameraPage() const { return *cameraPage_; }
+    // The station's own help window; the help buttons and F1 show their page in it.
+    HelpWindow &helpWindow();
 
     void SB_SetupClick();
     void SB_setup_closeClick();
@@ -65,6 +68,7 @@ private:
     NumericGuards *guards_ = nullptr;
     SettingsPageControls *controls_ = nullptr;
     CameraPage *cameraPage_ = nullptr;
+    HelpWindow *help_ = nullptr;
 };
 
 }  // namespace vc

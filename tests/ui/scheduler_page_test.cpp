@@ -87,12 +87,13 @@ protected:
     }
     QStringList shownCodes() {
         QStringList out;
-        for (int i = 0; i < list()->rowCount(); ++i) out << list()->item(i, 0)->text();
+        for (int i = 0; i < list()->rowCount(); ++i)
+            out << list()->item(i, 0)->data(vc::SchedulerPage::kScheduleCodeRole).toString();
         return out;
     }
     void clickRow(int row) {
         QTableWidget *t = list();
-        const QRect cell = t->visualRect(t->model()->index(row, 1));
+        const QRect cell = t->visualRect(t->model()->index(row, 0));
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
@@ -116,8 +117,8 @@ TEST_F(SchedulerPageTest, ThePageStartsWithItsInitialSteps) {
     EXPECT_EQ(box("CBox_mm1")->itemText(11), "55");
     EXPECT_EQ(camera(15)->text(), "Cam 15");
     EXPECT_EQ(day(7)->text(), "Sunday");
-    EXPECT_EQ(list()->horizontalHeaderItem(0)->text(), "Code");
-    EXPECT_EQ(list()->horizontalHeaderItem(1)->text(), "Task");
+    ASSERT_EQ(list()->columnCount(), 1) << "the stored code is not shown";
+    EXPECT_EQ(list()->horizontalHeaderItem(0)->text(), "Task");
 }
 
 TEST_F(SchedulerPageTest, RefusedEntriesBeepAndStoreNothing) {
@@ -194,10 +195,11 @@ TEST_F(SchedulerPageTest, AppendShowsTheEntryAndAKnownCodeOnlyTakesTheNewDescrip
     steps(1, "22000600", {15}, {6, 7});
     button("SB_sch_add")->click();
     ASSERT_EQ(list()->rowCount(), 2);
-    EXPECT_EQ(list()->item(0, 0)->text(), "100;08001730;1010000000000000;1111100");
-    EXPECT_EQ(list()->item(0, 1)->text(),
+    ASSERT_EQ(list()->columnCount(), 1);
+    EXPECT_EQ(shownCodes(), (QStringList{"100;08001730;1010000000000000;1111100", "010;22000600;0000000000000001;0000011"}));
+    EXPECT_EQ(list()->item(0, 0)->text(),
               "Record video from 08:00 to 17:30 every Monday, Tuesday, Wednesday, Thursday, Friday, (Camera 0,2,)");
-    EXPECT_EQ(list()->item(1, 1)->text(), "Arm camera(s) from 22:00 to 06:00 every Saturday, Sunday, (Camera 15,)");
+    EXPECT_EQ(list()->item(1, 0)->text(), "Arm camera(s) from 22:00 to 06:00 every Saturday, Sunday, (Camera 15,)");
 
     station->scheduler().store({"100;08001730;1010000000000000;1111100", "an older description"});
     steps(0, "08001730", {0, 2}, {1, 2, 3, 4, 5});
@@ -205,7 +207,7 @@ TEST_F(SchedulerPageTest, AppendShowsTheEntryAndAKnownCodeOnlyTakesTheNewDescrip
     EXPECT_EQ(beeps, 0);
     EXPECT_EQ(shownCodes(), codes());
     EXPECT_EQ(codes().size(), 2) << "no second row with the same code";
-    EXPECT_TRUE(list()->item(0, 1)->text().startsWith("Record video from 08:00"));
+    EXPECT_TRUE(list()->item(0, 0)->text().startsWith("Record video from 08:00"));
 }
 
 TEST_F(SchedulerPageTest, ClickingARowLoadsItsStepsAndTheLayoutFollowsTheTask) {

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 #include <QToolButton>
 
@@ -23,6 +24,9 @@
 #include "station/station.h"
 #include "ui/form_main.h"
 #include "ui/form_setup.h"
+#include "ui/help_window.h"
+#include "ui/page_camera.h"
+#include "ui/page_camera_controls.h"
 #include "ui/map_controller.h"
 #include "ui/monitors.h"
 #include "ui/panel.h"
@@ -373,30 +377,48 @@ TEST_F(SetupCentreTest, AutoRunWritesAndRemovesTheAutostartEntry) {
     qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
-TEST_F(SetupCentreTest, HelpButtonsOpenTheirPages) {
+TEST_F(SetupCentreTest, HelpButtonsShowTheirPagesInTheStationsHelpWindow) {
     start();
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "open");
+    vc::HelpWindow &help = centre().helpWindow();
     centre().SB_SetupClick();
     centre().pages().SB_help->click();
+    EXPECT_TRUE(help.isVisible());
+    EXPECT_EQ(help.topic(), QStringLiteral("ConfigurationCenter"));
+    EXPECT_EQ(help.windowTitle(), msg("help_caption"));
     centre().SB_syssetClick();
     const char *topics[] = {"General", "Storage", "Remote", "Alarm", "Sensor", "Record"};
     for (int tag = 0; tag < 6; ++tag) {
         centre().pages().sys.pageButtons[tag]->click();
         EXPECT_EQ(centre().pages().sys.PGC_sys->currentIndex(), tag);
         centre().pages().sys.SB_sys_help->click();
+        EXPECT_EQ(help.topic(), QLatin1String(topics[tag]));
+        EXPECT_TRUE(help.browser()->documentTitle().startsWith("Vigilcore: ")) << topics[tag];
     }
+    // F1 shows the page of the tab on show.
+    centre().pages().sys.pageButtons[3]->click();
+    centre().showContextHelp();
+    EXPECT_EQ(help.topic(), QStringLiteral("Alarm"));
+    centre().pages().SB_camset->click();
+    centre().showContextHelp();
+    EXPECT_EQ(help.topic(), QStringLiteral("CameraSetup"));
+    centre().cameraPage().controls().SB_cam_help->click();
+    EXPECT_EQ(help.topic(), QStringLiteral("CameraSetup"));
+    centre().SB_cancelClick();
+    centre().pages().SB_scheduler->click();
+    centre().pages().Tab_scheduler->findChild<QToolButton *>("SB_sch_help")->click();
+    EXPECT_EQ(help.topic(), QStringLiteral("Scheduler"));
+    // Nothing went to the desktop's browser until asked for.
+    EXPECT_TRUE(catcher.opened.isEmpty());
+    help.desktopBrowserButton()->click();
     QDesktopServices::unsetUrlHandler("file");
-    ASSERT_EQ(catcher.opened.size(), 7);
-    QStringList expected{"ConfigurationCenter"};
-    for (const char *t : topics) expected << t;
-    for (int i = 0; i < 7; ++i) {
-        const QString path = catcher.opened[i].toLocalFile();
-        EXPECT_EQ(path, dir.filePath("Help/" + expected[i] + ".html"));
-        QFile page(path);
-        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << path.toStdString();
-        EXPECT_TRUE(page.readAll().contains("<h1>")) << path.toStdString();
-    }
+    ASSERT_EQ(catcher.opened.size(), 1);
+    const QString path = catcher.opened[0].toLocalFile();
+    EXPECT_EQ(path, dir.filePath("Help/Scheduler.html"));
+    QFile page(path);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_TRUE(page.readAll().contains("<h1>"));
 }
 
 TEST_F(SetupCentreTest, HomeButtonsReachTheCore) {
