@@ -15,7 +15,9 @@
 #include "core/log_folder.h"
 #include "platform/pool_job.h"
 #include "settings/interface_texts.h"
+#include "settings/stored_file.h"
 #include "settings/text_encoding.h"
+#include "settings/unreadable_file.h"
 
 namespace vc {
 namespace {
@@ -38,8 +40,11 @@ bool saveProfile(const ValueList &p, const QString &path) {
 }  // namespace
 
 QRect scaledMask(const QRect &preview, const QSize &video) {
-    return QRect(preview.x() * video.width() / 320, preview.y() * video.height() / 240,
-                 preview.width() * video.width() / 320, preview.height() * video.height() / 240);
+    // Within the 320 x 240 preview first: a profile's huge or negative numbers would
+    // overflow the products below.
+    const int x = std::clamp(preview.x(), 0, 320), y = std::clamp(preview.y(), 0, 240);
+    const int w = std::clamp(preview.width(), 0, 320 - x), h = std::clamp(preview.height(), 0, 240 - y);
+    return QRect(x * video.width() / 320, y * video.height() / 240, w * video.width() / 320, h * video.height() / 240);
 }
 
 CameraSlots::CameraSlots(const ProgramFolders &folders, const LogFolder &logFolder, const InterfaceTexts &texts,
@@ -47,6 +52,12 @@ CameraSlots::CameraSlots(const ProgramFolders &folders, const LogFolder &logFold
     : QObject(parent), folders_(folders), logFolder_(logFolder), texts_(texts), events_(events) {
     devices_ = std::make_unique<DeviceCatalogue>(folders_.profile());
     connect(devices_.get(), &DeviceCatalogue::changed, this, &CameraSlots::takeDeviceLists);
+    connect(devices_.get(), &DeviceCatalogue::sourcesUnreadable, this,
+            [this](const QString &path, const QString &problem, const QString &keptAs, const QString &keepError) {
+                events_.Log(unreadableFileLine(texts_, texts_.msg(QStringLiteral("log_file_unreadable")), path,
+                                               problem, KeptAside{keptAs, keepError}),
+                            grade::Error);
+            });
     preview_ = std::make_unique<CaptureControl>(QStringLiteral("Preview"), *devices_, this);
     for (int n = 0; n < kCount; ++n) slots_[n] = std::make_unique<CameraSlot>(n, *devices_, this);
     sourceMessages_ = std::make_unique<SourceMessages>(texts_, events_);
@@ -113,18 +124,26 @@ void CameraSlots::TimerTimer() {
     }
 }
 
+bool CameraSlots::readProfile(const QString &path, ValueList &into) {
+    const StoredFile file = readStoredFile(path, kSettingsFileMaxBytes);
+    if (!file.exists) return false;
+    const QString text = decodeStoredText(file.bytes);
+    const QString problem = file.problem.isEmpty() ? settingsTextProblem(text) : file.problem;
+    if (problem.isEmpty()) {
+        into.setText(text);
+        return true;
+    }
+    const KeptAside kept = keepUnreadableFile(path);
+    events_.Log(unreadableFileLine(texts_, texts_.msg(QStringLiteral("log_file_unreadable")), path, problem, kept),
+                grade::Error);
+    return false;
+}
+
 bool CameraSlots::ApplyProfile(int n, const QString &path) {
     CameraSlot &s = slot(n);
-    if (!QFile::exists(path)) {
-        cameraInitError_.clear();
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        cameraInitError_ = texts_.msg(QStringLiteral("msg_prof_ld_err"));
-        return false;
-    }
-    Profile.setText(decodeStoredText(file.readAll()));
+    // No profile, or one told and moved aside just now: no second line about it.
+    cameraInitError_.clear();
+    if (!readProfile(path, Profile)) return false;
     s.V.setConnected(false);
     s.setLight(LightState::Idle);
     return applyLoadedProfile(s, path);

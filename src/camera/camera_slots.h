@@ -71,6 +71,11 @@ public:
     QList<int> profilesHeldBySource(int videoIndex) const;
 
     QString profilePath(int n) const;
+    // Reads a profile into `into`. A profile that is no text of "name=value" lines (binary
+    // data, empty, larger than any profile, not to be opened) is moved aside as
+    // "<name>.unreadable-<date>" with one log line and reads as no profile, so that nothing
+    // is ever saved over it. False for no profile.
+    bool readProfile(const QString &path, ValueList &into);
     QString holdingFile(int n) const;  // log folder + "~V<n>.avi"
     QString cameraInitError() const { return cameraInitError_; }
     ValueList Profile;  // the profile in memory (loaded last or being edited)

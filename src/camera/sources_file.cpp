@@ -59,10 +59,11 @@ QString joinUrlCredentials(const QString &address, const QString &user, const QS
 
 bool SourcesFile::load() {
     lines_.clear();
-    QFile f(path_);
-    if (!f.exists()) return true;
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    QString text = QString::fromUtf8(f.readAll());
+    // A list that cannot be read is never edited and saved over (the device scan moves it
+    // aside and says so).
+    QString problem;
+    QString text = readSourcesText(path_, &problem);
+    if (!problem.isEmpty()) return false;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lines_ = text.split(QLatin1Char('\n'));
     if (!lines_.isEmpty() && lines_.last().isEmpty()) lines_.removeLast();

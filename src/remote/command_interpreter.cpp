@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/log_grades.h"
+#include "platform/secret_compare.h"
 #include "remote/command_station.h"
 
 namespace vc {
@@ -39,6 +40,12 @@ QString trimmed(const QString &token) {
 }  // namespace
 
 bool containsCode(const QString &text, const QString &part) { return !part.isEmpty() && text.contains(part); }
+
+bool holdsCodeToken(const QString &text, const QString &code) {
+    const qsizetype end = text.indexOf(u';');
+    if (end < 0) return false;  // no token ends: the text holds no token at all
+    return sameSecret(trimmed(text.left(end)).toUtf8(), trimmed(code).toUtf8());
+}
 
 QString statusText(const CommandStation &station) {
     auto digit = [](bool on) { return on ? u'1' : u'0'; };

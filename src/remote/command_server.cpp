@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/event_sink.h"
 #include "remote/command_interpreter.h"
@@ -58,11 +59,7 @@ void CommandServer::close() {
 void CommandServer::acceptClients() {
     while (QTcpSocket *socket = Server.nextPendingConnection()) {
         const QString peer = PeerGuard::peerKey(socket->peerAddress());
-        if (!guard_.admit(peer)) {
-            socket->abort();
-            delete socket;
-            continue;
-        }
+        makeRoomFor(peer);
         socket->setParent(this);
         // Qt holds no more than one text too many; the rest waits in the kernel.
         socket->setReadBufferSize(limits_.maxCommandBytes + 1);
@@ -74,11 +71,40 @@ void CommandServer::acceptClients() {
             drop(socket);
             socket->abort();
         });
-        c.idle->start(limits_.idle);
+        c.idle->start(limits_.loginWithin);
+        waiting_.push_back(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ServerClientRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
         ServerClientConnect(socket);
     }
+}
+
+// Idle sockets cannot lock the port: the newcomer takes the place of the oldest client
+// still without the code, of its own address first.
+void CommandServer::makeRoomFor(const QString &peer) {
+    const auto ofPeer = [this, &peer](QTcpSocket *s) { return clients_.at(s).peer == peer; };
+    QTcpSocket *oldest = nullptr;
+    if (std::count_if(waiting_.begin(), waiting_.end(), ofPeer) >= limits_.waitingPerPeer)
+        oldest = *std::find_if(waiting_.begin(), waiting_.end(), ofPeer);
+    else if (int(waiting_.size()) >= limits_.waitingTotal && !waiting_.empty())
+        oldest = waiting_.front();
+    if (!oldest) return;
+    drop(oldest);
+    oldest->abort();
+}
+
+// The first text with the code: the client leaves the waiting ones and counts against the
+// caps of clients that gave it. False (the client closed) when those are full.
+bool CommandServer::admitWithCode(QTcpSocket *socket, Client &c) {
+    if (c.gaveCode) return true;
+    if (!guard_.admit(c.peer)) {
+        drop(socket);
+        socket->abort();
+        return false;
+    }
+    c.gaveCode = true;
+    std::erase(waiting_, socket);
+    return true;
 }
 
 void CommandServer::ServerClientConnect(QTcpSocket *socket) {
@@ -90,7 +116,7 @@ void CommandServer::ServerClientRead(QTcpSocket *socket) {
     auto it = clients_.find(socket);
     if (it == clients_.end()) return;
     Client &c = it->second;
-    c.idle->start(limits_.idle);
+    if (c.gaveCode) c.idle->start(limits_.idle);  // a client without the code keeps its deadline
     const QByteArray bytes = socket->readAll();
     if (bytes.size() > limits_.maxCommandBytes) {
         drop(socket);
@@ -99,11 +125,13 @@ void CommandServer::ServerClientRead(QTcpSocket *socket) {
     }
     if (c.delayed) return;  // a refusal is on its way; nothing more is read meanwhile
     const QString text = QString::fromUtf8(bytes);
-    if (!containsCode(text, authCode_())) {
+    if (!holdsCodeToken(text, authCode_())) {
         refuse(socket, c);
         return;
     }
     guard_.succeeded(c.peer);
+    if (!admitWithCode(socket, c)) return;
+    c.idle->start(limits_.idle);
     const QString reply = command_(text);
     // The command may have run the event loop; the client may be gone.
     if (clients_.count(socket)) socket->write(reply.toUtf8());
@@ -136,7 +164,10 @@ void CommandServer::refuse(QTcpSocket *socket, Client &c) {
 void CommandServer::drop(QTcpSocket *socket) {
     auto it = clients_.find(socket);
     if (it == clients_.end()) return;
-    guard_.release(it->second.peer);
+    if (it->second.gaveCode)
+        guard_.release(it->second.peer);
+    else
+        std::erase(waiting_, socket);
     clients_.erase(it);
     socket->disconnect(this);
     socket->deleteLater();

@@ -1,16 +1,23 @@
 #pragma once
 // Remote control by TCP: the server `Server` greets each client, and takes everything a
-// client sent at one moment as one command text. A text holding the authentication code is
-// answered with ProcCmd's reply, any other with "ERR 1: " and the login-failed text.
+// client sent at one moment as one command text. A text whose first token is the
+// authentication code (holdsCodeToken) is answered with ProcCmd's reply, any other with
+// "ERR 1: " and the login-failed text.
 //
-// Facing a network, it guards itself: a cap on clients in all and per peer address (extras
-// are closed at accept), a command text limit (a client sending more is closed), idle
-// clients closed, and wrong codes answered after a growing delay and logged once per peer
-// per minute, the text itself never.
+// Facing a network, it guards itself. A client that has not yet sent a text beginning with
+// the code is closed 10 s after it connected, and at most 2 of them per peer address and 8
+// in all are held: a newcomer over either cap closes the oldest such client of its address,
+// else the oldest of all, so idle sockets can never keep anyone out for long. A client that
+// gave the code counts against caps of its own (per peer and in all, checked when it first
+// gives the code), so no number of idle sockets turns it away; it is closed after two
+// minutes of silence. Every text must still carry the code. A command text limit (a client
+// sending more is closed), and wrong codes answered after a growing delay and logged once
+// per peer per minute, the text itself never.
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <unordered_map>
 
@@ -28,9 +35,12 @@ class InterfaceTexts;
 quint16 tcpPortOf(const QString &text);
 
 struct CommandServerLimits {
-    PeerLimits peers{4, 16};               // 4 clients per address, 16 in all; failure delays
+    PeerLimits peers{4, 16};               // clients that gave the code: 4 per address, 16 in all; failure delays
+    int waitingPerPeer = 2;                // clients yet to give the code, per address
+    int waitingTotal = 8;                  // and in all
+    std::chrono::milliseconds loginWithin{10000};  // a client without the code this long is closed
     int maxCommandBytes = 4096;            // a command text longer than this closes the client
-    std::chrono::milliseconds idle{120000};  // a client silent this long is closed
+    std::chrono::milliseconds idle{120000};  // a client that gave the code, silent this long, is closed
 };
 
 class CommandServer : public QObject {
@@ -50,6 +60,8 @@ public:
     bool isListening() const { return Server.isListening(); }
     quint16 port() const { return Server.serverPort(); }
     int clientCount() const { return int(clients_.size()); }
+    // Clients that have not given the code yet.
+    int waitingCount() const { return int(waiting_.size()); }
 
     void setLimits(const CommandServerLimits &limits);
     // "<product> <version> Remote Control", sent to each new client.
@@ -63,10 +75,13 @@ public:
 private:
     struct Client {
         QString peer;
-        QTimer *idle = nullptr;
+        bool gaveCode = false;
+        QTimer *idle = nullptr;     // the login deadline, then the idle time
         QTimer *delayed = nullptr;  // a refusal waiting to be sent
     };
     void acceptClients();
+    void makeRoomFor(const QString &peer);
+    bool admitWithCode(QTcpSocket *socket, Client &client);
     void drop(QTcpSocket *socket);
     void refuse(QTcpSocket *socket, Client &client);
 
@@ -77,6 +92,7 @@ private:
     CommandServerLimits limits_;
     PeerGuard guard_;
     std::unordered_map<QTcpSocket *, Client> clients_;
+    std::deque<QTcpSocket *> waiting_;  // the clients without the code, oldest first
 };
 
 }  // namespace vc

@@ -1,10 +1,10 @@
 #pragma once
 // Remote control by mail: every minute (while `CB_pop_enable` is on and `E_pop` is set) one
 // POP3 check walks the mailbox from the newest message to the oldest, reading headers only.
-// A mail whose Subject holds the authentication code followed by ";" (and, with
+// A mail whose Subject begins with the authentication code as its first token (and, with
 // `CB_proc_from`, whose From holds `E_proc_from`) is a command: its Subject goes to ProcCmd,
 // the reply is added to Cache/email/feedback.cmd for the mail sender, and the mail is
-// deleted. Every other mail stays untouched. QUIT ends every session that got as far as a
+// deleted. Every other mail stays untouched. Wrong codes slow their mailbox down (MailGuard). QUIT ends every session that got as far as a
 // login, also after an error, so a command already obeyed is deleted and never obeyed twice.
 //
 // The POP3 conversation runs on the thread "remote:pop3"; its two results (the headers, and
@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "remote/mail_guard.h"
 #include "remote/pop3_session.h"
 
 class QThread;
@@ -72,6 +73,7 @@ private:
     Pop3Worker *worker_ = nullptr;  // lives on thread_
     bool checking_ = false;
     QString lastReply_;
+    MailGuard guard_;
 };
 
 }  // namespace vc

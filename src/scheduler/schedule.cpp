@@ -1,5 +1,7 @@
 #include "scheduler/schedule.h"
 
+#include <QSet>
+
 #include "settings/value_list.h"
 
 namespace vc {
@@ -32,6 +34,7 @@ QString Schedule::text() const {
 
 Schedule::Parsed Schedule::parse(const QString &text) {
     Parsed parsed;
+    QSet<QString> codes;
     const QStringList lines = splitLines(text);
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
@@ -48,12 +51,12 @@ Schedule::Parsed Schedule::parse(const QString &text) {
             problem(why);
             continue;
         }
-        bool repeated = false;
-        for (const ScheduleRow &earlier : parsed.rows) repeated |= earlier.code == row.code;
-        if (repeated) {
+        // A set, not a look through the rows: a file of a hundred thousand lines stays quick.
+        if (codes.contains(row.code)) {
             problem(QStringLiteral("the code of an earlier line"));
             continue;
         }
+        codes.insert(row.code);
         parsed.rows.append(row);
     }
     return parsed;

@@ -11,6 +11,10 @@ namespace vc {
 
 class Schedule {
 public:
+    Schedule() = default;
+    // Rows of distinct codes, as parse gives them.
+    explicit Schedule(QList<ScheduleRow> rows) : rows_(std::move(rows)) {}
+
     const QList<ScheduleRow> &rows() const { return rows_; }
     int count() const { return int(rows_.size()); }
     bool isEmpty() const { return rows_.isEmpty(); }

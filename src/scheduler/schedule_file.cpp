@@ -1,32 +1,32 @@
 #include "scheduler/schedule_file.h"
 
-#include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
+
+#include "settings/stored_file.h"
+#include "settings/text_encoding.h"
 
 namespace vc {
 
+QString ScheduleFileRead::problemText() const {
+    if (!error.isEmpty()) return error;
+    // A file of many bad lines gives a log line of a few.
+    constexpr int kShown = 3;
+    QString text = parsed.problems.mid(0, kShown).join(QStringLiteral("; "));
+    if (parsed.problems.size() > kShown) text += QStringLiteral("; %1 more").arg(parsed.problems.size() - kShown);
+    return text;
+}
+
 ScheduleFileRead readScheduleFile(const QString &path) {
     ScheduleFileRead read;
-    QFile file(path);
-    read.exists = file.exists();
-    if (!read.exists) return read;
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.error = file.errorString();
+    const StoredFile file = readStoredFile(path, kSettingsFileMaxBytes);
+    read.exists = file.exists;
+    if (!file.readable()) {
+        read.error = file.problem;
         return read;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        read.error = file.errorString();
-        return read;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (utf8.hasError()) {
-        read.error = QStringLiteral("not UTF-8 text");
-        return read;
-    }
-    read.parsed = Schedule::parse(text);
+    const QString text = decodeStoredText(file.bytes);
+    read.error = binaryTextProblem(text);
+    if (read.error.isEmpty()) read.parsed = Schedule::parse(text);
     return read;
 }
 
@@ -38,17 +38,6 @@ bool writeScheduleFile(const QString &path, const QString &text, QString *error)
         return false;
     }
     return true;
-}
-
-QString keepBrokenScheduleFile(const QString &path, QString *error) {
-    QString target = path + QStringLiteral(".broken");
-    for (int n = 1; QFile::exists(target); ++n) target = path + QStringLiteral(".broken.%1").arg(n);
-    QFile file(path);
-    if (!file.rename(target)) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return {};
-    }
-    return target;
 }
 
 }  // namespace vc

@@ -10,6 +10,7 @@
 #include "recording/recording_control.h"
 #include "scheduler/schedule_file.h"
 #include "settings/interface_texts.h"
+#include "settings/unreadable_file.h"
 
 namespace vc {
 namespace {
@@ -24,8 +25,8 @@ struct WriteResult {
 };
 
 struct KeepResult {
-    QString keptAs;
-    QString error;
+    KeptAside kept;
+    QString error;  // the entries could not be written back
 };
 
 }  // namespace
@@ -68,24 +69,23 @@ void Scheduler::removeAt(int i) {
 void Scheduler::load() {
     const ScheduleFileRead read = readScheduleFile(path());
     if (!read.exists) return;
-    schedule_ = Schedule();
-    for (const ScheduleRow &row : read.parsed.rows) schedule_.store(row);
+    schedule_ = Schedule(read.parsed.rows);
     unsaved_ = false;
     emit scheduleChanged();
     if (!read.broken()) return;
 
-    const QString why = read.error.isEmpty() ? read.parsed.problems.join(QStringLiteral("; ")) : read.error;
-    events_.Log(texts_.msg(QStringLiteral("log_sch_broken")) + path() + QStringLiteral(" (") + why + u')', grade::Error);
+    // The file as it was goes aside first; the entries that were read take its place only
+    // once it is safe, and one line tells both.
     worker_.run(
         [file = path(), text = schedule_.text()] {
             KeepResult r;
-            r.keptAs = keepBrokenScheduleFile(file, &r.error);
-            // The entries that were read go back in place only once the original is safe.
-            if (!r.keptAs.isEmpty()) writeScheduleFile(file, text, &r.error);
+            r.kept = keepUnreadableFile(file);
+            if (!r.kept.keptAs.isEmpty()) writeScheduleFile(file, text, &r.error);
             return r;
         },
-        [this](const KeepResult &r) {
-            if (!r.keptAs.isEmpty()) events_.Log(texts_.msg(QStringLiteral("log_sch_kept")) + r.keptAs, grade::Error);
+        [this, file = path(), why = read.problemText()](const KeepResult &r) {
+            events_.Log(unreadableFileLine(texts_, texts_.msg(QStringLiteral("log_sch_broken")), file, why, r.kept),
+                        grade::Error);
             if (!r.error.isEmpty()) events_.Log(texts_.msg(QStringLiteral("log_sch_save_err")) + r.error, grade::Error);
         });
 }

@@ -19,6 +19,10 @@ SettingsSaver::SettingsSaver(const QString &path, QObject *parent)
 SettingsSaver::~SettingsSaver() = default;
 
 void SettingsSaver::save(const SystemSettings &settings) {
+    if (!settings.saveRefusal().isEmpty()) {
+        emit saveFailed(settings.saveRefusal());
+        return;
+    }
     const QString text = settings.System.text();
     if (writing_) {
         waiting_ = text;
@@ -48,6 +52,10 @@ void SettingsSaver::write(const QString &text) {
 bool SettingsSaver::saveNow(const SystemSettings &settings, QString *error) {
     waiting_.reset();
     worker_.waitUntilDone();
+    if (!settings.saveRefusal().isEmpty()) {
+        if (error) *error = settings.saveRefusal();
+        return false;
+    }
     return SystemSettings::saveSystemText(path_, settings.System.text(), error);
 }
 

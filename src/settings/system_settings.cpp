@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <cctype>
 
 #include "settings/des_cipher.h"
 #include "settings/settings_table.h"
+#include "settings/stored_file.h"
 #include "settings/text_encoding.h"
 
 namespace vc {
@@ -30,23 +32,49 @@ int SystemSettings::number(const QString &key) const {
     return entry ? entry->initial.toInt() : 0;
 }
 
+QString SystemSettings::readSystemText(const QString &path, QString *problem) {
+    const auto fail = [problem](const QString &why) {
+        if (problem) *problem = why;
+        return QString();
+    };
+    const StoredFile file = readStoredFile(path, kSettingsFileMaxBytes);
+    if (!file.exists) return fail(QStringLiteral("no such file"));
+    if (!file.problem.isEmpty()) return fail(file.problem);
+    const QByteArray hex = file.bytes.trimmed();
+    if (hex.isEmpty()) return fail(QStringLiteral("empty"));
+    for (qsizetype i = 0; i < hex.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(hex[i])))
+            return fail(QStringLiteral("not hexadecimal text (byte %1)").arg(i + 1));
+    // Whole DES blocks are 16 hex digits: anything else is a file cut short.
+    if (hex.size() % 16 != 0)
+        return fail(QStringLiteral("cut short: %1 hex digits, not whole cipher blocks").arg(hex.size()));
+    DesCipher des;
+    const QString text = decodeStoredText(des.DecryStrHex(hex, cipherKey()));
+    // Without a checksum a wrong key shows as bytes that are no text: random bytes hold a
+    // control character within a few dozen, a settings text never does.
+    const QString wrongKey =
+        QStringLiteral("cannot be deciphered with this station's key (VIGILCORE_SETTINGS_KEY), or damaged");
+    if (!settingsTextProblem(text).isEmpty()) return fail(wrongKey);
+    return text;
+}
+
 bool SystemSettings::LoadSystemFile(const QString &path, QString *error) {
-    try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw CipherError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-        const QByteArray hex = file.readAll();
-        DesCipher des;
-        System.setText(decodeStoredText(des.DecryStrHex(hex, cipherKey())));
-        fillStartupDefaults(System);
-        return true;
-    } catch (const std::exception &e) {
-        if (error) *error = QString::fromUtf8(e.what());
+    QString problem;
+    const QString text = readSystemText(path, &problem);
+    if (!problem.isEmpty()) {
+        if (error) *error = problem;
         return false;
     }
+    System.setText(text);
+    fillStartupDefaults(System);
+    return true;
 }
 
 bool SystemSettings::SaveSystemFile(const QString &path, QString *error) const {
+    if (!saveRefusal_.isEmpty()) {
+        if (error) *error = saveRefusal_;
+        return false;
+    }
     return saveSystemText(path, System.text(), error);
 }
 

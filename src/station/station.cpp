@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
@@ -28,6 +29,7 @@
 #include "scheduler/scheduler.h"
 #include "sensors/sensor_inputs.h"
 #include "settings/settings_saver.h"
+#include "settings/unreadable_file.h"
 
 // The shipped floor plan is compiled into the static core, which registers it by hand.
 static void initMapResource() { Q_INIT_RESOURCE(map); }
@@ -133,13 +135,14 @@ void Station::startUp() {
     log_.open(f.database());
 
     InterfaceTexts::seedLanguageFolder(f.lang());
-    texts_.load(f.lang() + QStringLiteral("default.lan"));
+    const QString language = f.lang() + QStringLiteral("default.lan");
+    texts_.load(language);
+    if (!texts_.loadProblem().isEmpty())
+        log_.Log(texts_.msg(QStringLiteral("log_lang_fallback")) + u' ' + language + QStringLiteral(" (") +
+                     texts_.loadProblem() + u')',
+                 grade::Warning);
 
-    QString loadError;
-    if (!settings_.LoadSystemFile(f.systemFile(), &loadError)) {
-        std::fprintf(stderr, "vigilcore: settings not loaded: %s\n", loadError.toLocal8Bit().constData());
-        log_.Log(texts_.msg(QStringLiteral("msg_sys_prof_err")), grade::Alarm);
-    }
+    loadSystemSettings();
 
     scheduler_->load();
 
@@ -180,6 +183,24 @@ void Station::startUp() {
     startTimer_->setInterval(2000);
     connect(startTimer_.get(), &QTimer::timeout, this, &Station::TimerTimer);
     startTimer_->start();
+}
+
+// No system.dat yet is a fresh install: the defaults, and the file at the first save. One
+// that cannot be read is moved aside before anything could be saved over it.
+void Station::loadSystemSettings() {
+    const QString file = folders_.systemFile();
+    if (!QFileInfo::exists(file)) {
+        log_.Log(texts_.msg(QStringLiteral("log_sys_first_start")), grade::Plain);
+        return;
+    }
+    QString problem;
+    if (settings_.LoadSystemFile(file, &problem)) return;
+    const KeptAside kept = keepUnreadableFile(file);
+    if (kept.keptAs.isEmpty())
+        settings_.refuseSaves(file + QStringLiteral(": ") + texts_.msg(QStringLiteral("log_file_not_kept")) + kept.error);
+    const QString line = unreadableFileLine(texts_, texts_.msg(QStringLiteral("msg_sys_prof_err")), file, problem, kept);
+    std::fprintf(stderr, "vigilcore: %s\n", line.toLocal8Bit().constData());
+    log_.Log(line, grade::Alarm);
 }
 
 void Station::startCamerasNow() {

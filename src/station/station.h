@@ -95,6 +95,7 @@ signals:
 
 private:
     void TimerTimer();
+    void loadSystemSettings();
     QRect initialGeometry() const;
 
     const ProgramFolders folders_;

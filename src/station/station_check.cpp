@@ -57,7 +57,7 @@ SystemSettings checkSettings(const ProgramFolders &folders, CheckReport &report)
     if (settings.LoadSystemFile(file, &error))
         report.lines.append({QStringLiteral("settings file"), file + QStringLiteral(": readable"), State::Ok});
     else
-        report.lines.append({QStringLiteral("settings file"), error, State::Missing});
+        report.lines.append({QStringLiteral("settings file"), file + QStringLiteral(": ") + error, State::Missing});
     return settings;
 }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,7 +21,6 @@
 #include "camera/v4l2_controls.h"
 #include "camera/v4l2_formats.h"
 #include "platform/pool_job.h"
-#include "settings/text_encoding.h"
 #include "station/station.h"
 #include "ui/camera_dialogs.h"
 #include "ui/help_topics.h"
@@ -247,14 +245,13 @@ void CameraPage::releaseSlot(int n) {
 }
 
 void CameraPage::fillPage(int n) {
-    QFile file(cameras_.profilePath(n));
-    if (!file.open(QIODevice::ReadOnly)) {
-        // No profile yet: the page keeps what it shows, and saving creates one. The
-        // profile starts empty so that nothing of another camera's is saved with it.
+    if (!cameras_.readProfile(cameras_.profilePath(n), profile_)) {
+        // No profile yet (or an unreadable one, now moved aside): the page keeps what it
+        // shows, and saving creates one. The profile starts empty so that nothing of
+        // another camera's is saved with it.
         profile_.clear();
         return;
     }
-    profile_.setText(decodeStoredText(file.readAll()));
     filling_ = true;
     try {
         const ValueList &p = profile_;

@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "settings/des_cipher.h"
+#include "settings/interface_texts.h"
 #include "settings/value_list.h"
 
 namespace {
@@ -73,7 +74,10 @@ TEST_P(HeadlessStationTest, FirstStartSecondInstanceAndTermination) {
     QTemporaryDir home;
     HeadlessStation first(home.path(), GetParam());
     ASSERT_TRUE(first.process.waitForStarted());
-    ASSERT_TRUE(first.waitFor(QStringLiteral(": ***** "))) << "the grade-5 settings line of a first start";
+    vc::InterfaceTexts texts;
+    ASSERT_TRUE(texts.load(QStringLiteral(VIGILCORE_SOURCE_DIR "/lang/default.lan")));
+    ASSERT_TRUE(first.waitFor(texts.msg("log_sys_first_start"))) << "the plain first-start line";
+    EXPECT_FALSE(first.seen.contains(": ***** ")) << "no settings error at a first start";
     EXPECT_TRUE(QDir(home.filePath("Cache/email")).exists());
     EXPECT_TRUE(QDir(home.filePath("Cache/ftp")).exists());
     EXPECT_EQ(tables(home.filePath("Log.db")), (QStringList{"Camera", "Sensor", "System"}));

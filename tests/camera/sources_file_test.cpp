@@ -128,3 +128,33 @@ TEST(SourcesFile, CredentialsSplitFromTheAddressAndBackIn) {
 }
 
 }  // namespace vc
+
+namespace vc {
+
+// A list the station cannot read is never edited and saved over: the edit is refused.
+// An 8-bit (Latin-1) list is read, and an edit saves its names as UTF-8.
+TEST(SourcesFile, AListThatIsNoTextIsRefusedAndALatin1ListIsRead) {
+    const struct {
+        QByteArray bytes;
+        bool loads;
+    } cases[] = {
+        {QByteArray("Gate=rtsp://10.0.0.1/s\r\n\x01\x02\xff\x00", 26), false},
+        {QByteArray(300 * 1024, 'x'), false},
+        {"T\xfcr=rtsp://10.0.0.1/s\r\n", true},
+        {"", true},
+    };
+    for (const auto &c : cases) {
+        SourcesFolder folder;
+        folder.write(c.bytes);
+        SourcesFile f(folder.path());
+        EXPECT_EQ(f.load(), c.loads) << c.bytes.left(20).toStdString();
+        EXPECT_EQ(folder.read(), c.bytes);
+    }
+    SourcesFolder latin1;
+    latin1.write("T\xfcr=rtsp://10.0.0.1/s\r\n");
+    SourcesFile f(latin1.path());
+    ASSERT_TRUE(f.load());
+    EXPECT_EQ(names(f), QStringList{QString::fromUtf8("Tür")});
+}
+
+}  // namespace vc

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "remote/command_interpreter.h"
+#include "remote/every_code.h"
 #include "remote/fake_station.h"
 
 namespace vc {
@@ -110,6 +111,43 @@ TEST(ProcCmd, EmptyCodeHidesNothingAndIsInNoText) {
     FakeStation station;
     ProcCmd("MAIL[0];", QString(), kPrefix, station);
     EXPECT_EQ(station.logged, QStringList({kPrefix + "MAIL[0]"}));
+}
+
+// The code is a password: it lets a text in only as the whole first token.
+TEST(HoldsCodeToken, OnlyTheWholeFirstToken) {
+    const struct {
+        QString text;
+        bool holds;
+    } cases[] = {
+        {kCode + ";", true},
+        {kCode + ";SYSTEM_STATUS;", true},
+        {" \t" + kCode + " \r\n;REPORT;", true},  // spaces and control characters around it
+        {kCode, false},                              // no ";": no token
+        {kCode + "x;", false},                       // inside a longer token
+        {"x" + kCode + ";", false},
+        {"SYSTEM_STATUS;" + kCode + ";", false},     // not in its place
+        {"Re: " + kCode + ";REPORT;", false},
+        {kCode.toUpper() + ";", false},              // letter case counts
+        {kCode.left(kCode.size() - 1) + ";", false}, // a prefix of the code
+        {";", false},
+        {"", false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(holdsCodeToken(c.text, kCode), c.holds) << c.text.toStdString();
+    EXPECT_FALSE(holdsCodeToken(";", "")) << "an empty code is no code";
+    EXPECT_FALSE(holdsCodeToken(" ;SYSTEM_STATUS;", " ")) << "nor is a blank one";
+}
+
+TEST(HoldsCodeToken, ATextHoldingEveryFourDigitCodeIsNoCode) {
+    const QString code = QStringLiteral("4711");
+    const QString digits = testing::everyFourDigitCodeAsOneString();
+    ASSERT_EQ(digits.size(), 10003);
+    ASSERT_TRUE(digits.contains(code));
+    EXPECT_FALSE(holdsCodeToken(digits + ";SYSTEM_STATUS;", code));
+    EXPECT_FALSE(holdsCodeToken("SYSTEM_STATUS;" + digits + ";", code));
+    const QString tokens = testing::everyFourDigitCodeAsTokens();
+    ASSERT_TRUE(tokens.contains(code + ";"));
+    EXPECT_FALSE(holdsCodeToken("SYSTEM_STATUS;" + tokens, code)) << "one text is one guess";
+    EXPECT_TRUE(holdsCodeToken(code + ";SYSTEM_STATUS;", code));
 }
 
 }  // namespace

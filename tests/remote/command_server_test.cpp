@@ -9,6 +9,7 @@
 
 #include "remote/command_interpreter.h"
 #include "remote/command_server.h"
+#include "remote/every_code.h"
 #include "remote/fake_station.h"
 #include "remote/recording_sink.h"
 #include "settings/interface_texts.h"
@@ -117,9 +118,9 @@ TEST_F(CommandServerTest, EmptyCodeRefusesEveryText) {
     EXPECT_TRUE(station.logged.isEmpty());
 }
 
-TEST_F(CommandServerTest, ClientsAreCappedPerPeerAndInAllAtAccept) {
-    limits.peers.perPeer = 2;
-    limits.peers.total = 3;
+TEST_F(CommandServerTest, ClientsWithoutTheCodeAreCappedAndTheOldestMakesRoom) {
+    limits.waitingPerPeer = 2;
+    limits.waitingTotal = 3;
     server.setLimits(limits);
     ASSERT_TRUE(server.open(QString::number(freeTcpPort()), ""));
     std::vector<std::unique_ptr<Client>> held;
@@ -128,16 +129,62 @@ TEST_F(CommandServerTest, ClientsAreCappedPerPeerAndInAllAtAccept) {
         ASSERT_TRUE(held.back()->connected());
         EXPECT_EQ(held.back()->take(greeting.size()), greeting.toUtf8()) << from;
     }
-    for (const char *from : {"127.0.0.1", "127.0.0.3"}) {  // over the peer's cap; over the total
-        Client extra(server.port(), from);
-        EXPECT_TRUE(extra.closedByServer()) << from;
-        EXPECT_TRUE(extra.got.isEmpty()) << "no greeting for a client over a cap";
+    // A third from one address: that address's oldest goes.
+    Client third(server.port(), "127.0.0.1");
+    ASSERT_TRUE(third.connected());
+    EXPECT_EQ(third.take(greeting.size()), greeting.toUtf8());
+    EXPECT_TRUE(held[0]->closedByServer());
+    EXPECT_FALSE(held[1]->closedByServer(200));
+    // One more in all: the oldest of all goes.
+    Client other(server.port(), "127.0.0.3");
+    ASSERT_TRUE(other.connected());
+    EXPECT_EQ(other.take(greeting.size()), greeting.toUtf8());
+    EXPECT_TRUE(held[1]->closedByServer());
+    EXPECT_FALSE(held[2]->closedByServer(200));
+    EXPECT_EQ(server.waitingCount(), 3);
+    // Giving the code leaves the waiting ones: that place is free for the next newcomer.
+    third.send((kCode + ";REPORT;").toUtf8());
+    EXPECT_EQ(third.take(19), QByteArray("COMMAND OK: REPORT\n"));
+    EXPECT_EQ(server.waitingCount(), 2);
+    Client fourth(server.port(), "127.0.0.4");
+    ASSERT_TRUE(fourth.connected());
+    EXPECT_EQ(fourth.take(greeting.size()), greeting.toUtf8());
+    EXPECT_FALSE(held[2]->closedByServer(200));
+    EXPECT_FALSE(third.closedByServer(200));
+}
+
+// Sixteen idle sockets from four addresses hold at most eight places, two per address, and
+// never keep out a client that gives the code, nor close it once it has.
+TEST_F(CommandServerTest, SixteenIdleSocketsDoNotKeepAClientWithTheCodeOut) {
+    const auto flood = [&] {
+        std::vector<std::unique_ptr<Client>> idle;
+        for (int i = 0; i < 16; ++i) {
+            const QByteArray from = "127.0.0." + QByteArray::number(1 + i % 4);
+            idle.push_back(std::make_unique<Client>(server.port(), from.constData()));
+            EXPECT_TRUE(idle.back()->connected());
+        }
+        EXPECT_TRUE(waitUntil([&] { return server.waitingCount() <= 8; }));
+        return idle;
+    };
+    auto idle = flood();
+    EXPECT_EQ(server.waitingCount(), 8);
+    const QByteArray status =
+        "CAMERA[000][000][000][000][000][000][000][000][000][000][000][000][000][000][000][000]SENSOR[0][0][0][0][0][0][0][0]\n";
+    for (const char *from : {"127.0.0.9", "127.0.0.1"}) {  // a fresh address, and one of the flood's
+        Client c(server.port(), from);
+        ASSERT_TRUE(c.connected()) << from;
+        EXPECT_EQ(c.take(greeting.size()), greeting.toUtf8()) << from;
+        c.send((kCode + ";SYSTEM_STATUS;").toUtf8());
+        EXPECT_EQ(c.take(status.size()), status) << from;
+        // Another flood: the client that gave the code stays and is answered.
+        auto more = flood();
+        EXPECT_FALSE(c.closedByServer(200)) << from;
+        c.send((kCode + ";SYSTEM_STATUS;").toUtf8());
+        EXPECT_EQ(c.take(status.size()), status) << from;
     }
-    held.front()->socket.disconnectFromHost();
-    ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 2; }));
-    Client again(server.port(), "127.0.0.3");
-    ASSERT_TRUE(again.connected());
-    EXPECT_EQ(again.take(greeting.size()), greeting.toUtf8()) << "a freed place is taken again";
+    int closed = 0;
+    for (auto &c : idle) closed += c->closedByServer(0) ? 1 : 0;
+    EXPECT_EQ(closed, 16) << "the first flood made room for the later ones";
 }
 
 TEST_F(CommandServerTest, OversizeTextClosesTheClientAndIsNotObeyed) {
@@ -154,16 +201,29 @@ TEST_F(CommandServerTest, OversizeTextClosesTheClientAndIsNotObeyed) {
     EXPECT_EQ(next.take(26), QByteArray("COMMAND OK: REC_START[0]\n"));
 }
 
-TEST_F(CommandServerTest, IdleClientIsClosed) {
-    limits.idle = std::chrono::milliseconds(400);
+// A client without the code has its deadline from the moment it connected, whatever it
+// sends; one that gave the code is closed only when it falls silent for the idle time.
+TEST_F(CommandServerTest, ClientsWithoutTheCodeAreClosedAtTheirDeadlineOthersWhenSilent) {
+    limits.loginWithin = std::chrono::milliseconds(600);
+    limits.idle = std::chrono::milliseconds(2000);
     server.setLimits(limits);
     ASSERT_TRUE(server.open(QString::number(freeTcpPort()), ""));
-    Client c(server.port());
-    ASSERT_TRUE(c.connected());
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(c.closedByServer(5000));
-    EXPECT_GE(t.elapsed(), 300);
+    Client silent(server.port(), "127.0.0.1");
+    Client guessing(server.port(), "127.0.0.2");
+    Client knowing(server.port(), "127.0.0.3");
+    ASSERT_TRUE(silent.connected() && guessing.connected() && knowing.connected());
+    knowing.send((kCode + ";REPORT;").toUtf8());
+    EXPECT_FALSE(guessing.closedByServer(300));
+    guessing.send("guess;REPORT;");  // a wrong code does not move the deadline
+    EXPECT_TRUE(silent.closedByServer(3000));
+    EXPECT_TRUE(guessing.closedByServer(3000));
+    EXPECT_GE(t.elapsed(), 500);
+    EXPECT_LT(t.elapsed(), 1900);
+    EXPECT_FALSE(knowing.closedByServer(0)) << "the client that gave the code is still there";
+    EXPECT_TRUE(knowing.closedByServer(5000)) << "until it has been silent for the idle time";
+    EXPECT_GE(t.elapsed(), 1900);
 }
 
 TEST_F(CommandServerTest, WrongCodesWaitLongerAndLongerThenAGoodOneIsAnsweredAtOnce) {
@@ -191,6 +251,32 @@ TEST_F(CommandServerTest, WrongCodesWaitLongerAndLongerThenAGoodOneIsAnsweredAtO
     EXPECT_EQ(c.take(19), QByteArray("COMMAND OK: REPORT\n"));
     EXPECT_LT(t.elapsed(), 350);
     EXPECT_EQ(sink.lines.filter(texts.msg("log_remote_login_fail")).size(), 1) << "one line per peer per minute";
+}
+
+// The code is a password: a text that holds every 4-digit code commands nothing, however
+// the codes are laid out; the code in its place, the first token, still does.
+TEST_F(CommandServerTest, ATextHoldingEveryFourDigitCodeCommandsNothing) {
+    code = QStringLiteral("4711");
+    limits.maxCommandBytes = 64 * 1024;  // the whole text is read and judged
+    server.setLimits(limits);
+    ASSERT_TRUE(server.open(QString::number(freeTcpPort()), "127.0.0.1"));
+    for (const QString &text : {testing::everyFourDigitCodeAsOneString() + ";REC_START[0];",
+                                "REC_START[1];" + testing::everyFourDigitCodeAsTokens(),
+                                "x" + code + ";REC_START[2];", code + "0;REC_START[3];"}) {
+        Client c(server.port());
+        ASSERT_TRUE(c.connected());
+        c.take(greeting.size());
+        c.send(text.toUtf8());
+        EXPECT_TRUE(c.take(refusal().size()).startsWith(refusal())) << text.left(40).toStdString();
+        c.take(1 << 20, 300);  // a text that came in parts is refused part by part
+    }
+    EXPECT_TRUE(station.calls.isEmpty()) << station.calls.join(", ").toStdString();
+    Client c(server.port());
+    ASSERT_TRUE(c.connected());
+    c.take(greeting.size());
+    c.send((code + ";REC_START[2];").toUtf8());
+    EXPECT_EQ(c.take(26), QByteArray("COMMAND OK: REC_START[2]\n"));
+    EXPECT_EQ(station.calls, QStringList({"rec 2 <REMOTE>"}));
 }
 
 TEST(CommandServerPort, OnlyPortsOneTo65535) {

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "remote/every_code.h"
 #include "remote/mail_commands.h"
 #include "support/dovecot_server.h"
 #include "remote/recording_sink.h"
@@ -55,10 +56,50 @@ TEST(MailHeaders, CommandMailRule) {
         {"boss@example.org", "k3y;", "k3y", true, "boss@", true},
         {"eve@example.org", "k3y;", "k3y", true, "boss@", false},
         {"boss@example.org", "k3y;", "k3y", true, "", false},    // an empty sender filter admits nobody
+        {"a", " k3y ;MAIL[0];", "k3y", false, "", true},         // the first token, trimmed
+        {"a", "Re: k3y;MAIL[0];", "k3y", false, "", false},      // the code only in its place
+        {"a", "MAIL[0];k3y;", "k3y", false, "", false},
+        {"a", "xk3y;MAIL[0];", "k3y", false, "", false},         // nor inside a longer token
     };
     for (const Case &c : cases)
         EXPECT_EQ(isCommandMail({0, c.from, c.subject}, c.code, c.fromRequired, c.procFrom), c.command)
             << c.from << " / " << c.subject;
+}
+
+TEST(MailHeaders, ASubjectHoldingEveryFourDigitCodeIsNoCommand) {
+    for (const QString &subject : {testing::everyFourDigitCodeAsOneString() + ";SYSTEM_STATUS;",
+                                   "SYSTEM_STATUS;" + testing::everyFourDigitCodeAsTokens()})
+        EXPECT_FALSE(isCommandMail({0, "a", subject}, "4711", false, ""));
+    EXPECT_TRUE(isCommandMail({0, "a", "4711;SYSTEM_STATUS;"}, "4711", false, ""));
+}
+
+// Wrong codes slow their mailbox down: three are looked at, then the mailbox waits a
+// minute more for each, a mail counts once however often it is seen, a right code forgives.
+TEST(MailGuard, WrongCodesMakeTheirMailboxWait) {
+    MailGuard guard;
+    using namespace std::chrono_literals;
+    const auto t0 = MailGuard::Clock::now();
+    const auto guess = [](int n) { return MailHeaders{n, "Eve <EVE@example.net>", QString::number(n) + ";REPORT;"}; };
+    EXPECT_EQ(MailGuard::mailboxOf("Eve <EVE@example.net>"), "eve@example.net");
+
+    EXPECT_TRUE(guard.failed(guess(1), t0).report) << "the first failure is logged";
+    EXPECT_FALSE(guard.failed(guess(1), t0 + 1s).report) << "the same mail seen again is not counted";
+    EXPECT_FALSE(guard.failed(guess(2), t0 + 1s).report) << "one line per mailbox per minute";
+    EXPECT_FALSE(guard.waiting("eve@example.net", t0 + 1s));
+    const PeerGuard::Refusal fourth = (guard.failed(guess(3), t0 + 2s), guard.failed(guess(4), t0 + 2s));
+    EXPECT_EQ(fourth.delay, std::chrono::milliseconds(60s));
+    EXPECT_TRUE(guard.waiting("eve@example.net", t0 + 61s));
+    EXPECT_FALSE(guard.waiting("eve@example.net", t0 + 63s));
+    EXPECT_FALSE(guard.waiting("boss@example.org", t0 + 3s)) << "other mailboxes are not held up";
+    const PeerGuard::Refusal later = guard.failed(guess(5), t0 + 70s);
+    EXPECT_TRUE(later.report);
+    EXPECT_EQ(later.failuresSinceReport, 4);
+    EXPECT_EQ(later.delay, std::chrono::milliseconds(120s));
+
+    EXPECT_FALSE(guard.failed(MailHeaders{9, "eve@example.net", "lunch at noon"}, t0 + 70s).report)
+        << "a subject without \";\" is an ordinary mail";
+    guard.succeeded("eve@example.net");
+    EXPECT_FALSE(guard.waiting("eve@example.net", t0 + 71s));
 }
 
 TEST(MailHeaders, RepliesAreAddedToAWaitingReplyFile) {
@@ -131,13 +172,17 @@ TEST_F(MailCommandsTest, CommandMailsAreObeyedNewestFirstAndDeletedOthersStay) {
     EXPECT_EQ(mail().M1(), QStringLiteral("reply to k3y;REC_START[0];"));
     // Every mail looked at had its sender logged, newest first.
     const QString from = texts.msg("log_mail_log1");
-    EXPECT_EQ(sink.lines, QStringList({from + "boss@example.org", from + "friend@example.org", from + "boss@example.org"}));
+    // A ";" in a subject that does not begin with the code is a failed try of its mailbox.
+    const QString failed = texts.msg("log_remote_login_fail") + "friend@example.org (1)";
+    EXPECT_EQ(sink.lines, QStringList({from + "boss@example.org", from + "friend@example.org", failed,
+                                       from + "boss@example.org"}));
 
     // The next check finds only the foreign mail and obeys nothing again.
     subjects.clear();
     ASSERT_EQ(check(), 0);
     EXPECT_TRUE(subjects.isEmpty());
     EXPECT_EQ(server.mails().size(), 1);
+    EXPECT_EQ(sink.lines.filter(texts.msg("log_remote_login_fail")), QStringList{failed}) << "a mail counts once";
 }
 
 TEST_F(MailCommandsTest, SenderFilterLeavesOtherSendersMailsAlone) {

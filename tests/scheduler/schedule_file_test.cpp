@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "platform/clock.h"
 #include "scheduler/schedule_file.h"
 #include "scheduler/scheduler.h"
 #include "support/station_fixture.h"
@@ -78,29 +79,33 @@ TEST_F(ScheduleFileTest, TheExitSavesEntriesThePageDidNotSave) {
 }
 
 TEST_F(ScheduleFileTest, ABrokenFileIsReportedKeptAsItWasAndItsEntriesLoaded) {
+    vc::Clock::setForTesting([] { return QDateTime(QDate(2026, 12, 13), QTime(18, 30, 5)); });
     const QByteArray broken = kTwoEntries + "this is no entry\r\n100;99999999;1;1=bad times\r\n";
     write(file(), broken);
     f.station->startUp();
     EXPECT_EQ(codes().size(), 2) << "the entries are loaded";
-    const QStringList said = f.texts().filter(f.msg("log_sch_broken"));
-    ASSERT_EQ(said.size(), 1);
-    EXPECT_TRUE(said[0].contains(file()));
-    EXPECT_TRUE(said[0].contains("line 3")) << said[0].toStdString();
-    EXPECT_TRUE(said[0].contains("line 4")) << said[0].toStdString();
 
     scheduler().waitForWrites();
-    ASSERT_TRUE(vc::testing::waitUntil([&] { return !f.texts().filter(f.msg("log_sch_kept")).isEmpty(); }));
-    EXPECT_EQ(f.texts().filter(f.msg("log_sch_kept")), QStringList{f.msg("log_sch_kept") + file() + ".broken"});
-    EXPECT_EQ(read(file() + ".broken"), broken) << "the original, byte for byte";
+    const auto said = [&] { return f.texts().filter(f.msg("log_sch_broken")); };
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return !said().isEmpty(); }));
+    ASSERT_EQ(said().size(), 1) << "one line tells what was wrong and where the file went";
+    const QString kept = file() + ".unreadable-20261213-183005";
+    EXPECT_TRUE(said()[0].contains(file() + " (")) << said()[0].toStdString();
+    EXPECT_TRUE(said()[0].contains("line 3")) << said()[0].toStdString();
+    EXPECT_TRUE(said()[0].contains("line 4")) << said()[0].toStdString();
+    EXPECT_TRUE(said()[0].endsWith(f.msg("log_file_kept_as") + kept)) << said()[0].toStdString();
+    EXPECT_EQ(read(kept), broken) << "the original, byte for byte";
     EXPECT_EQ(read(file()), kTwoEntries) << "the entries stay in place for the next start";
 
     // A second broken file does not replace the first one kept.
     write(file(), "nonsense\r\n");
     restart();
     scheduler().waitForWrites();
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return !said().isEmpty(); }));
     EXPECT_TRUE(scheduler().schedule().isEmpty());
-    EXPECT_EQ(read(file() + ".broken"), broken);
-    EXPECT_EQ(read(file() + ".broken.1"), "nonsense\r\n");
+    EXPECT_EQ(read(kept), broken);
+    EXPECT_EQ(read(kept + "-2"), "nonsense\r\n");
+    vc::Clock::setForTesting({});
 }
 
 TEST_F(ScheduleFileTest, AFileThatIsNotTextIsKeptAside) {
@@ -108,9 +113,22 @@ TEST_F(ScheduleFileTest, AFileThatIsNotTextIsKeptAside) {
     write(file(), binary);
     f.station->startUp();
     EXPECT_TRUE(scheduler().schedule().isEmpty());
-    EXPECT_EQ(f.texts().filter(f.msg("log_sch_broken")).size(), 1);
     scheduler().waitForWrites();
-    EXPECT_EQ(read(file() + ".broken"), binary);
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return !f.texts().filter(f.msg("log_sch_broken")).isEmpty(); }));
+    EXPECT_EQ(f.texts().filter(f.msg("log_sch_broken")).size(), 1);
+    const QStringList kept = QDir(f.dir.filePath("Profile")).entryList({"schedule.dat.unreadable-*"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(read(f.dir.filePath("Profile/") + kept[0]), binary);
+}
+
+// Descriptions written in an 8-bit code page still load, and the file is not set aside.
+TEST_F(ScheduleFileTest, ALatin1FileIsRead) {
+    write(file(), "001;22000600;;0000011=Nacht f\xfcr alle\r\n");
+    f.station->startUp();
+    ASSERT_EQ(codes().size(), 1);
+    EXPECT_EQ(scheduler().schedule().at(0).description, QString::fromUtf8("Nacht für alle"));
+    scheduler().waitForWrites();
+    EXPECT_TRUE(QDir(f.dir.filePath("Profile")).entryList({"schedule.dat.*"}).isEmpty());
 }
 
 TEST_F(ScheduleFileTest, AFailedSaveIsLoggedAndLeavesTheEntriesUnsaved) {

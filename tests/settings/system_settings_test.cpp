@@ -7,6 +7,7 @@
 #include "settings/des_cipher.h"
 #include "settings/system_settings.h"
 
+using vc::DesCipher;
 using vc::SystemSettings;
 
 namespace {
@@ -66,27 +67,55 @@ TEST(SystemSettings, BrokenOrMissingFilesFailWithoutDefaults) {
     QString error;
     SystemSettings missing;
     EXPECT_FALSE(missing.LoadSystemFile(path, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, QStringLiteral("no such file"));
     EXPECT_EQ(missing.value("E_email_size"), QString());
 
     SystemSettings edited;
     edited.System.setText("E_smtp=x");
     ASSERT_TRUE(edited.SaveSystemFile(path));
-    writeAll(path, readAll(path) + "\r\n");  // a text editor added a line break
-    SystemSettings broken;
-    EXPECT_FALSE(broken.LoadSystemFile(path, &error));
-    EXPECT_EQ(error, QStringLiteral("Error: not a Hex String"));
-    EXPECT_EQ(broken.value("E_email_size"), QString());
+    const QByteArray saved = readAll(path);
+    writeAll(path, saved + "\r\n");  // a text editor added a line break: no damage
+    SystemSettings withLineBreak;
+    EXPECT_TRUE(withLineBreak.LoadSystemFile(path));
+    EXPECT_EQ(withLineBreak.value("E_smtp"), QStringLiteral("x"));
 
-    writeAll(path, QByteArray());
-    SystemSettings empty;
-    EXPECT_TRUE(empty.LoadSystemFile(path));
-    EXPECT_EQ(empty.value("E_email_size"), QStringLiteral("5000"));
+    const struct {
+        QByteArray bytes;
+        const char *problem;
+    } broken[] = {
+        {saved + "\r\nE_smtp=y", "not hexadecimal text"},
+        {saved.left(saved.size() - 2), "cut short"},
+        {QByteArray(), "empty"},
+        {" \r\n", "empty"},
+        {DesCipher().EncryStrHex("E_smtp=x\r\n", "otherkey"), "cannot be deciphered"},
+        {DesCipher().EncryStrHex("no settings here", SystemSettings::cipherKey()), "cannot be deciphered"},
+        {QByteArray(300 * 1024, 'A'), "larger than"},
+    };
+    for (const auto &b : broken) {
+        writeAll(path, b.bytes);
+        SystemSettings in;
+        EXPECT_FALSE(in.LoadSystemFile(path, &error)) << b.problem;
+        EXPECT_TRUE(error.startsWith(QLatin1String(b.problem))) << error.toStdString();
+        EXPECT_EQ(in.value("E_email_size"), QString());
+        EXPECT_EQ(readAll(path), b.bytes) << "reading changes nothing";
+    }
 
     SystemSettings none;
     none.System.clear();
     ASSERT_TRUE(none.SaveSystemFile(path));
     EXPECT_TRUE(readAll(path).isEmpty());
+}
+
+TEST(SystemSettings, ARefusedListIsNeverSaved) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("system.dat");
+    writeAll(path, "kept");
+    SystemSettings s;
+    s.refuseSaves("the file could not be read");
+    QString error;
+    EXPECT_FALSE(s.SaveSystemFile(path, &error));
+    EXPECT_EQ(error, QStringLiteral("the file could not be read"));
+    EXPECT_EQ(readAll(path), "kept");
 }
 
 TEST(SystemSettings, FileIsStandardDesEcbBothWays) {

@@ -32,6 +32,9 @@ struct CaptureDevice {
 struct CaptureDeviceList {
     QList<CaptureDevice> video;
     QList<CaptureDevice> audio;
+    QString sourcesProblem;  // why sources.lst could not be read; empty when it was (or is absent)
+    QString sourcesKeptAs;   // where the scan moved that file; empty when it could not
+    QString sourcesKeepError;
 };
 
 // Why a capture ended without being asked to.

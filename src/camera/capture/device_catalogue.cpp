@@ -8,6 +8,7 @@
 #include "camera/capture/queued_poster.h"
 #include "camera/capture/synthetic_source.h"
 #include "camera/capture/thread_names.h"
+#include "settings/unreadable_file.h"
 
 namespace vc {
 
@@ -15,6 +16,18 @@ namespace {
 
 QStringList videoNodesIn(const QString &folder) {
     return QDir(folder).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files, QDir::Name);
+}
+
+// The scan, and a sources.lst it could not read moved aside before anyone edits and saves
+// the list over it.
+CaptureDeviceList scanDevices(const QString &profileFolder, const QString &devFolder) {
+    CaptureDeviceList list = listCaptureDevices(profileFolder, devFolder);
+    if (!list.sourcesProblem.isEmpty()) {
+        const KeptAside kept = keepUnreadableFile(QDir(profileFolder).filePath(QStringLiteral("sources.lst")));
+        list.sourcesKeptAs = kept.keptAs;
+        list.sourcesKeepError = kept.error;
+    }
+    return list;
 }
 
 
@@ -94,7 +107,7 @@ void DeviceCatalogue::startScan() {
     if (scan_.joinable()) scan_.join();  // the last scan has posted its list and ended
     // The list comes back as a queued call, which Qt drops if the catalogue is gone by then.
     scan_ = std::jthread([this, profile = profileFolder_, dev = devFolder_, poster = poster_] {
-        CaptureDeviceList list = listCaptureDevices(profile, dev);
+        CaptureDeviceList list = scanDevices(profile, dev);
         poster->post([this, list = std::move(list)] {
             scanning_ = false;
             takeScan(list);
@@ -104,11 +117,14 @@ void DeviceCatalogue::startScan() {
     nameThread(scan_, QStringLiteral("devices:scan"));
 }
 
-void DeviceCatalogue::refreshNow() { takeScan(listCaptureDevices(profileFolder_, devFolder_)); }
+void DeviceCatalogue::refreshNow() { takeScan(scanDevices(profileFolder_, devFolder_)); }
 
 void DeviceCatalogue::takeScan(const CaptureDeviceList &list) {
     devices_ = list;
     loaded_ = true;
+    if (!list.sourcesProblem.isEmpty())
+        emit sourcesUnreadable(QDir(profileFolder_).filePath(QStringLiteral("sources.lst")), list.sourcesProblem,
+                               list.sourcesKeptAs, list.sourcesKeepError);
     emit changed();
 }
 

@@ -56,6 +56,10 @@ public:
 
 signals:
     void changed();  // a scan completed: the lists above are new
+    // The scan could not read sources.lst (`problem`) and added none of it; the file was
+    // moved to `keptAs`, or stays where it was because of `keepError`.
+    void sourcesUnreadable(const QString &path, const QString &problem, const QString &keptAs,
+                           const QString &keepError);
 
 private:
     struct FileStamp {

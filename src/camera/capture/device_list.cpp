@@ -11,6 +11,8 @@
 
 #include "camera/source_names.h"
 #include "platform/sound_inputs.h"
+#include "settings/stored_file.h"
+#include "settings/text_encoding.h"
 #include "settings/value_list.h"
 
 namespace vc {
@@ -29,6 +31,14 @@ QList<QPair<QString, QString>> parseSourcesList(const QString &text) {
         entries.append({name, url});
     }
     return entries;
+}
+
+QString readSourcesText(const QString &path, QString *problem) {
+    const StoredFile file = readStoredFile(path, kSettingsFileMaxBytes);
+    QString text = decodeStoredText(file.bytes);
+    QString why = file.problem.isEmpty() ? binaryTextProblem(text) : file.problem;
+    if (problem) *problem = why;
+    return why.isEmpty() ? text : QString();
 }
 
 SourceKind sourceKindOfUrl(const QString &url) {
@@ -116,9 +126,9 @@ CaptureDeviceList listCaptureDevices(const QString &profileFolder, const QString
     list.video = listV4l2Devices(devFolder);
     list.audio = listSoundDevices();
 
-    QFile file(QDir(profileFolder).filePath(QStringLiteral("sources.lst")));
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        const auto entries = parseSourcesList(QString::fromUtf8(file.readAll()));
+    const QString text = readSourcesText(QDir(profileFolder).filePath(QStringLiteral("sources.lst")), &list.sourcesProblem);
+    {
+        const auto entries = parseSourcesList(text);
         for (const auto &[name, url] : entries) {
             CaptureDevice device;
             device.name = name;

@@ -13,10 +13,16 @@ namespace vc {
 // as are lines without "=" or with an empty name or URL. File order is kept.
 QList<QPair<QString, QString>> parseSourcesList(const QString &text);
 
+// The text of a sources.lst, or empty with `problem` set when the file cannot be read as
+// one: not to be opened, larger than any such list, or binary data. A missing or empty file
+// is an empty list, no problem. UTF-8, or Latin-1 when the bytes are not UTF-8.
+QString readSourcesText(const QString &path, QString *problem);
+
 // Video devices: V4L2 nodes with the video-capture capability (named by their card name,
 // inputs from the driver) found under devFolder, then the sources.lst entries that are
 // not "synthetic-audio:". Audio devices: FFmpeg's alsa and pulse capture sources, then
-// the "synthetic-audio:" entries.
+// the "synthetic-audio:" entries. A sources.lst that cannot be read adds no entry and
+// says why in the list's `sourcesProblem`.
 CaptureDeviceList listCaptureDevices(const QString &profileFolder,
                                      const QString &devFolder = QStringLiteral("/dev"));
 

@@ -31,7 +31,10 @@ SyntheticOptions SyntheticOptions::parse(const QString &url) {
         const QString value = pair.section(QLatin1Char('='), 1).trimmed();
         if (key == QLatin1String("size")) {
             const QStringList wh = value.split(QLatin1Char('x'));
-            if (wh.size() == 2 && wh[0].toInt() >= 16 && wh[1].toInt() >= 16)
+            // The sizes any capture accepts: a typo in sources.lst never asks for a picture of
+            // gigabytes.
+            const auto usable = [](const QString &n) { return n.toInt() >= 16 && n.toInt() <= 8192; };
+            if (wh.size() == 2 && usable(wh[0]) && usable(wh[1]))
                 o.size = QSize(wh[0].toInt() & ~1, wh[1].toInt() & ~1);
         } else if (key == QLatin1String("fps")) {
             const double fps = value.toDouble();

@@ -1,6 +1,6 @@
 #include "camera/stream/http_request.h"
 
-#include <QCryptographicHash>
+#include "platform/secret_compare.h"
 
 namespace vc {
 
@@ -67,13 +67,7 @@ bool basicAuthMatches(const QByteArray &authorization, const QByteArray &passwor
     if (!decoded) return false;
     const int colon = decoded.decoded.indexOf(':');
     if (colon < 0) return false;
-    // Digests of equal length, compared without an early exit: the time says nothing about
-    // how much of a guess was right, nor about the password's length.
-    const QByteArray given = QCryptographicHash::hash(decoded.decoded.mid(colon + 1), QCryptographicHash::Sha256);
-    const QByteArray wanted = QCryptographicHash::hash(password, QCryptographicHash::Sha256);
-    unsigned char diff = 0;
-    for (int i = 0; i < wanted.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ wanted[i]);
-    return diff == 0;
+    return sameSecret(decoded.decoded.mid(colon + 1), password);
 }
 
 QByteArray plainResponse(int status, const QByteArray &reason, const QByteArray &extraHeaders) {
