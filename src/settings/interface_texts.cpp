@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSet>
 
+#include "settings/stored_file.h"
 #include "settings/text_encoding.h"
 
 // The shipped language files are compiled into the core library; a static library has to
@@ -12,12 +14,48 @@ static void initShippedLanguages() { Q_INIT_RESOURCE(lang); }
 
 namespace vc {
 
+const ValueList &InterfaceTexts::builtInEnglish() {
+    static const ValueList english = [] {
+        initShippedLanguages();
+        QFile file(QStringLiteral(":/lang/default.lan"));
+        ValueList list;
+        list.clear();
+        if (file.open(QIODevice::ReadOnly)) list.setText(decodeStoredText(file.readAll()));
+        return list;
+    }();
+    return english;
+}
+
 bool InterfaceTexts::load(const QString &path) {
     Lang.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    Lang.setText(decodeStoredText(file.readAll()));
-    return true;
+    loadProblem_.clear();
+    missingKeys_.clear();
+    const StoredFile file = readStoredFile(path, kLanguageFileMaxBytes);
+    const QString text = decodeStoredText(file.bytes);
+    const QString problem =
+        !file.exists ? QStringLiteral("no such file") : !file.readable() ? file.problem : settingsTextProblem(text);
+    if (problem.isEmpty()) Lang.setText(text);
+
+    QSet<QString> present;
+    for (const QString &line : Lang.lines()) present.insert(ValueList::nameOf(line).toLower());
+    QStringList fallback;
+    for (const QString &line : builtInEnglish().lines()) {
+        const QString key = ValueList::nameOf(line);
+        if (key.isEmpty() || present.contains(key.toLower())) continue;
+        present.insert(key.toLower());
+        missingKeys_.append(key);
+        fallback.append(line);
+    }
+    if (!fallback.isEmpty()) Lang.setText(Lang.text() + fallback.join(QStringLiteral("\r\n")));
+
+    if (!problem.isEmpty()) {
+        loadProblem_ = problem;
+    } else if (!missingKeys_.isEmpty()) {
+        constexpr int kNamed = 5;  // a file missing hundreds of texts gives a line of a few
+        loadProblem_ = QStringLiteral("%1 texts missing: %2").arg(missingKeys_.size()).arg(missingKeys_.mid(0, kNamed).join(QStringLiteral(", ")));
+        if (missingKeys_.size() > kNamed) loadProblem_ += QStringLiteral(" and %1 more").arg(missingKeys_.size() - kNamed);
+    }
+    return problem.isEmpty();
 }
 
 QStringList InterfaceTexts::languageChoices(const QString &langFolder) {

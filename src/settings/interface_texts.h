@@ -9,8 +9,19 @@ namespace vc {
 
 class InterfaceTexts {
 public:
-    // Loads a language file; false (and `Lang` left empty) when it cannot be read.
+    // Loads a language file. Every text it lacks is taken from the built-in English file
+    // (the shipped default.lan compiled into the program), so no line or caption is ever
+    // left without words; a file that cannot be read (not to be opened, larger than 1 MiB,
+    // binary data, no "name=value" line) gives the English texts alone and returns false.
+    // loadProblem() then says what was wrong or missing.
     bool load(const QString &path);
+    // Why the last load took texts from English: the file's problem, or which texts it
+    // lacks ("3 texts missing: log_a, log_b, log_c"); empty when it had every text.
+    const QString &loadProblem() const { return loadProblem_; }
+    // The texts the last loaded file lacked, in the English file's order.
+    const QStringList &missingKeys() const { return missingKeys_; }
+    // The built-in English texts.
+    static const ValueList &builtInEnglish();
     // The text of a message key; empty when the key is missing. Never fails.
     QString msg(const QString &key) const { return Lang.value(key); }
 
@@ -24,6 +35,10 @@ public:
     static void seedLanguageFolder(const QString &langFolder);
 
     ValueList Lang;
+
+private:
+    QString loadProblem_;
+    QStringList missingKeys_;
 };
 
 }  // namespace vc

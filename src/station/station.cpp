@@ -138,7 +138,12 @@ void Station::startUp() {
     log_.open(f.database());
 
     InterfaceTexts::seedLanguageFolder(f.lang());
-    texts_.load(f.lang() + QStringLiteral("default.lan"));
+    const QString language = f.lang() + QStringLiteral("default.lan");
+    texts_.load(language);
+    if (!texts_.loadProblem().isEmpty())
+        log_.Log(texts_.msg(QStringLiteral("log_lang_fallback")) + u' ' + language + QStringLiteral(" (") +
+                     texts_.loadProblem() + u')',
+                 grade::Warning);
 
     loadSystemSettings();
 

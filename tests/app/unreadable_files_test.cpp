@@ -10,6 +10,7 @@
 
 #include "scheduler/scheduler.h"
 #include "settings/des_cipher.h"
+#include "settings/interface_texts.h"
 #include "settings/settings_saver.h"
 #include "settings/system_settings.h"
 #include "support/station_fixture.h"
@@ -199,6 +200,33 @@ TEST(UnreadableFiles, NoSettingsFileIsAFirstStartNotAnError) {
     ASSERT_TRUE(f.station->ExitSystem(Station::ExitMode::NoQuestion));
     SystemSettings again;
     EXPECT_TRUE(again.LoadSystemFile(file));
+}
+
+// A language file that is garbage or lacks texts is told once, with its name and what is
+// missing, and the station's lines are in English rather than empty.
+TEST(UnreadableFiles, ALanguageFileThatIsGarbageOrIncompleteIsToldOnce) {
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *what;
+    } cases[] = {
+        {"garbage", randomBytes(2000), "binary data"},
+        {"incomplete", "log_sys_up=Gestartet.\r\n", "texts missing: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StationFixture f;
+        QDir().mkpath(f.dir.filePath("Lang"));
+        const QString language = f.dir.filePath("Lang/default.lan");
+        writeAll(language, c.bytes);
+        f.station->startUp();
+        const QStringList told = f.texts().filter(language);
+        ASSERT_EQ(told.size(), 1) << f.texts().join("\n").toStdString();
+        EXPECT_TRUE(told[0].startsWith(InterfaceTexts::builtInEnglish().value("log_lang_fallback"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QLatin1String(c.what))) << told[0].toStdString();
+        EXPECT_TRUE(f.texts().contains(InterfaceTexts::builtInEnglish().value("log_sys_first_start")));
+        EXPECT_EQ(readAll(language), c.bytes) << "the operator's file is left as it is";
+    }
 }
 
 // When the unreadable file cannot even be moved, no save replaces it.

@@ -18,11 +18,14 @@ void writeFile(const QString &path, const QByteArray &data) {
     f.write(data);
 }
 
+// The keys the file itself holds (a load adds the ones it lacks from English).
 QSet<QString> keysOf(const QString &path) {
-    InterfaceTexts t;
-    EXPECT_TRUE(t.load(path)) << path.toStdString();
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    vc::ValueList file;
+    file.setText(QString::fromUtf8(f.readAll()));
     QSet<QString> keys;
-    for (const QString &line : t.Lang.lines()) keys.insert(vc::ValueList::nameOf(line));
+    for (const QString &line : file.lines()) keys.insert(vc::ValueList::nameOf(line));
     return keys;
 }
 
@@ -43,7 +46,64 @@ TEST(InterfaceTexts, ReadsUtf8Latin1AndEveryLineEnd) {
     EXPECT_EQ(t.msg("SB_save"), QStringLiteral("Schließen"));
 
     EXPECT_FALSE(t.load(dir.filePath("missing.lan")));
-    EXPECT_EQ(t.msg("SB_save"), QString());
+    EXPECT_EQ(t.msg("SB_save"), InterfaceTexts::builtInEnglish().value("SB_save")) << "English, not nothing";
+    EXPECT_FALSE(t.msg("SB_save").isEmpty());
+}
+
+// A file that is garbage or lacks texts: told (the file's problem, or which keys), and
+// every missing text falls back to the built-in English one; the file's own texts stay.
+TEST(InterfaceTexts, GarbageOrMissingTextsFallBackToEnglish) {
+    const vc::ValueList &english = InterfaceTexts::builtInEnglish();
+    ASSERT_GE(english.count(), 500);
+    QByteArray german;
+    {
+        QFile f(QStringLiteral(VIGILCORE_SOURCE_DIR "/lang/Deutsch.lan"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        german = f.readAll();
+    }
+    QByteArray withoutTwo = german;
+    for (const char *key : {"log_sys_up=", "msg_login_fail="}) {
+        const qsizetype at = withoutTwo.indexOf(QByteArray("\n") + key) + 1;
+        ASSERT_GT(at, 0) << key;
+        withoutTwo.remove(at, withoutTwo.indexOf('\n', at) - at + 1);
+    }
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool readable;
+        const char *problem;
+        int ownTexts;  // texts of the file kept
+    } cases[] = {
+        {"complete", german, true, "", -1},
+        {"two texts missing", withoutTwo, true, "2 texts missing: ", -1},
+        {"random bytes", QByteArray("\x00\x9f\x13garbage\x01\x02", 13), false, "binary data", 0},
+        {"no text lines", "just some words\r\nand more\r\n", false, "name=value", 0},
+        {"empty", "", false, "name=value", 0},
+        {"larger than any language file", QByteArray(2 * 1024 * 1024, 'a'), false, "larger than", 0},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("default.lan");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, c.bytes);
+        InterfaceTexts t;
+        EXPECT_EQ(t.load(path), c.readable);
+        EXPECT_TRUE(t.loadProblem().contains(QLatin1String(c.problem))) << t.loadProblem().toStdString();
+        EXPECT_EQ(t.loadProblem().isEmpty(), QByteArray(c.problem).isEmpty());
+        for (const QString &line : english.lines()) {
+            const QString key = vc::ValueList::nameOf(line);
+            ASSERT_TRUE(t.Lang.contains(key)) << key.toStdString();
+        }
+        if (c.ownTexts == 0) EXPECT_EQ(t.msg("log_sys_up"), english.value("log_sys_up"));
+    }
+    writeFile(path, withoutTwo);
+    InterfaceTexts t;
+    ASSERT_TRUE(t.load(path));
+    EXPECT_EQ(t.missingKeys(), (QStringList{"log_sys_up", "msg_login_fail"}));
+    EXPECT_EQ(t.loadProblem(), "2 texts missing: log_sys_up, msg_login_fail");
+    EXPECT_EQ(t.msg("log_sys_up"), english.value("log_sys_up"));
+    EXPECT_EQ(t.msg("msg_sys_prof_err"), QString::fromUtf8("Die Systemeinstellungen (system.dat) konnten nicht gelesen werden."))
+        << "the file's own texts stay";
 }
 
 TEST(InterfaceTexts, LanguageChoiceAndSwitch) {
