@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <cerrno>
 #include <fcntl.h>
 
@@ -186,6 +187,9 @@ TEST_F(FullDiskStation, ADiskFilledToTheLastByteForTenSeconds) {
     EXPECT_TRUE(deletedOpen.isEmpty()) << deletedOpen.join(u'\n').toStdString();
     for (const QString &name : before)
         EXPECT_TRUE(QFile::exists(root + QStringLiteral("VCLog/video/") + name)) << name.toStdString();
+    // Log.db on the full disk: told once for each kind of row that failed, not per row.
+    const QStringList dbLines = f->texts().filter(QRegularExpression(QStringLiteral("^Event database")));
+    EXPECT_LE(dbLines.size(), 2) << dbLines.join(u'\n').toStdString();
     expectAPlayableRecordingPerCamera();
 }
 
