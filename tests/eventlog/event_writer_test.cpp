@@ -132,7 +132,8 @@ TEST_F(EventWriterTest, AFullQueueGoesToTheJournalAndIsReplayedInOrder) {
     logRows(*log, 100, 100);
     ASSERT_TRUE(waitUntil([&] { return announced(spy).filter(QStringLiteral("wait in")).size() == 1; }));
     other.release();
-    ASSERT_TRUE(log->waitUntilWritten(5000));
+    ASSERT_TRUE(log->waitUntilWritten(5000))
+        << systemMessages(db).size() << " rows written; journal left: " << QFile::exists(log->journalPath());
     QStringList expected{QStringLiteral("other program")};
     expected << numbered(0, 200);
     EXPECT_EQ(systemMessages(db), expected);
