@@ -343,6 +343,8 @@ void EventWriter::markWritten(qint64 seq) {
 
 // The last go at the end: what the database does not take at once waits in the journal.
 void EventWriter::finish() {
+    Outcome opened = Outcome::Wrote;
+    if (!db_) openDatabase(&opened);  // stopped before the first open: still one go
     if (db_) {
         Outcome outcome;
         do outcome = writeSome();

@@ -245,3 +245,16 @@ TEST_F(EventWriterTest, CameraRowsReadWhileTheDatabaseIsHeldShowWhatWasLogged) {
     EXPECT_EQ(vc::testing::cameraRows(db), (QList<QStringList>{{"3", "M", "c.avi"}}));
     EXPECT_EQ(files(), (QStringList{"c.avi"}));
 }
+
+// A log closed at once after its first rows (a tool, a short test) writes them before it
+// goes, even when its thread had not opened the database yet.
+TEST_F(EventWriterTest, RowsLoggedRightAfterTheOpenAreWrittenAtTheEnd) {
+    for (int round = 0; round < 20; ++round) {
+        auto quick = std::make_unique<EventLog>();
+        quick->open(db);
+        quick->Log(QStringLiteral("row %1").arg(round), 2);
+        quick.reset();
+        EXPECT_FALSE(QFile::exists(db + ".pending")) << round;
+    }
+    EXPECT_EQ(systemMessages(db), numbered(0, 20));
+}
