@@ -11,6 +11,7 @@
 
 #include "settings/des_cipher.h"
 #include "settings/value_list.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -76,7 +77,10 @@ TEST_P(HeadlessStationTest, FirstStartSecondInstanceAndTermination) {
     ASSERT_TRUE(first.waitFor(QStringLiteral(": ***** "))) << "the grade-5 settings line of a first start";
     EXPECT_TRUE(QDir(home.filePath("Cache/email")).exists());
     EXPECT_TRUE(QDir(home.filePath("Cache/ftp")).exists());
-    EXPECT_EQ(tables(home.filePath("Log.db")), (QStringList{"Camera", "Sensor", "System"}));
+    // The event log's writer thread makes the tables a moment after the first line.
+    const QStringList expectedTables{"Camera", "Sensor", "System"};
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return tables(home.filePath("Log.db")) == expectedTables; }, 5000))
+        << tables(home.filePath("Log.db")).join(' ').toStdString();
 
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
