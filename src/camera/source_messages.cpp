@@ -1,5 +1,6 @@
 #include "camera/source_messages.h"
 
+#include "camera/away_time.h"
 #include "camera/camera_slot.h"
 #include "core/event_sink.h"
 #include "settings/interface_texts.h"
@@ -7,14 +8,20 @@
 namespace vc {
 
 SourceMessages::SourceMessages(const InterfaceTexts &texts, EventSink &events, QObject *parent)
-    : QObject(parent), texts_(texts), events_(events) {
+    : QObject(parent), texts_(texts), events_(events), repeats_(events, texts) {
     connect(&ffmpeg_, &FfmpegMessages::line, this, &SourceMessages::logFfmpeg);
 }
 
 void SourceMessages::watch(CameraSlot &slot) {
     const int n = slot.n;
+    auto watch = std::make_unique<Watch>();
+    watch->control = &slot.V;
+    watch->settle.setSingleShot(true);
+    watch->settle.setInterval(kSettleMs);
+    connect(&watch->settle, &QTimer::timeout, this, [this, n] { tellSettled(n); });
+    watches_[n] = std::move(watch);
     connect(&slot.V, &CaptureControl::sourceProblemChanged, this,
-            [this, n](SourceProblem problem, const QString &detail) { logProblem(n, problem, detail); });
+            [this, n](SourceProblem problem, const QString &) { problemChanged(n, problem); });
 }
 
 QString SourceMessages::problemKey(SourceProblem problem) {
@@ -40,13 +47,37 @@ void SourceMessages::logFfmpeg(const FfmpegLine &line) {
     const QString prefix = isCamera ? texts_.msg(QStringLiteral("log_ffmpeg_cam")) + QString::number(n) + QStringLiteral(": ")
                                     : texts_.msg(QStringLiteral("log_ffmpeg"));
     const QString text = line.limitReached ? texts_.msg(QStringLiteral("log_ffmpeg_limit")) : line.text;
-    events_.Log(prefix + text, grade::Trace);
+    // A camera that stays away says the same at every try: its first line stands for them.
+    repeats_.report(ffmpegKey(line.camera), prefix + text, grade::Trace);
 }
 
-void SourceMessages::logProblem(int n, SourceProblem problem, const QString &detail) {
-    if (problem == SourceProblem::None) return;
+QString SourceMessages::ffmpegKey(const QString &camera) { return QStringLiteral("ffmpeg/") + camera; }
+
+void SourceMessages::problemChanged(int n, SourceProblem problem) {
+    Watch &w = *watches_.at(n);
+    if (problem != SourceProblem::None) {
+        w.settle.start();  // told once it holds; a change meanwhile starts the wait again
+        return;
+    }
+    // Open again: FFmpeg's count of the time away, then how long that was.
+    w.settle.stop();
+    repeats_.conditionEnded(ffmpegKey(w.control->objectName()));
+    if (w.told == SourceProblem::None) return;
+    w.told = SourceProblem::None;
+    const qint64 awayMs = w.control->awayMs();
+    QString back = texts_.msg(QStringLiteral("log_src_back")) + QString::number(n);
+    if (awayMs >= 0) back += texts_.msg(QStringLiteral("log_src_back_after")) + awayText(awayMs);
+    events_.Log(back, grade::Minor);
+}
+
+void SourceMessages::tellSettled(int n) {
+    Watch &w = *watches_.at(n);
+    const SourceProblem problem = w.control->sourceProblem();
+    if (problem == SourceProblem::None || problem == w.told) return;
+    w.told = problem;
     QString text = texts_.msg(QStringLiteral("log_src_problem")) + QString::number(n) + QStringLiteral(": ") +
                    texts_.msg(problemKey(problem));
+    const QString detail = w.control->sourceProblemDetail();
     if (!detail.isEmpty()) text += QStringLiteral(" (") + detail + u')';
     events_.Log(text, grade::Minor);
 }

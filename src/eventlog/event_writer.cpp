@@ -78,8 +78,8 @@ void EventWriter::retry() {
 }
 
 bool EventWriter::waitUntilWritten(qint64 seq, int timeoutMs) {
-    std::unique_lock lock(lock_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return written_.load() >= seq; });
+    std::unique_lock lock(writtenLock_);
+    return writtenChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return written_.load() >= seq; });
 }
 
 void EventWriter::tell(Notice notice, const QString &detail, RowChange::Kind kind, qint64 count) {
@@ -136,6 +136,7 @@ void EventWriter::wait(Waiting what, int pauseMs) {
         if (stopping_) return;
         if (int(queue_.size()) >= limit_ && !journalBroken_) {
             spill(lock);
+            if (what == Waiting::ForWork) return;  // the journal is work
             continue;
         }
         if (what == Waiting::ForWork && !queue_.empty()) return;
@@ -153,11 +154,14 @@ void EventWriter::wait(Waiting what, int pauseMs) {
 
 // Called with the lock held; the file is written without it.
 void EventWriter::spill(std::unique_lock<std::mutex> &lock) {
-    QVector<RowChange> queued(queue_.begin(), queue_.end());
-    queue_.clear();
+    std::deque<RowChange> taken;
+    taken.swap(queue_);
     lock.unlock();
+    QVector<RowChange> queued(inbox_.begin(), inbox_.end());  // the inbox is older than the queue
+    inbox_.clear();
+    queued.append(QVector<RowChange>(taken.begin(), taken.end()));
     QVector<RowChange> out;
-    const bool batchFirst = !journal_.hasRows();  // the batch is older than the queue
+    const bool batchFirst = !journal_.hasRows();  // the batch is older than the rest
     if (batchFirst) out.swap(batch_);
     out += queued;
     QString error;
@@ -173,7 +177,7 @@ void EventWriter::spill(std::unique_lock<std::mutex> &lock) {
     lock.lock();
     if (!kept) {
         journalBroken_ = true;
-        queue_.insert(queue_.begin(), queued.begin(), queued.end());
+        inbox_.assign(queued.begin(), queued.end());
     }
 }
 
@@ -258,10 +262,13 @@ EventWriter::Outcome EventWriter::writeSome() {
         return Outcome::Wrote;
     }
     if (batch_.isEmpty()) {
-        std::lock_guard lock(lock_);
-        const int n = std::min<int>(kBatch, int(queue_.size()));
-        batch_ = QVector<RowChange>(queue_.begin(), queue_.begin() + n);
-        queue_.erase(queue_.begin(), queue_.begin() + n);
+        if (inbox_.empty()) {
+            std::lock_guard lock(lock_);
+            inbox_.swap(queue_);
+        }
+        const int n = std::min<int>(kBatch, int(inbox_.size()));
+        batch_ = QVector<RowChange>(inbox_.begin(), inbox_.begin() + n);
+        inbox_.erase(inbox_.begin(), inbox_.begin() + n);
     }
     if (batch_.isEmpty()) return Outcome::Idle;
     const Outcome outcome = commit(batch_);
@@ -328,24 +335,26 @@ EventWriter::Outcome EventWriter::failed(int rc, RowChange::Kind kind) {
 void EventWriter::markWritten(qint64 seq) {
     if (seq <= written_.load()) return;
     {
-        std::lock_guard lock(lock_);
+        std::lock_guard lock(writtenLock_);
         written_.store(seq);
     }
-    changed_.notify_all();
+    writtenChanged_.notify_all();
 }
 
 // The last go at the end: what the database does not take at once waits in the journal.
 void EventWriter::finish() {
+    Outcome opened = Outcome::Wrote;
+    if (!db_) openDatabase(&opened);  // stopped before the first open: still one go
     if (db_) {
         Outcome outcome;
         do outcome = writeSome();
         while (outcome == Outcome::Wrote);
     }
     std::unique_lock lock(lock_);
-    if (queue_.empty() && batch_.isEmpty()) return;
+    if (queue_.empty() && inbox_.empty() && batch_.isEmpty()) return;
     journalBroken_ = false;
     spill(lock);
-    if (!queue_.empty()) tell(Notice::Dropped, QString(), RowChange::Kind::System, qint64(queue_.size()));
+    if (!inbox_.empty()) tell(Notice::Dropped, QString(), RowChange::Kind::System, qint64(inbox_.size()));
 }
 
 }  // namespace vc

@@ -111,12 +111,15 @@ private:
     // The thread's own: the connection, the batch being written, the journal, the state.
     sqlite3 *db_ = nullptr;
     std::unique_ptr<WalCheckpointer> checkpointer_;
-    QVector<RowChange> batch_;  // taken from the queue, older than it; only while the journal is empty
+    QVector<RowChange> batch_;    // being written: older than the inbox; only while the journal is empty
+    std::deque<RowChange> inbox_;  // the queue as last taken whole: older than the queue
     RowJournal journal_;
     bool failing_ = false;         // a failure was reported; the next success says so
     bool spilledTold_ = false;
     qint64 replayedRows_ = 0;
 
+    // Held only for a swap or a push: a writer thread the machine preempts while holding it
+    // must not keep the main thread waiting.
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::deque<RowChange> queue_;  // guarded by lock_
@@ -125,6 +128,8 @@ private:
     bool journalBroken_ = false;   // guarded by lock_: no spill until the next retry
     bool droppedTold_ = false;     // guarded by lock_
 
+    std::mutex writtenLock_;  // for the waiters of waitUntilWritten
+    std::condition_variable writtenChanged_;
     std::atomic<qint64> written_{0};
     std::atomic<bool> open_{false};
     std::atomic<int> generation_{0};

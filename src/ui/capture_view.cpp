@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "camera/away_time.h"
 #include "camera/capture/capture_control.h"
 
 namespace vc {
@@ -9,6 +10,8 @@ namespace vc {
 CaptureView::CaptureView(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
+    awayTick_.setInterval(1000);
+    connect(&awayTick_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 CaptureView::~CaptureView() {
@@ -25,9 +28,17 @@ void CaptureView::setControl(CaptureControl *control) {
     control_ = control;
     if (control_) {
         connect(&control_->display(), &DisplayFeed::displayFrameReady, this, qOverload<>(&QWidget::update));
-        connect(control_, &CaptureControl::signalLost, this, qOverload<>(&QWidget::update));
-        connect(control_, &CaptureControl::signalRestored, this, qOverload<>(&QWidget::update));
+        connect(control_, &CaptureControl::signalLost, this, [this] {
+            awayTick_.start();
+            update();
+        });
+        connect(control_, &CaptureControl::signalRestored, this, [this] {
+            awayTick_.stop();
+            update();
+        });
     }
+    if (control_ && control_->isSignalLost()) awayTick_.start();
+    else awayTick_.stop();
     requestPictures();
     update();
 }
@@ -78,7 +89,9 @@ void CaptureView::paintEvent(QPaintEvent *) {
         QFont font = painter.font();
         font.setBold(true);
         painter.setFont(font);
-        painter.drawText(rect(), Qt::AlignCenter, tr("signal lost"));
+        const qint64 awayMs = control_->awayMs();
+        painter.drawText(rect(), Qt::AlignCenter,
+                         awayMs < 0 ? tr("signal lost") : tr("signal lost") + QStringLiteral(" (") + awayText(awayMs) + u')');
     }
 }
 

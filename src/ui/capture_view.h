@@ -1,8 +1,10 @@
 #pragma once
 // The picture of one camera in its tile. The camera's worker thread scales and converts
 // the picture to this widget's size (at most 15 times a second), so painting is a single
-// copy of a ready image; "signal lost" is shown while the source has dropped.
+// copy of a ready image; "signal lost" and for how long is shown while the source has
+// dropped.
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "camera/capture/capture_control.h"
@@ -32,6 +34,7 @@ private:
     void requestPictures();
     QPointer<CaptureControl> control_;
     int maxFps_ = 15;
+    QTimer awayTick_;  // repaints the time away once a second while the signal is lost
 };
 
 }  // namespace vc

@@ -12,6 +12,7 @@
 #include "settings/des_cipher.h"
 #include "settings/interface_texts.h"
 #include "settings/value_list.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -80,7 +81,10 @@ TEST_P(HeadlessStationTest, FirstStartSecondInstanceAndTermination) {
     EXPECT_FALSE(first.seen.contains(": ***** ")) << "no settings error at a first start";
     EXPECT_TRUE(QDir(home.filePath("Cache/email")).exists());
     EXPECT_TRUE(QDir(home.filePath("Cache/ftp")).exists());
-    EXPECT_EQ(tables(home.filePath("Log.db")), (QStringList{"Camera", "Sensor", "System"}));
+    // The event log's writer thread makes the tables a moment after the first line.
+    const QStringList expectedTables{"Camera", "Sensor", "System"};
+    EXPECT_TRUE(vc::testing::waitUntil([&] { return tables(home.filePath("Log.db")) == expectedTables; }, 5000))
+        << tables(home.filePath("Log.db")).join(' ').toStdString();
 
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -132,7 +132,8 @@ TEST_F(EventWriterTest, AFullQueueGoesToTheJournalAndIsReplayedInOrder) {
     logRows(*log, 100, 100);
     ASSERT_TRUE(waitUntil([&] { return announced(spy).filter(QStringLiteral("wait in")).size() == 1; }));
     other.release();
-    ASSERT_TRUE(log->waitUntilWritten(5000));
+    ASSERT_TRUE(log->waitUntilWritten(5000))
+        << systemMessages(db).size() << " rows written; journal left: " << QFile::exists(log->journalPath());
     QStringList expected{QStringLiteral("other program")};
     expected << numbered(0, 200);
     EXPECT_EQ(systemMessages(db), expected);
@@ -243,4 +244,17 @@ TEST_F(EventWriterTest, CameraRowsReadWhileTheDatabaseIsHeldShowWhatWasLogged) {
     ASSERT_TRUE(log->waitUntilWritten());
     EXPECT_EQ(vc::testing::cameraRows(db), (QList<QStringList>{{"3", "M", "c.avi"}}));
     EXPECT_EQ(files(), (QStringList{"c.avi"}));
+}
+
+// A log closed at once after its first rows (a tool, a short test) writes them before it
+// goes, even when its thread had not opened the database yet.
+TEST_F(EventWriterTest, RowsLoggedRightAfterTheOpenAreWrittenAtTheEnd) {
+    for (int round = 0; round < 20; ++round) {
+        auto quick = std::make_unique<EventLog>();
+        quick->open(db);
+        quick->Log(QStringLiteral("row %1").arg(round), 2);
+        quick.reset();
+        EXPECT_FALSE(QFile::exists(db + ".pending")) << round;
+    }
+    EXPECT_EQ(systemMessages(db), numbered(0, 20));
 }

@@ -21,8 +21,10 @@ public:
     ~RtspTestServer() { stop(); }
 
     // Starts the server and waits until it listens; false (with why()) when it cannot run.
+    // A server started again listens on the port it had: a camera that comes back.
     bool start() {
-        port_ = freeTcpPort();
+        if (port_ == 0) port_ = freeTcpPort();
+        output_.clear();
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(QStringLiteral("/usr/bin/python3"),
                        {QStringLiteral(VIGILCORE_SOURCE_DIR "/tests/support/rtsp_test_server.py"),

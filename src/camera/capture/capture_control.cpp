@@ -71,6 +71,7 @@ void CaptureControl::setConnected(bool on) {
         ++workerSerial_;
         shared_->motionLevel.store(0);
         shared_->signalLost.store(false);
+        away_.invalidate();
         setSourceProblem(SourceProblem::None, QString());
         return;
     }
@@ -98,8 +99,13 @@ void CaptureControl::setConnected(bool on) {
     events.signal = [this, shared, serial](bool lost) {
         shared->toControl.post([this, serial, lost] {
             if (serial != workerSerial_) return;
-            if (lost) emit signalLost();
-            else emit signalRestored();
+            if (lost) {
+                if (!away_.isValid()) away_.start();
+                emit signalLost();
+            } else {
+                emit signalRestored();
+                away_.invalidate();
+            }
         });
     };
     events.sourceProblem = [this, shared, serial](SourceProblem problem, const QString &text) {

@@ -17,6 +17,7 @@
 // compressed pictures of the last seconds and writes them first when it resumes.
 //
 // Colours are 0x00BBGGRR integers, as the settings and profiles keep them.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QRect>
@@ -59,11 +60,14 @@ public:
     CaptureChoices choices;
 
     // true starts the worker: it opens the device and delivers live pictures (retrying a
-    // network or file source with back-off 1 s to 30 s); false stops it. Never blocks.
+    // device or file source with back-off 1 s to 30 s, a network camera 0.25 s to 1.5 s);
+    // false stops it. Never blocks.
     bool Connected() const { return worker_ != nullptr; }
     void setConnected(bool on);
     // True while a connected source delivers no pictures (dropped, retrying).
     bool isSignalLost() const;
+    // How long the source has delivered no pictures, in ms; -1 while it delivers.
+    qint64 awayMs() const { return away_.isValid() ? away_.elapsed() : -1; }
     // Why the connected source could not be opened at its latest attempt (None while it
     // delivers, before the first attempt and while disconnected), and the source's own words.
     SourceProblem sourceProblem() const { return sourceProblem_; }
@@ -144,6 +148,7 @@ private:
     int captureId_ = 0;       // tells a late end report of an earlier capture apart
     int fileGeneration_ = 0;  // which file GetCapFileSize reports
     int workerSerial_ = 0;    // tells reports of a disconnected worker apart
+    QElapsedTimer away_;      // runs from the signal's loss to its return
     std::array<TextOverlay, 10> overlays_{};
     std::array<QRect, 10> masks_{};
     CaptureEnd lastEnd_;

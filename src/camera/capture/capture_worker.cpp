@@ -16,12 +16,11 @@ int64_t nowUs() { return duration_cast<microseconds>(steady_clock::now().time_si
 
 constexpr milliseconds kFirstBackOff{1000}, kMaxBackOff{30000};
 // A network camera that drops is usually back within seconds (a restarted camera or
-// switch). While it is away (its connection refused or unanswered) it is tried every
-// 0.25 s: a refused connection costs next to nothing, an unanswered one takes its own time,
-// and the camera records again a quarter of a second after its return at most. A camera
-// that answers but turns the station away (password, path, format) is tried again after
-// 0.25 s growing to 1 s.
-constexpr milliseconds kNetworkFirstBackOff{250}, kNetworkMaxBackOff{1000};
+// switch): it is tried again after 0.25 s, the pause doubling to at most 1.5 s, so a camera
+// that stays away is tried calmly (40 times a minute, each try's FFmpeg line only counted)
+// and one that returns records again within 2 s: the longest pause and a connection's
+// own set-up time.
+constexpr milliseconds kNetworkFirstBackOff{250}, kNetworkMaxBackOff{1500};
 constexpr int64_t kNewFrameIntervalUs = 40000;  // OnNewFrame at most 25 times a second
 // The alarm poll reads a camera's motion level every 100 ms. A measure at most every 60 ms
 // keeps the level it reads fresh (at 25 or 30 fps every other picture is measured, at 15 fps
@@ -177,7 +176,7 @@ bool CaptureWorker::openSource(std::stop_token stop) {
         shared_->signalLost.store(true);
         events_.signal(true);
     }
-    waitBackOff(stop, failure.problem);
+    waitBackOff(stop);
     return false;
 }
 
@@ -187,14 +186,13 @@ void CaptureWorker::reportProblem(const OpenFailure &failure) {
     if (events_.sourceProblem) events_.sourceProblem(failure.problem, failure.text);
 }
 
-void CaptureWorker::waitBackOff(std::stop_token stop, SourceProblem problem) {
-    // Devices and files: 1 s growing to 30 s; network cameras: 0.25 s, growing to 1 s when
-    // the camera answered. Commands still apply while waiting.
+void CaptureWorker::waitBackOff(std::stop_token stop) {
+    // Devices and files: 1 s growing to 30 s; network cameras: 0.25 s growing to 1.5 s,
+    // whatever the problem. Commands still apply while waiting.
     const bool network = config_.video.kind == SourceKind::Url &&
                          FfmpegSource::kindOfUrl(config_.video.url) == FfmpegSource::Kind::Network;
-    const bool away = network && problem == SourceProblem::HostUnreachable;
     const milliseconds first = network ? kNetworkFirstBackOff : kFirstBackOff;
-    const milliseconds most = away ? kNetworkFirstBackOff : network ? kNetworkMaxBackOff : kMaxBackOff;
+    const milliseconds most = network ? kNetworkMaxBackOff : kMaxBackOff;
     backOff_ = backOff_.count() == 0 ? first : std::min(most, backOff_ * 2);
     const auto until = steady_clock::now() + backOff_;
     while (!stop.stop_requested() && steady_clock::now() < until) {

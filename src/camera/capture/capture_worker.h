@@ -88,7 +88,7 @@ private:
     void applyCommands();
     void loseSignal(ReadStatus why);
     void reportProblem(const OpenFailure &failure);
-    void waitBackOff(std::stop_token stop, SourceProblem problem);
+    void waitBackOff(std::stop_token stop);
     void publishFileSize();
     int wantedLowres() const;
     void applyMasks();

@@ -27,7 +27,9 @@ struct FfmpegLine {
 class FfmpegMessages : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kLinesPerMinute = 20;
+    // Enough for every try of a camera that stays away (about 40 a minute) to be counted by
+    // the log's collapsing of repeats; a stream that floods is still cut off.
+    static constexpr int kLinesPerMinute = 120;
 
     explicit FfmpegMessages(QObject *parent = nullptr);  // becomes the receiver
     ~FfmpegMessages() override;
