@@ -40,7 +40,7 @@ MotionAlarmActions::MotionAlarmActions(const Seams &seams, CameraSlots &cameras,
         CaptureControl &V = cameras_.slot(n).V;
         // A file created while the alarm's recording runs is one of its parts.
         connect(&V, &CaptureControl::fileOpened, this, [this, n](const QString &file) {
-            if (cameras_.slot(n).isMotionRecording() && !motionFiles_[n].contains(file)) motionFiles_[n].append(file);
+            if (cameras_.slot(n).isMotionRecording()) rememberMotionFile(n, file);
         });
         // Each part is handed over once its capture has closed it complete.
         connect(&V, &CaptureControl::fileCompleted, this, [this, n](const QString &file) {
@@ -93,6 +93,16 @@ void MotionAlarmActions::MotionAlarm(int n) {
     const bool programWaits = still && program && program->appendFrame;
     if (still) saveStill(std::move(picture), frame, programWaits ? program : std::nullopt);
     if (program && !programWaits) launch(*program);
+}
+
+void MotionAlarmActions::rememberMotionFile(int n, const QString &file) {
+    QStringList &files = motionFiles_[n];
+    if (files.contains(file)) return;
+    files.append(file);
+    // A capture that never closed a file (it failed before writing it) leaves no waiting
+    // name behind for long.
+    constexpr int kKept = 8;
+    if (files.size() > kKept) files.removeFirst();
 }
 
 bool MotionAlarmActions::startMotionRecording(int n) {
@@ -177,8 +187,7 @@ void MotionAlarmActions::endEpisode(int n) {
     if (!s.isMotionRecording()) return;
     // The file being written is the last part, even when its creation has not been
     // reported yet.
-    const QString file = s.V.CapFilename();
-    if (!motionFiles_[n].contains(file)) motionFiles_[n].append(file);
+    rememberMotionFile(n, s.V.CapFilename());
     recording_.StopRecording(n);
     s.setRecording(false);
 }

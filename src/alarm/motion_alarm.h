@@ -86,6 +86,7 @@ private:
     // Motion again during the episode of slot n.
     void continueEpisode(int n);
     bool startMotionRecording(int n);
+    void rememberMotionFile(int n, const QString &file);
 
     const ProgramFolders &folders_;
     const LogFolder &logFolder_;

@@ -23,7 +23,7 @@ TEST(SettingsTable, PagesHoldEveryKeyOnceInPageOrder) {
             EXPECT_TRUE(s.initial == QLatin1String("True") || s.initial == QLatin1String("False")) << s.key.toStdString();
     }
     // The six pages' controls; the start-up and exit keys come after them.
-    EXPECT_EQ(onPages, 181);
+    EXPECT_EQ(onPages, 182);
     ASSERT_NE(findSetting(QStringLiteral("e_motion_rec_length")), nullptr);  // any letter case
     EXPECT_EQ(findSetting(QStringLiteral("CB_Gcam15"))->initial, QStringLiteral("8"));
     EXPECT_EQ(findSetting(QStringLiteral("E_sen4"))->initial, QStringLiteral("Window"));
@@ -41,6 +41,7 @@ TEST(SettingsTable, NumbersFallBackToTheirInitialValue) {
         {"E_motion_rec_length", "abc", 15},   // not a number
         {"E_motion_rec_length", " 30 ", 30},  // stored numbers win, spaces aside
         {"E_email_size", "", 5000},
+        {"E_mail_rate", "", 6},
         {"E_ftp_port", "0", 0},
         {"WINDOW_Left", "", 0},               // no initial value
         {"unknown_key", "", 0},
