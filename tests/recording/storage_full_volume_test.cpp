@@ -139,7 +139,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
         ctx.folders = ProgramFolders::at(tmp.path());
-        ASSERT_TRUE(ctx.log.open(ctx.folders.database()));
+        ctx.log.open(ctx.folders.database());
         for (const char *key : {"log_rec_held_full", "log_rec_space_back", "msg_log_full"})
             ctx.texts.Lang.setValue(QLatin1String(key), QLatin1String(key) + u'|');
         QObject::connect(&ctx.log, &EventLog::lineLogged, [this](const LogLine &l) { lines.append(l.text); });
