@@ -22,16 +22,15 @@ void ArmingControl::P_arm0Click(int n) {
         s.setArmed(false);
         return;
     }
-    const QString number = QString::number(n);
     if (s.armed()) {
         s.T_arm.stop();
         s.setLight(LightState::Live);
         s.setArmed(false);
-        events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + number + texts_.msg(QStringLiteral("log_arm_3")), grade::Plain);
+        events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + cameraName(s, texts_) + texts_.msg(QStringLiteral("log_arm_3")), grade::Plain);
     } else {
         s.T_arm.start();  // keeps its interval: a camera that polled before resumes at once
         s.setArmed(true);
-        events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + number + texts_.msg(QStringLiteral("log_arm_2")), grade::Plain);
+        events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + cameraName(s, texts_) + texts_.msg(QStringLiteral("log_arm_2")), grade::Plain);
     }
 }
 

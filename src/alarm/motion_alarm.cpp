@@ -60,7 +60,7 @@ void MotionAlarmActions::MotionAlarm(int n) {
     }
     const QString number = QString::number(n);
     ++counters_[n];
-    events_.Log(texts_.msg(QStringLiteral("log_motion_detected")) + number + QStringLiteral(" (") + s.title() + u')', grade::Alarm);
+    events_.Log(texts_.msg(QStringLiteral("log_motion_detected")) + cameraName(s, texts_), grade::Alarm);
 
     const QString frame = logFolder_.path() + QStringLiteral("frame/") + event + QStringLiteral(".jpg");
     const bool still = settings_.flag(QStringLiteral("CB_motion_capture"));

@@ -72,6 +72,7 @@ private:
     void popLoginDone(const TransferResult &result);
     void settle(bool delivered, bool refused);
     ServerAccount smtpAccount() const;
+    ServerAccount popAccount() const;
     QString outbox() const;
 
     const ProgramFolders &folders_;

@@ -5,6 +5,7 @@
 
 #include "core/program_folders.h"
 #include "platform/volumes.h"
+#include "settings/interface_texts.h"
 
 namespace vc {
 namespace {
@@ -27,15 +28,20 @@ QString folderForSentence(const QString &folder) {
     return folder.endsWith(u'/') && folder.size() > 1 ? folder.chopped(1) : folder;
 }
 
-QVector<DriveListItem> driveListItems(const VolumeLayer &volumes, const QString &logFolder) {
+QVector<DriveListItem> driveListItems(const VolumeLayer &volumes, const QString &logFolder, const InterfaceTexts &texts) {
+    auto word = [&texts](const char *key, const char *english) {
+        const QString text = texts.msg(QLatin1String(key));
+        return text.isEmpty() ? QLatin1String(english) : text;
+    };
+    const QString systemRole = QStringLiteral(": ") + word("drive_system", "System/Log Drive") + QStringLiteral("   ");
+    const QString logRole = QStringLiteral(": ") + word("drive_log", "Log Drive") + QStringLiteral("            ");
     QVector<DriveListItem> items;
     const QString system = volumes.systemVolume();
     const QString inUse = volumes.volumeOf(logFolder);
     for (const QString &root : volumes.volumes()) {
         const qint64 freeMb = volumes.freeMb(root);
         if (freeMb < 0) continue;
-        const QString role = root == system ? QStringLiteral(": System/Log Drive   ")
-                                            : QStringLiteral(": Log Drive            ");
+        const QString role = root == system ? systemRole : logRole;
         items.append(DriveListItem{folderForSentence(root) + role + groupedMb(freeMb) + QStringLiteral(" Mb") +
                                        QStringLiteral("  (") +
                                        groupedMb(qMax<qint64>(0, volumes.totalMb(root))) +

@@ -201,6 +201,10 @@ void Station::TimerTimer() {
     startTimer_.release()->deleteLater();
 }
 
+bool Station::showsOnScreen(const LogLine &line) const {
+    return !line.protocol || settings_.flag(QStringLiteral("CB_show_protocol"));
+}
+
 bool Station::ExitSystem(ExitMode mode) {
     if (exited_) return true;
     if (mode == ExitMode::Ask && confirmExit &&
