@@ -279,6 +279,12 @@ void TFormMain::buildPages() {
 }
 
 void TFormMain::startUp() {
+    {
+        // The language's dates from the very first log line: the chosen file is read ahead
+        // of the start-up (which loads it again, seeding Lang/ on a first start).
+        InterfaceTexts chosen;
+        if (chosen.load(station_.folders().lang() + QStringLiteral("default.lan"))) applyLanguageToQt(chosen.Lang);
+    }
     station_.startUp();
     const InterfaceTexts &texts = station_.texts();
     applyLanguageToQt(texts.Lang);
