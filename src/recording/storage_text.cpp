@@ -9,18 +9,21 @@
 
 namespace vc {
 namespace {
-const QLocale &english() {
-    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return locale;
+// Numbers as the language writes them ("2,000" in English, "2.000" in German); the C locale
+// of a station without a language writes English.
+QLocale numberLocale() {
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
 }
 }  // namespace
 
-QString groupedMb(qint64 mb) { return mb == 0 ? QString() : english().toString(mb); }
+QString groupedMb(qint64 mb) { return mb == 0 ? QString() : numberLocale().toString(mb); }
 
 QString groupedMbCents(double mb) {
-    const QString text = english().toString(mb, 'f', 2);
+    const QLocale locale = numberLocale();
+    const QString text = locale.toString(mb, 'f', 2);
     // "#,#" prints no digit for a zero integer part: 0.5 MB reads ".50".
-    if (std::fabs(mb) < 1.0) return (mb < 0 ? QStringLiteral("-") : QString()) + text.mid(text.indexOf(u'.'));
+    if (std::fabs(mb) < 1.0) return (mb < 0 ? QStringLiteral("-") : QString()) + text.mid(text.indexOf(locale.decimalPoint()));
     return text;
 }
 

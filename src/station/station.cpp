@@ -21,6 +21,7 @@
 #include "platform/main_thread_watchdog.h"
 #include "platform/volumes.h"
 #include "recording/storage_manager.h"
+#include "recording/storage_text.h"
 #include "recording/recording_control.h"
 #include "remote/daily_report.h"
 #include "remote/remote_control.h"
@@ -103,9 +104,7 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
 Station::~Station() = default;
 
 QString Station::freeSpaceText(qint64 freeMb) {
-    if (freeMb == 0) return QString();
-    QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(freeMb);
+    return groupedMb(freeMb);
 }
 
 QRect Station::initialGeometry() const {

@@ -20,6 +20,7 @@
 #include "ui/caption_pass.h"
 #include "ui/form_main.h"
 #include "ui/log_view.h"
+#include "ui/qt_language.h"
 #include "ui/monitors.h"
 #include "ui/panel.h"
 
@@ -32,7 +33,10 @@ protected:
     void SetUp() override {
         vc::setMonitorsForTesting([] { return QList<QRect>{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}; });
     }
-    void TearDown() override { vc::setMonitorsForTesting({}); }
+    void TearDown() override {
+        vc::setMonitorsForTesting({});
+        vc::applyLanguageToQt(vc::ValueList());  // the next tests meet Qt untranslated
+    }
 
     // A started window on a fresh program folder, optionally with stored settings.
     std::unique_ptr<TFormMain> start(const QString &settingsText = QString()) {

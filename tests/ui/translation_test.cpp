@@ -25,6 +25,7 @@
 #include "ui/help_window.h"
 #include "ui/monitors.h"
 #include "ui/network_camera_form.h"
+#include "ui/qt_language.h"
 #include "ui/setup_centre.h"
 
 namespace {
@@ -128,6 +129,7 @@ protected:
         form.reset();
         fixture.reset();
         vc::setMonitorsForTesting({});
+        vc::applyLanguageToQt(vc::ValueList());  // the next tests meet Qt untranslated
     }
     vc::SetupCentre &centre() { return form->centre(); }
     void look(QWidget *root, const char *where) {
