@@ -24,17 +24,16 @@ void ArmingControl::P_arm0Click(int n) {
         if (wasArmed) emit disarmed(n);
         return;
     }
-    const QString number = QString::number(n);
     if (s.armed()) {
         s.T_arm.stop();
         s.setLight(LightState::Live);
         s.setArmed(false);
-        events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + number + texts_.msg(QStringLiteral("log_arm_3")), grade::Plain);
+        events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + cameraName(s, texts_) + texts_.msg(QStringLiteral("log_arm_3")), grade::Plain);
         emit disarmed(n);
     } else {
         s.T_arm.start();  // keeps its interval: a camera that polled before resumes at once
         s.setArmed(true);
-        events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + number + texts_.msg(QStringLiteral("log_arm_2")), grade::Plain);
+        events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + cameraName(s, texts_) + texts_.msg(QStringLiteral("log_arm_2")), grade::Plain);
     }
 }
 

@@ -66,7 +66,7 @@ void MotionAlarmActions::MotionAlarm(int n) {
     episodeLines_[n] = 0;
     const QString number = QString::number(n);
     ++counters_[n];
-    events_.Log(texts_.msg(QStringLiteral("log_motion_detected")) + number + QStringLiteral(" (") + s.title() + u')', grade::Alarm);
+    events_.Log(texts_.msg(QStringLiteral("log_motion_detected")) + cameraName(s, texts_), grade::Alarm);
 
     const QString frame = logFolder_.path() + QStringLiteral("frame/") + event + QStringLiteral(".jpg");
     const bool still = settings_.flag(QStringLiteral("CB_motion_capture"));
@@ -127,8 +127,8 @@ void MotionAlarmActions::continueEpisode(int n) {
                                .arg(seconds / 3600)
                                .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
                                .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    events_.Log(texts_.msg(QStringLiteral("log_motion_continues")) + QString::number(n) + QStringLiteral(" (") +
-                    s.title() + u')' + texts_.msg(QStringLiteral("log_motion_continues_for")) + length,
+    events_.Log(texts_.msg(QStringLiteral("log_motion_continues")) + cameraName(s, texts_) +
+                    texts_.msg(QStringLiteral("log_motion_continues_for")) + length,
                 grade::Alarm);
 }
 

@@ -68,6 +68,7 @@ int main(int argc, char **argv) {
         parser.isSet(home) ? vc::ProgramFolders::at(parser.value(home)) : vc::ProgramFolders::fromEnvironment();
     vc::ViewerTexts texts;
     texts.load(folders.lang());
+    texts.loadCameraNames(folders.profile());
     vc::ViewerWindow window(folders, texts);
     window.show();
     if (parser.isSet(screenshot)) takeScreenshot(window, parser.value(screenshot));

@@ -1,11 +1,12 @@
 #include "camera/camera_slot.h"
 
+#include "settings/interface_texts.h"
+
 namespace vc {
 
 CameraSlot::CameraSlot(int number, const DeviceCatalogue &devices, QObject *parent)
     : QObject(parent), n(number), V(QStringLiteral("V%1").arg(number), devices, this),
-      stream(V.objectName(), V.frames(), this),
-      title_(QStringLiteral("Camera %1").arg(number)) {
+      stream(V.objectName(), V.frames(), this) {
     setObjectName(QStringLiteral("slot%1").arg(number));
     T_arm.setObjectName(QStringLiteral("T_arm%1").arg(number));
     T_arm.setInterval(5000);
@@ -22,5 +23,15 @@ void CameraSlot::setRecording(bool on, RecordingKind kind) {
 }
 void CameraSlot::setUploadOn(bool on) { assign(uploadOn_, on); }
 void CameraSlot::setTitle(const QString &title) { assign(title_, title); }
+
+QString slotName(int n, const InterfaceTexts &texts) {
+    const QString name = texts.msg(QStringLiteral("L_t%1").arg(n)).trimmed();
+    return name.isEmpty() ? QStringLiteral("Camera %1").arg(n) : name;
+}
+
+QString cameraName(const CameraSlot &slot, const InterfaceTexts &texts) {
+    const QString title = slot.title().trimmed();
+    return title.isEmpty() ? slotName(slot.n, texts) : title;
+}
 
 }  // namespace vc

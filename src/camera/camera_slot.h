@@ -47,6 +47,7 @@ public:
     void setRecording(bool on, RecordingKind kind = RecordingKind::Manual);
     void setUploadOn(bool on);
     void setTitle(const QString &title);
+    // The profile's TITLE; empty while no profile gave one.
     QString title() const { return title_; }
 
     int motionThreshold = 0;    // profile M_SEN: motion when 2 x level > threshold
@@ -72,5 +73,12 @@ private:
     RecordingKind recordingKind_ = RecordingKind::Manual;
     QString title_;
 };
+
+class InterfaceTexts;
+
+// The one name the operator meets for a camera, in the tile, the camera list and the log:
+// its title, or the language's slot name (`L_t<n>`, "Camera 3") where no title is set.
+QString cameraName(const CameraSlot &slot, const InterfaceTexts &texts);
+QString slotName(int n, const InterfaceTexts &texts);
 
 }  // namespace vc

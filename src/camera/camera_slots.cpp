@@ -89,20 +89,57 @@ void CameraSlots::takeDeviceLists() {
     for (int i = 0; i < GetAudioCodecCount(); ++i) audioCodecs_ << GetAudioCodecName(i);
 }
 
+// A new camera's profile: the keys and values every fresh profile starts with.
+static ValueList defaultProfile(int device, const QString &title) {
+    ValueList p;
+    p.clear();
+    const QString num = QString::number(device);
+    const std::pair<const char *, QString> defaults[] = {
+        {"TITLE", title},      {"V_DEV", num},      {"A_DEV", "0"},
+        {"V_PRT", "0"},        {"A_PRT", "0"},      {"AUDIO", "True"},        {"ACTIVE", "True"},
+        {"RECORD", "False"},   {"ARMED", "False"},  {"FTP", "False"},         {"TIME_STAMP", "False"},
+        {"M_SEN", "12"},       {"VCODEC", "XviD MPEG-4 Codec"},               {"ACODEC", "PCM"}};
+    for (const auto &[key, value] : defaults) p.setValue(QLatin1String(key), value);
+    return p;
+}
+
+int CameraSlots::firstFreeSlot() const {
+    for (int n = 0; n < kCount; ++n)
+        if (!QFile::exists(profilePath(n))) return n;
+    return -1;
+}
+
+bool CameraSlots::placeSource(int n, int videoIndex, const QString &title) {
+    const CaptureDevice *device = devices_->videoDevice(videoIndex);
+    if (n < 0 || n >= kCount || !device) {
+        cameraInitError_ = texts_.msg(QStringLiteral("msg_prof_ld_err"));
+        return false;
+    }
+    ValueList p = defaultProfile(videoIndex, title.trimmed().isEmpty() ? slotName(n, texts_) : title.trimmed());
+    // The source by name as well: its position shifts when other sources come and go.
+    p.setValue(QStringLiteral("V_NAME"), device->stableName);
+    const QString path = profilePath(n);
+    if (!saveProfile(p, path)) {
+        cameraInitError_ = QStringLiteral("%1: cannot be written").arg(path);
+        events_.Log(cameraInitError_, grade::Error);
+        return false;
+    }
+    if (!ApplyProfile(n, path)) return false;
+    events_.Log(texts_.msg(QStringLiteral("log_source_placed")) + cameraName(slot(n), texts_) + QStringLiteral(" -> ") +
+                    slotName(n, texts_),
+                grade::Plain);
+    PrepareCam(n);
+    return true;
+}
+
 void CameraSlots::createFirstRunProfiles() {
     events_.Log(texts_.msg(QStringLiteral("log_1st_time")), grade::Plain);
     for (int i = 0; i < videoDevices_.size(); ++i) {
         events_.Log(texts_.msg(QStringLiteral("log_cam_new")) + videoDevices_[i] + QStringLiteral("  ->  ") +
                      texts_.msg(QStringLiteral("log_cam_assign")) + QString::number(i),
                  grade::Plain);
-        Profile.clear();
         const QString num = QString::number(i);
-        const std::pair<const char *, QString> defaults[] = {
-            {"TITLE", QStringLiteral("Camera ") + num}, {"V_DEV", num},           {"A_DEV", "0"},
-            {"V_PRT", "0"},        {"A_PRT", "0"},      {"AUDIO", "True"},        {"ACTIVE", "True"},
-            {"RECORD", "False"},   {"ARMED", "False"},  {"FTP", "False"},         {"TIME_STAMP", "False"},
-            {"M_SEN", "12"},       {"VCODEC", "XviD MPEG-4 Codec"},               {"ACODEC", "PCM"}};
-        for (const auto &[key, value] : defaults) Profile.setValue(QLatin1String(key), value);
+        Profile = defaultProfile(i, slotName(i, texts_));
         if (!saveProfile(Profile, profilePath(i)))
             events_.Log(QStringLiteral("%1: cannot be written").arg(profilePath(i)), grade::Error);
         events_.Log(texts_.msg(QStringLiteral("log_create_profile")) + num + u'.', grade::Plain);

@@ -70,6 +70,14 @@ public:
     // it or a later position (they would all move up one). Such a source is not removed.
     QList<int> profilesHeldBySource(int videoIndex) const;
 
+    // The first slot without a profile, -1 when every slot has one.
+    int firstFreeSlot() const;
+    // Puts video device `videoIndex` into slot n as a working camera: a new default profile
+    // titled `title`, naming the source (V_NAME) and switched on, saved and applied, and the
+    // slot prepared, so its tile shows the picture. The log says which slot. False (the
+    // reason in cameraInitError) when the profile cannot be written or applied.
+    bool placeSource(int n, int videoIndex, const QString &title);
+
     QString profilePath(int n) const;
     // Reads a profile into `into`. A profile that is no text of "name=value" lines (binary
     // data, empty, larger than any profile, not to be opened) is moved aside as

@@ -1,6 +1,8 @@
 #include "eventlog/event_log.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
+#include <QRegularExpression>
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -17,9 +19,18 @@ const char *failureName(int kind) {
 
 }  // namespace
 
+// The day as the language writes it short, with two digits for day and month so the lines
+// stay aligned: "12/13/26" in English, "13.12.26" in German. The C locale writes English.
+static QString shortDateFormat() {
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression single(QStringLiteral("(?<![dMy])([dM])(?![dMy])"));
+    format.replace(single, QStringLiteral("\\1\\1"));
+    return format.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+}
+
 QString LogLine::viewText() const {
-    return when.toString(QStringLiteral("MM/dd/yy HH:mm:ss")) + QStringLiteral(": ") + marker +
-           u' ' + text;
+    return when.toString(shortDateFormat() + QStringLiteral(" HH:mm:ss")) + QStringLiteral(": ") + marker + u' ' + text;
 }
 
 EventLog::EventLog(QObject *parent) : QObject(parent) { qRegisterMetaType<vc::LogLine>(); }
@@ -138,7 +149,7 @@ void EventLog::Log(const QString &text, int grade) {
     const QString msg = style.marker + u' ' + text;
     // The row is queued first, then the line shown; the two carry the same text behind the marker.
     enqueue(RowChange{RowChange::Kind::System, 0, 0, {QString::number(style.storedGrade), timeText(now), msg, timeCode(now)}});
-    emit lineLogged(LogLine{now, style.marker, text, style.color});
+    emit lineLogged(LogLine{now, style.marker, text, style.color, grade == grade::Protocol});
 }
 
 void EventLog::AlarmLog(const QString &camera, const QString &type, const QString &file) {

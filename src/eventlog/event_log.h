@@ -27,6 +27,7 @@ struct LogLine {
     QString marker;  // "-" to "*****", empty for the plain grade
     QString text;
     QRgb color;
+    bool protocol = false;  // a server's protocol line (grade::Protocol)
     // "MM/DD/YY HH:MM:SS: " + marker + " " + text, as the log view shows it.
     QString viewText() const;
 };

@@ -4,6 +4,7 @@ namespace vc {
 
 GradeStyle gradeStyle(int grade) {
     switch (grade) {
+    case grade::Protocol:
     case 0: return {QStringLiteral("-"), qRgb(128, 128, 128), 0};
     case 1: return {QStringLiteral("*"), qRgb(204, 204, 0), 1};
     case 2: return {QStringLiteral("**"), qRgb(255, 255, 0), 2};

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "net/transfer_failure.h"
+#include "settings/interface_texts.h"
 #include "settings/system_settings.h"
 
 namespace vc {
@@ -37,6 +39,17 @@ QString ftpRemoteName(const QString &folder, const QString &localName, const QDa
 }
 
 int ftpErrorCode(const TransferResult &result) { return result.timedOut ? 426 : result.errorCode(); }
+
+QString ftpFailureLine(const InterfaceTexts &texts, const SystemSettings &settings, const TransferResult &result) {
+    const TransferRequest r = ftpUploadRequest(settings, 0);
+    ServerAccount where = r.server;
+    if (!r.proxyHost.isEmpty()) {
+        where.host = r.proxyHost;
+        where.port = r.proxyPort;
+    }
+    return failureLine(transferFailureText(texts, result, Protocol::Ftp, where),
+                       texts.msg(QStringLiteral("log_ftp_err")) + QString::number(ftpErrorCode(result)));
+}
 
 ProxySetting GetProxy() {
     QString text = qEnvironmentVariable("ftp_proxy");

@@ -8,6 +8,7 @@
 
 namespace vc {
 
+class InterfaceTexts;
 class SystemSettings;
 
 // An upload request with the server settings filled in (`E_ftp_server` ... `CB_net_proxy`);
@@ -21,6 +22,9 @@ QString ftpRemoteName(const QString &folder, const QString &localName, const QDa
 // The code of a failed FTP request for the log: 426 for a request past its deadline, else
 // the server's refusal code or libcurl's error number.
 int ftpErrorCode(const TransferResult &result);
+// The log line of a failed FTP request: what went wrong and what to check (the proxy's
+// address when the upload goes through one), then "FTP error, code N".
+QString ftpFailureLine(const InterfaceTexts &texts, const SystemSettings &settings, const TransferResult &result);
 
 // The session's proxy as the environment gives it (`ftp_proxy`, else `http_proxy`, in the
 // forms "host:port" or "scheme://host:port/"): host and at most 10 characters of port.

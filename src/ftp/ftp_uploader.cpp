@@ -132,13 +132,13 @@ void FtpUploader::uploadNext() {
 
 void FtpUploader::FTPResponse(const QString &line) {
     if (settings_.flag(QStringLiteral("CB_ftp_log")))
-        events_.Log(texts_.msg(QStringLiteral("log_ftp_log")) + line, grade::Trace);
+        events_.Log(texts_.msg(QStringLiteral("log_ftp_log")) + line, grade::Protocol);
 }
 
 void FtpUploader::FTPRequestDone(const TransferResult &result) {
     const QString file = folders_.ftpCache() + uploading_;
     if (!result.localFileMissing && !result.ok())
-        events_.Log(texts_.msg(QStringLiteral("log_ftp_err")) + QString::number(ftpErrorCode(result)), grade::Warning);
+        events_.Log(ftpFailureLine(texts_, settings_, result), grade::Warning);
     // Evidence stays until it is on the server; a live picture is made again next tick.
     if (result.ok() || isLiveFrameName(uploading_)) files_.run([file] { QFile::remove(file); });
     uploading_.clear();

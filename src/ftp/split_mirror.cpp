@@ -175,12 +175,12 @@ void SplitMirror::uploadNext() {
 
 void SplitMirror::FTPmirrorResponse(const QString &line) {
     if (settings_.flag(QStringLiteral("CB_ftp_log")))
-        events_.Log(texts_.msg(QStringLiteral("log_ftp_log")) + line, grade::Trace);
+        events_.Log(texts_.msg(QStringLiteral("log_ftp_log")) + line, grade::Protocol);
 }
 
 void SplitMirror::FTPmirrorRequestDone(const TransferResult &result) {
     if (!result.ok()) {
-        events_.Log(texts_.msg(QStringLiteral("log_ftp_err")) + QString::number(ftpErrorCode(result)), grade::Warning);
+        events_.Log(ftpFailureLine(texts_, settings_, result), grade::Warning);
         if (!result.localFileMissing) {  // stays first, tried again next tick
             uploading_ = false;
             maybeEnded();

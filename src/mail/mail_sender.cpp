@@ -6,6 +6,7 @@
 #include "core/log_grades.h"
 #include "core/program_folders.h"
 #include "mail/alarm_mail_text.h"
+#include "net/transfer_failure.h"
 #include "net/transfer_url.h"
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"
@@ -170,9 +171,7 @@ void MailSender::gathered(OutboxBatch batch) {
     if (s.flag(QStringLiteral("CB_pop4smtp"))) {
         TransferRequest login;
         login.kind = TransferRequest::Kind::PopLogin;
-        login.server = {s.value(QStringLiteral("E_pop")).trimmed(), s.number(QStringLiteral("E_pop_port")),
-                        s.value(QStringLiteral("E_pop_user")), s.value(QStringLiteral("E_pop_pass")),
-                        s.flag(QStringLiteral("CB_pop_selfsigned"))};
+        login.server = popAccount();
         login.deadlineSeconds = deadlineSeconds_;
         if (!transferUrl(login).isEmpty()) {
             state_ = State::PopLogin;
@@ -190,18 +189,26 @@ ServerAccount MailSender::smtpAccount() const {
             s.flag(QStringLiteral("CB_smtp_selfsigned"))};
 }
 
+ServerAccount MailSender::popAccount() const {
+    const auto &s = settings_;
+    return {s.value(QStringLiteral("E_pop")).trimmed(), s.number(QStringLiteral("E_pop_port")),
+            s.value(QStringLiteral("E_pop_user")), s.value(QStringLiteral("E_pop_pass")),
+            s.flag(QStringLiteral("CB_pop_selfsigned"))};
+}
+
 void MailSender::popLoginDone(const TransferResult &result) {
     if (state_ != State::PopLogin) return;
     // A failed login is told; the mail is tried all the same and the server decides.
     if (!result.ok())
-        events_.Log(texts_.msg(QStringLiteral("lang_mail_err")) + QString::number(result.errorCode()) +
-                        QStringLiteral(" [0]"),
+        events_.Log(failureLine(transferFailureText(texts_, result, Protocol::Pop3, popAccount()),
+                                texts_.msg(QStringLiteral("lang_mail_err")) + QString::number(result.errorCode()) +
+                                    QStringLiteral(" [0]")),
                     grade::Warning);
     startSmtp();
 }
 
 void MailSender::startSmtp() {
-    events_.Log(QStringLiteral("Connecting to SMTP server ..."), grade::Plain);
+    events_.Log(QStringLiteral("Connecting to SMTP server ..."), grade::Protocol);
     if (transferUrl(mail_).isEmpty() || !SMTP.start(mail_)) {
         events_.Log(texts_.msg(QStringLiteral("log_smtp_err")), grade::Warning);
         settle(false, false);
@@ -210,7 +217,7 @@ void MailSender::startSmtp() {
     state_ = State::Sending;
 }
 
-void MailSender::SMTPResponse(const QString &line) { events_.Log(texts_.msg(QStringLiteral("log_mail_log")) + line, grade::Trace); }
+void MailSender::SMTPResponse(const QString &line) { events_.Log(texts_.msg(QStringLiteral("log_mail_log")) + line, grade::Protocol); }
 
 void MailSender::SMTPRequestDone(const TransferResult &result) {
     if (state_ != State::Sending) return;
@@ -219,8 +226,9 @@ void MailSender::SMTPRequestDone(const TransferResult &result) {
         settle(true, false);
         return;
     }
-    events_.Log(texts_.msg(QStringLiteral("lang_mail_err")) + QString::number(result.errorCode()) + QStringLiteral(" [") +
-                    QString::number(smtpRequestNumber(result.stage)) + u']',
+    events_.Log(failureLine(transferFailureText(texts_, result, Protocol::Smtp, mail_.server),
+                            texts_.msg(QStringLiteral("lang_mail_err")) + QString::number(result.errorCode()) +
+                                QStringLiteral(" [") + QString::number(smtpRequestNumber(result.stage)) + u']'),
                 grade::Warning);
     // A 5xx answer to the mail itself will not change on the next tick; a refused login
     // or an unreachable server may.

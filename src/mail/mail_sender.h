@@ -87,6 +87,7 @@ private:
     // The next mail, as soon as the rate lets it start.
     void followUp();
     ServerAccount smtpAccount() const;
+    ServerAccount popAccount() const;
     QString outbox() const;
 
     const ProgramFolders &folders_;

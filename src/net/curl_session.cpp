@@ -18,6 +18,7 @@ namespace {
 struct Dialogue {
     Protocol protocol = Protocol::Smtp;
     TransferStage stage = TransferStage::Connect;
+    QString lastCommand;
     QStringList lines;
     QByteArray partial;
     const std::function<void(const QString &)> *replyLine = nullptr;
@@ -25,10 +26,14 @@ struct Dialogue {
 };
 
 // Where the dialogue stands, from the first word of the command the client just sent.
-// Only the command word is looked at: what follows AUTH or PASS is a secret.
+// Only the command word is looked at: what follows AUTH or PASS is a secret. Only a known
+// word is kept: a SASL continuation line is all secret.
 void noteCommand(Dialogue &d, const QByteArray &line) {
-    const QByteArray word = line.left(line.indexOf(' ')).trimmed().toUpper();
-    const QByteArray rest = line.mid(word.size()).trimmed().toUpper();
+    // A command alone on its line ("DATA", "STARTTLS") is a word too.
+    const QByteArray command = line.trimmed();
+    const qsizetype space = command.indexOf(' ');
+    const QByteArray word = (space < 0 ? command : command.left(space)).toUpper();
+    const QByteArray rest = space < 0 ? QByteArray() : command.mid(space + 1).trimmed().toUpper();
     if (word == "EHLO" || word == "STARTTLS" || word == "CAPA" || word == "STLS" || word == "PBSZ" || word == "PROT" ||
         (word == "AUTH" && (rest.startsWith("TLS") || rest.startsWith("SSL"))))
         d.stage = TransferStage::Greeting;
@@ -40,6 +45,9 @@ void noteCommand(Dialogue &d, const QByteArray &line) {
              word == "PASV" || word == "EPSV" || word == "PORT" || word == "EPRT" || word == "PWD" || word == "STAT" ||
              word == "LIST" || word == "NOOP")
         d.stage = TransferStage::Transaction;
+    else
+        return;
+    d.lastCommand = QString::fromLatin1(word);
 }
 
 int debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *user) {
@@ -227,6 +235,7 @@ TransferResult CurlSession::perform(const TransferRequest &r, const std::atomic_
         result.curlError = errorText[0] ? QString::fromUtf8(errorText).trimmed() : QString::fromUtf8(curl_easy_strerror(code));
     if (!d.partial.trimmed().isEmpty()) d.lines << QString::fromUtf8(d.partial).trimmed();
     result.serverLines = d.lines;
+    result.lastCommand = d.lastCommand;
     // Nothing of this request's options may outlive it: the lists and buffers go now.
     curl_easy_setopt(h, CURLOPT_DEBUGDATA, nullptr);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);

@@ -82,6 +82,8 @@ struct TransferResult {
     bool timedOut = false;
     bool localFileMissing = false;  // a file to send could not be opened; no server was asked
     QStringList serverLines;  // every reply line, in order
+    // The word of the last command the client sent ("RCPT", "STOR"): what a refusal answered.
+    QString lastCommand;
 
     bool ok() const { return curlCode == 0; }
     // The server's code for a refusal (4xx, 5xx), else libcurl's error number.

@@ -132,14 +132,14 @@ void RecordingControl::P_rec0Click(int n) {
     if (!s.recording()) {
         if (!StartRecording(n)) return;
         s.setRecording(true);
-        events_.Log(texts_.msg(QStringLiteral("log_rec_start")) + QString::number(n) + suffix, grade::Plain);
+        events_.Log(texts_.msg(QStringLiteral("log_rec_start")) + cameraName(s, texts_) + suffix, grade::Plain);
     } else {
         // A motion recording stopped by hand ends its episode: its timer must not end a
         // later recording.
         if (s.isMotionRecording()) s.T_R.stop();
         StopRecording(n);
         s.setRecording(false);
-        events_.Log(texts_.msg(QStringLiteral("log_rec_stop")) + QString::number(n) + suffix, grade::Plain);
+        events_.Log(texts_.msg(QStringLiteral("log_rec_stop")) + cameraName(s, texts_) + suffix, grade::Plain);
     }
 }
 

@@ -343,7 +343,7 @@ void StorageManager::SB_AssignLogFolderClick(const QString &selectedFolder) {
 }
 
 QVector<DriveListItem> StorageManager::driveList() const {
-    return driveListItems(volumes_, logFolder_.path());
+    return driveListItems(volumes_, logFolder_.path(), texts_);
 }
 
 }  // namespace vc

@@ -16,14 +16,17 @@ QString groupedMbCents(double mb);
 // A log folder without its final "/", for the lines that end it with ".".
 QString folderForSentence(const QString &folder);
 
+class InterfaceTexts;
+
 struct DriveListItem {
     QString text;
     bool inUse = false;  // the volume of the current log folder (drawn with the "in use" icon)
 };
 
 // One item per volume whose free space can be read: root, ": System/Log Drive   " or
-// ": Log Drive            ", free MB, " Mb  (", size MB, " Mb)".
-QVector<DriveListItem> driveListItems(const VolumeLayer &volumes, const QString &logFolder);
+// ": Log Drive            " (the language's words, `drive_system` and `drive_log`), free
+// MB, " Mb  (", size MB, " Mb)".
+QVector<DriveListItem> driveListItems(const VolumeLayer &volumes, const QString &logFolder, const InterfaceTexts &texts);
 
 // The user-mode log folder the Assign button makes of the selected folder:
 // "/srv" gives "/srv/VCLog/", "/" gives "/VCLog/".

@@ -64,6 +64,9 @@ signals:
     void checkFinished(int error);
 
 private:
+    // The sentence for a failed check: what went wrong and what to check.
+    QString popFailureText(int error) const;
+
     const SystemSettings &settings_;
     const InterfaceTexts &texts_;
     EventSink &events_;

@@ -35,6 +35,8 @@ QVector<SettingEntry> buildTable() {
     add(QStringLiteral("E_MapLoc"), K::Text, P::General);
     flag(QStringLiteral("CB_daily_report"), P::General);
     flag(QStringLiteral("CB_AutoRun"), P::General);
+    // Servers' protocol lines (SMTP, FTP, POP3) on screen too; the event database keeps them always.
+    flag(QStringLiteral("CB_show_protocol"), P::General);
 
     // Storage
     flag(QStringLiteral("RB_storage_auto"), P::Storage, true);
@@ -85,7 +87,8 @@ QVector<SettingEntry> buildTable() {
     // Alarm: motion
     flag(QStringLiteral("CB_motion_capture"), P::Alarm);
     flag(QStringLiteral("CB_motion_rec"), P::Alarm);
-    add(QStringLiteral("E_motion_rec_length"), K::Number, P::Alarm, QStringLiteral("15"));
+    // Filled at load: the length an alarm records is never an empty box.
+    add(QStringLiteral("E_motion_rec_length"), K::Number, P::Alarm, QStringLiteral("15"), true);
     flag(QStringLiteral("RBm_any"), P::Alarm, true);
     flag(QStringLiteral("RBm_group"), P::Alarm);
     for (int n = 0; n < 16; ++n) add(QStringLiteral("CB_Gcam%1").arg(n), K::Index, P::Alarm, QStringLiteral("8"));

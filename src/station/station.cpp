@@ -22,6 +22,7 @@
 #include "platform/main_thread_watchdog.h"
 #include "platform/volumes.h"
 #include "recording/storage_manager.h"
+#include "recording/storage_text.h"
 #include "recording/recording_control.h"
 #include "remote/daily_report.h"
 #include "remote/remote_control.h"
@@ -108,9 +109,7 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
 Station::~Station() = default;
 
 QString Station::freeSpaceText(qint64 freeMb) {
-    if (freeMb == 0) return QString();
-    QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(freeMb);
+    return groupedMb(freeMb);
 }
 
 QRect Station::initialGeometry() const {
@@ -223,6 +222,10 @@ void Station::TimerTimer() {
     storage_->T_Sys.start(0);  // the first storage pass moves recordings off the holding files now
     log_.Log(texts_.msg(QStringLiteral("log_sys_ready")), grade::Plain);
     startTimer_.release()->deleteLater();
+}
+
+bool Station::showsOnScreen(const LogLine &line) const {
+    return !line.protocol || settings_.flag(QStringLiteral("CB_show_protocol"));
 }
 
 bool Station::ExitSystem(ExitMode mode) {

@@ -54,6 +54,9 @@ public:
     SystemSettings &settings() { return settings_; }
     InterfaceTexts &texts() { return texts_; }
     EventLog &log() { return log_; }
+    // Whether a log line belongs on the operator's screen: a server's protocol line only
+    // when `CB_show_protocol` is ticked (the event database keeps it either way).
+    bool showsOnScreen(const LogLine &line) const;
     LogFolder &logFolder() { return logFolder_; }
     CameraSlots &cameras() { return *cameras_; }
     RecordingControl &recording() { return *recording_; }

@@ -69,7 +69,8 @@ int runHeadless(const ProgramFolders &folders) {
     if (!lock) return 0;
     Station station(folders);
     const auto terminations = stopOnTermination(station);
-    QObject::connect(&station.log(), &EventLog::lineLogged, [](const LogLine &line) {
+    QObject::connect(&station.log(), &EventLog::lineLogged, [&station](const LogLine &line) {
+        if (!station.showsOnScreen(line)) return;
         std::fprintf(stdout, "%s\n", line.viewText().toLocal8Bit().constData());
         std::fflush(stdout);
     });

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -58,6 +59,9 @@ void applyCaptions(QWidget *root, const ValueList &lang) {
             setTabText(static_cast<TabSheet *>(w), caption);
         }
     }
+    // The pages get their captions while hidden: their layouts measured the empty buttons
+    // and must measure again, or a long caption ("Systemeinstellungen") is cut off.
+    for (QLayout *layout : root->findChildren<QLayout *>()) layout->invalidate();
 }
 
 }  // namespace vc

@@ -20,7 +20,9 @@ QToolButton *makeButton(const char *name, QWidget *parent) {
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setMinimumWidth(90);
+    // As wide as the column (the widest caption), never narrower than its own caption: a
+    // fixed minimum would let the log beside it squeeze a long caption ("Systemeinstellungen").
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return b;
 }
 

@@ -29,6 +29,7 @@
 #include "camera/camera_slots.h"
 #include "recording/recording_control.h"
 #include "ui/log_view.h"
+#include "ui/qt_language.h"
 #include "ui/map_controller.h"
 #include "sensors/sensor_inputs.h"
 #include "ui/slot_colours.h"
@@ -105,7 +106,9 @@ TFormMain::TFormMain(Station &station) : QWidget(nullptr, Qt::FramelessWindowHin
         return QMessageBox::question(this, QStringLiteral("Vigilcore"), question,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    connect(&station_.log(), &EventLog::lineLogged, RE_Log, &LogView::appendLine);
+    connect(&station_.log(), &EventLog::lineLogged, RE_Log, [this](const LogLine &line) {
+        if (station_.showsOnScreen(line)) RE_Log->appendLine(line);
+    });
     connect(&station_, &Station::exiting, this, [this] { TrayIcon1->hide(); });
     if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->show();
 }
@@ -276,8 +279,15 @@ void TFormMain::buildPages() {
 }
 
 void TFormMain::startUp() {
+    {
+        // The language's dates from the very first log line: the chosen file is read ahead
+        // of the start-up (which loads it again, seeding Lang/ on a first start).
+        InterfaceTexts chosen;
+        if (chosen.load(station_.folders().lang() + QStringLiteral("default.lan"))) applyLanguageToQt(chosen.Lang);
+    }
     station_.startUp();
     const InterfaceTexts &texts = station_.texts();
+    applyLanguageToQt(texts.Lang);
     const SystemSettings &settings = station_.settings();
     if (!texts.Lang.lines().isEmpty()) applyCaptions(this, texts.Lang);
 
@@ -308,7 +318,7 @@ void TFormMain::paintSlot(int n) {
     const CameraSlot &s = station_.cameras().slot(n);
     Tile &t = tiles_[n];
     t.led->setColor(colours::light(s.light()));
-    t.title->setText(s.title());
+    t.title->setText(cameraName(s, station_.texts()));
     t.arm->setColor(s.armed() ? colours::blue : colours::grey);
     t.rec->setColor(s.recording() ? colours::red : colours::grey);
     t.ftp->setColor(s.uploadOn() ? colours::lime : colours::grey);

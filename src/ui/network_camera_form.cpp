@@ -1,5 +1,6 @@
 #include "ui/network_camera_form.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -46,6 +47,12 @@ NetworkCameraForm::NetworkCameraForm(const InterfaceTexts &texts, const SourceEn
     form->addRow(texts.msg(QStringLiteral("dlg_net_url")), E_net_url);
     form->addRow(texts.msg(QStringLiteral("dlg_net_user")), E_net_user);
     form->addRow(texts.msg(QStringLiteral("dlg_net_pass")), E_net_pass);
+    CB_net_slot = new QComboBox(this);
+    CB_net_slot->setObjectName(QStringLiteral("CB_net_slot"));
+    slotCaption_ = new QLabel(texts.msg(QStringLiteral("dlg_net_slot")), this);
+    form->addRow(slotCaption_, CB_net_slot);
+    CB_net_slot->hide();
+    slotCaption_->hide();
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -79,6 +86,16 @@ SourceEntry NetworkCameraForm::entry() const {
     return {E_net_name->text().trimmed(),
             joinUrlCredentials(E_net_url->text().trimmed(), E_net_user->text(), E_net_pass->text())};
 }
+
+void NetworkCameraForm::offerSlots(const QStringList &names, int preselected) {
+    CB_net_slot->clear();
+    CB_net_slot->addItems(names);
+    CB_net_slot->setCurrentIndex(preselected);
+    CB_net_slot->show();
+    slotCaption_->show();
+}
+
+int NetworkCameraForm::chosenSlot() const { return CB_net_slot->isHidden() ? -1 : CB_net_slot->currentIndex(); }
 
 bool NetworkCameraForm::isTesting() const { return probe_->isRunning(); }
 

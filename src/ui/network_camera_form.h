@@ -7,6 +7,7 @@
 
 #include "camera/sources_file.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -27,11 +28,18 @@ public:
     // The entry as the form holds it, credentials inside the URL.
     SourceEntry entry() const;
 
+    // A new camera: offers the slots by name for its picture, `preselected` chosen (-1:
+    // none). Without this the form asks for no slot (editing a camera).
+    void offerSlots(const QStringList &names, int preselected);
+    // The slot chosen for the new camera; -1 for none.
+    int chosenSlot() const;
+
     void testClick();
     bool isTesting() const;
     QLineEdit *E_net_name = nullptr, *E_net_url = nullptr, *E_net_user = nullptr, *E_net_pass = nullptr;
     QToolButton *SB_net_test = nullptr;
     QLabel *L_net_state = nullptr, *L_net_picture = nullptr;
+    QComboBox *CB_net_slot = nullptr;
 
 signals:
     void testFinished(bool ok);
@@ -39,6 +47,7 @@ signals:
 private:
     const InterfaceTexts &texts_;
     SourceProbe *probe_ = nullptr;
+    QLabel *slotCaption_ = nullptr;
 };
 
 }  // namespace vc

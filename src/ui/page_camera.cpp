@@ -145,6 +145,9 @@ CameraPage::CameraPage(Station &station, QWidget *tab, QObject *parent)
     connect(c_.SB_camset_save, &QToolButton::clicked, this, &CameraPage::SB_camset_saveClick);
     connect(c_.SB_camset_cancel, &QToolButton::clicked, this, &CameraPage::SB_camset_cancelClick);
     connect(c_.SB_cam_help, &QToolButton::clicked, this, &CameraPage::SB_cam_helpClick);
+    connect(c_.SB_camset_alarm, &QToolButton::clicked, this, [this] {
+        if (openAlarmSettings) openAlarmSettings();
+    });
     connect(c_.SB_net_add, &QToolButton::clicked, this, &CameraPage::SB_net_addClick);
     connect(c_.SB_net_edit, &QToolButton::clicked, this, &CameraPage::SB_net_editClick);
     connect(c_.SB_net_remove, &QToolButton::clicked, this, &CameraPage::SB_net_removeClick);
@@ -169,13 +172,23 @@ QString CameraPage::sourcesPath() const { return station_.folders().profile() + 
 
 void CameraPage::SB_camsetClick() {
     fillCameraList();
+    showMotionRecording();
     if (!isConfiguring()) c_.CB_camlist->setCurrentIndex(-1);
+}
+
+void CameraPage::showMotionRecording() {
+    const SystemSettings &s = station_.settings();
+    const InterfaceTexts &t = station_.texts();
+    c_.L_camset_motion_rec->setText(
+        s.flag(QStringLiteral("CB_motion_rec"))
+            ? t.msg(QStringLiteral("cam_motion_rec_on")).replace(QLatin1String("%1"), QString::number(s.number(QStringLiteral("E_motion_rec_length"))))
+            : t.msg(QStringLiteral("cam_motion_rec_off")));
 }
 
 void CameraPage::fillCameraList() {
     const int keep = c_.CB_camlist->currentIndex();
     c_.CB_camlist->clear();
-    for (int n = 0; n < CameraSlots::kCount; ++n) c_.CB_camlist->addItem(cameras_.slot(n).title());
+    for (int n = 0; n < CameraSlots::kCount; ++n) c_.CB_camlist->addItem(cameraName(cameras_.slot(n), station_.texts()));
     c_.CB_camlist->setCurrentIndex(keep);
 }
 
@@ -617,9 +630,33 @@ bool CameraPage::storeSources(const std::function<bool(SourcesFile &)> &edit, co
 
 void CameraPage::SB_net_addClick() {
     NetworkCameraForm form(station_.texts(), SourceEntry{}, c_.Tab_camset);
+    // The new camera goes into the slot being set up, else the first free one.
+    QStringList names;
+    for (int n = 0; n < CameraSlots::kCount; ++n) names << cameraName(cameras_.slot(n), station_.texts());
+    const int opened = selectedCamera();
+    form.offerSlots(names, opened >= 0 ? opened : cameras_.firstFreeSlot());
     if (!runDialog(form)) return;
     const SourceEntry e = form.entry();
-    storeSources([&e](SourcesFile &f) { return f.append(e); }, QStringLiteral("log_source_added"), e.name);
+    const int n = form.chosenSlot();
+    // The device list follows sources.lst a moment after it is saved; the slot takes the
+    // new source once the list has it.
+    const QMetaObject::Connection placing =
+        n < 0 ? QMetaObject::Connection()
+              : connect(&cameras_.devices(), &DeviceCatalogue::changed, this, [this, n, name = e.name] { placeNewSource(n, name); },
+                        Qt::SingleShotConnection);
+    if (!storeSources([&e](SourcesFile &f) { return f.append(e); }, QStringLiteral("log_source_added"), e.name))
+        disconnect(placing);
+}
+
+void CameraPage::placeNewSource(int n, const QString &name) {
+    const int device = indexOfStableName(cameras_.devices().devices().video, name);
+    if (device < 0) return;  // the list lost it again: the operator can still place it by hand
+    if (isConfiguring()) {
+        cameras_.Preview().setConnected(false);
+        leaveConfiguring();
+    }
+    if (!cameras_.placeSource(n, device, name)) errorBox(cameras_.cameraInitError());
+    fillCameraList();
 }
 
 void CameraPage::SB_net_editClick() {
@@ -657,7 +694,7 @@ void CameraPage::SB_net_removeClick() {
     const QList<int> users = cameras_.profilesHeldBySource(chosen);
     if (!users.isEmpty()) {
         QStringList names;
-        for (int n : users) names << QStringLiteral("%1 (%2)").arg(n).arg(cameras_.slot(n).title());
+        for (int n : users) names << cameraName(cameras_.slot(n), station_.texts());
         errorBox(t.msg(QStringLiteral("msg_source_in_use")) + names.join(QStringLiteral(", ")));
         return;
     }

@@ -73,11 +73,16 @@ public:
     std::function<bool(QDialog &)> runDialog;
     // Shows the FTP server settings (system pages, Remote, first sub-page).
     std::function<void()> openFtpSettings;
+    // Shows the Alarm page, where recording on motion and its length are set.
+    std::function<void()> openAlarmSettings;
+    // The line about recording on motion, from the saved settings.
+    void showMotionRecording();
     // Shows a help topic's page (the centre's help window).
     std::function<void(const QString &topic)> openHelp;
 
 private:
     void fillCameraList();
+    void placeNewSource(int n, const QString &name);
     void fillDeviceLists();
     void fillPage(int n);
     void releaseSlot(int n);

@@ -163,6 +163,14 @@ CameraPageControls buildCameraPage(QWidget *tab) {
     c.CB_camset_ftp = named<QCheckBox>("CB_camset_ftp", tab);
     for (QCheckBox *b : {c.CB_camset_enable, c.CB_camset_time, c.CB_camset_rec, c.CB_camset_armed, c.CB_camset_ftp})
         grid->addWidget(b, row++, 0, 1, 4);
+    // What an alarm of an armed camera records, set on the Alarm page and shown here too, so
+    // recording does not look forgotten from where the camera is set up.
+    c.L_camset_motion_rec = valueLabel("L_camset_motion_rec", tab);
+    c.SB_camset_alarm = button("SB_camset_alarm", tab);
+    auto *motionRow = new QHBoxLayout;
+    motionRow->addWidget(c.L_camset_motion_rec, 1);
+    motionRow->addWidget(c.SB_camset_alarm);
+    grid->addLayout(motionRow, row++, 0, 1, 4);
     c.RB_ftp_overwrite = named<QRadioButton>("RB_ftp_overwrite", tab);
     c.RB_ftp_append = named<QRadioButton>("RB_ftp_append", tab);
     for (QRadioButton *b : {c.RB_ftp_overwrite, c.RB_ftp_append}) {

@@ -51,6 +51,8 @@ struct CameraPageControls {
     QRadioButton *RB_ftp_overwrite = nullptr, *RB_ftp_append = nullptr;
     SensitivityBar *TB_MotionS = nullptr;
     QLabel *L_camset_motion_detected = nullptr;
+    QLabel *L_camset_motion_rec = nullptr;  // recording on motion: on or off, and its length
+    QToolButton *SB_camset_alarm = nullptr;  // to the Alarm page
     Panel *P_preview = nullptr;
     PreviewImage *ImgPreview = nullptr;
     QLabel *P1x = nullptr, *P1y = nullptr, *P2x = nullptr, *P2y = nullptr;

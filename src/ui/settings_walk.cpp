@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include "settings/settings_table.h"
 #include "settings/system_settings.h"
 
 namespace vc {
@@ -60,7 +61,11 @@ QList<std::pair<QString, QString>> pageValues(QTabWidget *PGC_sys) {
 
 void fillPages(QTabWidget *PGC_sys, const SystemSettings &settings) {
     walkKeyedControls(PGC_sys, [&settings](QWidget *w) {
-        const QString v = settings.value(w->objectName());
+        QString v = settings.value(w->objectName());
+        // A key the loader fills shows its initial value even before any file was loaded (a
+        // fresh install): the record length reads 15, not an empty box.
+        if (v.isEmpty())
+            if (const SettingEntry *entry = findSetting(w->objectName()); entry && entry->filledAtLoad) v = entry->initial;
         if (auto *e = exactly<QLineEdit>(w)) {
             e->setText(v);
         } else if (auto *c = exactly<QCheckBox>(w)) {

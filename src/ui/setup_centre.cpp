@@ -59,6 +59,10 @@ SetupCentre::SetupCentre(Station &station, TFormMain &main, MapController &map, 
         SB_syssetClick();
         SB_sys_generalClick(2);  // Remote: its first sub-page holds the FTP server
     };
+    cameraPage_->openAlarmSettings = [this] {
+        SB_syssetClick();
+        SB_sys_generalClick(3);  // Alarm: record on motion and its length
+    };
     connect(cameraPage_->controls().SB_camset_close, &QToolButton::clicked, this, &SetupCentre::SB_cancelClick);
     connect(p.SB_camset, &QToolButton::clicked, this, [this] {
         select(pages_.Tab_camset);
@@ -190,6 +194,7 @@ void SetupCentre::SB_saveClick() {
     CollectSystemSettings(settings.System, pageValues(pages_.sys.PGC_sys), markers);
 
     emit remoteControlSettingsSaved();
+    cameraPage_->showMotionRecording();
 
     const bool strips = !settings.flag(QStringLiteral("CB_NoOsb"));
     for (int n = 0; n < TFormMain::kSlots; ++n) main_.buttonStrip(n)->setVisible(strips);

@@ -182,7 +182,14 @@ QVariant EventListModel::data(const QModelIndex &index, int role) const {
         switch (index.column()) {
         case Time: return row.time.left(19);
         case Kind: return kindText(row.kind);
-        case Source: return row.source;
+        case Source:
+            // Cameras by the name the station shows them under; sensors by number.
+            if (row.kind == EventKind::Still || row.kind == EventKind::Recording) {
+                bool ok = false;
+                const int n = row.source.toInt(&ok);
+                if (ok) return texts_.cameraName(n);
+            }
+            return row.source;
         case Grade: return row.kind == EventKind::System ? QVariant(row.grade) : QVariant();
         case Message:
             if (row.kind == EventKind::Sensor) return row.text + QStringLiteral(": ") + row.remark;

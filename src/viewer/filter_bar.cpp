@@ -22,7 +22,7 @@ FilterBar::FilterBar(const ViewerTexts &texts, QWidget *parent)
         edit->setEnabled(false);
     }
     camera_->addItem(texts("viewer_all_cameras"), -1);
-    for (int n = 0; n < kCameras; ++n) camera_->addItem(texts("viewer_camera") + u' ' + QString::number(n), n);
+    for (int n = 0; n < kCameras; ++n) camera_->addItem(texts.cameraName(n), n);
     camera_->setToolTip(texts("viewer_camera_hint"));
     for (QCheckBox *kind : {system_, stills_, recordings_, sensors_}) kind->setChecked(true);
     grade_->addItem(texts("viewer_all_grades"), 0);

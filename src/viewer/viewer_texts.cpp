@@ -1,6 +1,9 @@
 #include "viewer/viewer_texts.h"
 
 #include <QDir>
+#include <QFile>
+
+#include "settings/text_encoding.h"
 
 static void initShippedTexts() { Q_INIT_RESOURCE(lang); }
 
@@ -17,6 +20,23 @@ QString ViewerTexts::operator()(const char *key) const {
     QString text = texts_.msg(name);
     if (text.isEmpty()) text = shipped_.msg(name);
     return text.isEmpty() ? name : text;
+}
+
+void ViewerTexts::loadCameraNames(const QString &profileFolder) {
+    cameraTitles_.clear();
+    for (int n = 0; n < 16; ++n) {
+        QFile file(QDir(profileFolder).filePath(QStringLiteral("cam%1.prf").arg(n)));
+        ValueList profile;
+        if (file.open(QIODevice::ReadOnly)) profile.setText(decodeStoredText(file.readAll()));
+        cameraTitles_ << profile.value(QStringLiteral("TITLE")).trimmed();
+    }
+}
+
+QString ViewerTexts::cameraName(int n) const {
+    const QString title = cameraTitles_.value(n);
+    if (!title.isEmpty()) return title;
+    const QString slot = texts_.msg(QStringLiteral("L_t%1").arg(n)).trimmed();
+    return slot.isEmpty() ? (*this)("viewer_camera") + u' ' + QString::number(n) : slot;
 }
 
 }  // namespace vc

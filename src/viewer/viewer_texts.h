@@ -17,9 +17,16 @@ public:
     // rather than blank.
     QString operator()(const char *key) const;
 
+    // The cameras' names as the station shows them: each profile's TITLE
+    // (`profileFolder`/cam<n>.prf), else the slot's name ("Camera 3"). Read once at start.
+    void loadCameraNames(const QString &profileFolder);
+    // The name of camera `n`; the slot's name for a camera without a title.
+    QString cameraName(int n) const;
+
 private:
     InterfaceTexts texts_;
     InterfaceTexts shipped_;
+    QStringList cameraTitles_;
 };
 
 }  // namespace vc

@@ -31,7 +31,7 @@ class AlarmTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vc::Clock::setForTesting([] { return QDateTime(QDate(2005, 7, 12), QTime(14, 30, 15)); });
-        for (int n = 0; n < 4; ++n) f.writeProfile(n, QString::fromLatin1(kProfile).arg(n).arg("Door"));
+        for (int n = 0; n < 4; ++n) f.writeProfile(n, QString::fromLatin1(kProfile).arg(n).arg(QStringLiteral("Door %1").arg(n)));
         f.startCameras();
         // Alarms come from pictures: wait until every camera delivers them.
         for (int n = 0; n < 4; ++n)
@@ -66,11 +66,11 @@ protected:
 TEST_F(AlarmTest, ArmingAndDisarmingLogOnlyForConnectedCameras) {
     arming().P_arm0Click(3);
     EXPECT_TRUE(cam(3).armed());
-    EXPECT_EQ(f.texts().last(), f.msg("log_arm_1") + "3" + f.msg("log_arm_2"));
+    EXPECT_EQ(f.texts().last(), f.msg("log_arm_1") + "Door 3" + f.msg("log_arm_2"));
     EXPECT_EQ(cam(3).T_arm.interval(), 5000) << "the first poll waits for the arm delay";
     arming().P_arm0Click(3);
     EXPECT_FALSE(cam(3).armed());
-    EXPECT_EQ(f.texts().last(), f.msg("log_arm_1") + "3" + f.msg("log_arm_3"));
+    EXPECT_EQ(f.texts().last(), f.msg("log_arm_1") + "Door 3" + f.msg("log_arm_3"));
 
     const int before = int(f.lines.size());
     arming().P_arm0Click(9);  // no device behind slot 9
@@ -187,7 +187,7 @@ TEST_F(AlarmTest, WithoutRecordingContinuousMotionIsOneEpisode) {
     set("E_motion_rec_length", "1");
     arming().MotionAlarm = [this](int n) { alarms().MotionAlarm(n); };
     arming().P_arm0Click(2);
-    const QString line = f.msg("log_motion_detected") + "2 (Door)";
+    const QString line = f.msg("log_motion_detected") + "Door 2";
     auto stills = [&] { return QDir(f.logFolder() + "frame").entryList(QDir::Files).size(); };
 
     levels[2] = 100;
@@ -281,7 +281,7 @@ TEST_F(AlarmTest, TheProgramToldTheStillStartsOnceTheStillIsWritten) {
     set("CB_motion_launch_file", "True");
 
     alarms().MotionAlarm(1);
-    EXPECT_EQ(f.texts().last(), f.msg("log_motion_detected") + "1 (Door)") << "the alarm line comes first";
+    EXPECT_EQ(f.texts().last(), f.msg("log_motion_detected") + "Door 1") << "the alarm line comes first";
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(out).size() > 0; }, 5000));
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
@@ -461,7 +461,7 @@ TEST_F(AlarmTest, MotionRecordingSwitchedOnDuringAnEpisodeRecordsAtTheNextMotion
 TEST_F(AlarmTest, ALongEpisodeSaysEveryTenMinutesThatMotionContinues) {
     set("E_motion_rec_length", "60");
     const QDateTime start(QDate(2005, 7, 12), QTime(18, 0, 0));
-    const QString prefix = f.msg("log_motion_continues") + "3 (Door)" + f.msg("log_motion_continues_for");
+    const QString prefix = f.msg("log_motion_continues") + "Door" + f.msg("log_motion_continues_for");
     auto continues = [&] { return f.texts().filter(f.msg("log_motion_continues")); };
     setEpisodeClock(start);
     alarms().MotionAlarm(3);

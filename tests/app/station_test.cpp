@@ -3,6 +3,7 @@
 #include "support/wait.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +38,10 @@ TEST(Station, FreeSpaceUsesThousandsSeparatorsAndPrintsNothingForZero) {
     EXPECT_EQ(Station::freeSpaceText(0), QString());
     EXPECT_EQ(Station::freeSpaceText(999), QStringLiteral("999"));
     EXPECT_EQ(Station::freeSpaceText(1234567), QStringLiteral("1,234,567"));
+    // The language's own way once one is chosen.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(Station::freeSpaceText(1234567), QStringLiteral("1.234.567"));
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST(Station, DeclinedExitChangesNothingAcceptedExitSavesBeforeCamerasStop) {

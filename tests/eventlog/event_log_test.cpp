@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,7 +60,9 @@ TEST_F(EventLogTest, GradesPickMarkerColourAndStoredGrade) {
                  {2, "**", qRgb(255, 255, 0), "2"},  {3, "***", qRgb(253, 152, 0), "3"},
                  {4, "****", qRgb(255, 128, 64), "4"}, {5, "*****", qRgb(255, 0, 0), "5"},
                  {-1, "", qRgb(255, 255, 255), "0"}, {7, "", qRgb(255, 255, 255), "0"},
-                 {255, "", qRgb(255, 255, 255), "0"}};
+                 {255, "", qRgb(255, 255, 255), "0"},
+                 // A server's protocol line: stored as the lowest grade, flagged for the screen.
+                 {vc::grade::Protocol, "-", qRgb(128, 128, 128), "0"}};
     QSignalSpy spy(&log, &EventLog::lineLogged);
     for (const Case &c : cases) log.Log(QStringLiteral("x"), c.grade);
     ASSERT_TRUE(log.waitUntilWritten());
@@ -70,6 +73,7 @@ TEST_F(EventLogTest, GradesPickMarkerColourAndStoredGrade) {
         const auto line = spy[int(i)][0].value<LogLine>();
         EXPECT_EQ(line.marker, QLatin1String(cases[i].marker));
         EXPECT_EQ(line.color, cases[i].colour);
+        EXPECT_EQ(line.protocol, cases[i].grade == vc::grade::Protocol);
         EXPECT_EQ(stored[int(i)][0], QLatin1String(cases[i].stored));
         EXPECT_EQ(stored[int(i)][1], QLatin1String(cases[i].marker) + QStringLiteral(" x"));
         EXPECT_EQ(stored[int(i)][2], QStringLiteral("2026-03-07 14:25:30.120"));
@@ -77,6 +81,12 @@ TEST_F(EventLogTest, GradesPickMarkerColourAndStoredGrade) {
     }
     EXPECT_EQ(spy[6][0].value<LogLine>().viewText(), QStringLiteral("03/07/26 14:25:30:  x"));
     EXPECT_EQ(spy[5][0].value<LogLine>().viewText(), QStringLiteral("03/07/26 14:25:30: ***** x"));
+    // The day as the language writes it.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(spy[5][0].value<LogLine>().viewText(), QStringLiteral("07.03.26 14:25:30: ***** x"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(spy[5][0].value<LogLine>().viewText(), QStringLiteral("03/07/26 14:25:30: ***** x"));
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(EventLogTest, TextsAreStoredExactlyAsGiven) {

@@ -9,6 +9,7 @@
 #include "ftp/ftp_settings.h"
 #include "ftp/ftp_uploader.h"
 #include "platform/clock.h"
+#include "support/failure_line.h"
 #include "support/net_servers.h"
 #include "support/station_fixture.h"
 
@@ -127,11 +128,14 @@ TEST_F(FtpUploaderTest, SwitchingOffDeletesTheQueuedPicture) {
 // A server that is away: the alarm clip stays for the next tick, the live picture goes;
 // once the server is back the clip is uploaded and deleted.
 TEST_F(FtpUploaderTest, AFailedUploadKeepsTheAlarmClipForTheNextTick) {
-    pointAt(vc::testing::freeTcpPort());
+    const quint16 away = vc::testing::freeTcpPort();
+    pointAt(away);
     switchOn(0);
     put(QStringLiteral("V0_050712_143015.avi"));
     tick();
-    EXPECT_TRUE(f.texts().contains(msg("log_ftp_err") + QStringLiteral("7")));
+    EXPECT_TRUE(f.texts().contains(vc::testing::failureLineText(msg("net_fail_connect"), QStringLiteral("127.0.0.1:%1").arg(away),
+                                                                msg("log_ftp_err") + QStringLiteral("7"))))
+        << f.texts().join(u'|').toStdString();
     EXPECT_EQ(queued(), QStringList{"V0_050712_143015.avi"});
     NetServer server;
     ASSERT_TRUE(startServer(server));
@@ -149,7 +153,10 @@ TEST_F(FtpUploaderTest, ARefusedLoginKeepsTheEvidence) {
     put(QStringLiteral("V0_050712_143015.avi"));
     tick();
     tick();
-    EXPECT_EQ(f.texts().count(msg("log_ftp_err") + QStringLiteral("530")), 2);
+    EXPECT_EQ(f.texts().count(vc::testing::failureLineText(msg("net_fail_login"), QStringLiteral("127.0.0.1:%1").arg(server.port),
+                                                           msg("log_ftp_err") + QStringLiteral("530"))),
+              2)
+        << f.texts().join(u'|').toStdString();
     EXPECT_EQ(queued(), (QStringList{"V0_050712_143015.avi", "V0_050712_143015.jpg"}));
 }
 
@@ -172,7 +179,9 @@ TEST_F(FtpUploaderTest, AServerThatNeverAnswersEndsAtTheDeadline) {
     ASSERT_TRUE(waitUntil([&] { return passes == 1; }, 15000));
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_GT(ticks, 20);
-    EXPECT_EQ(f.texts().count(msg("log_ftp_err") + QStringLiteral("426")), 1);
+    EXPECT_EQ(f.texts().count(vc::testing::failureLineText(msg("net_fail_timeout"), QStringLiteral("127.0.0.1:%1").arg(quiet.port),
+                                                           msg("log_ftp_err") + QStringLiteral("426"))),
+              1);
     EXPECT_EQ(queued(), QStringList{"V0_050712_143015.avi"});
 }
 

@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "ftp/mirror_list.h"
 #include "ftp/split_mirror.h"
 #include "recording/split_queues.h"
 #include "recording/storage_manager.h"
+#include "support/failure_line.h"
 #include "support/net_servers.h"
 #include "support/station_fixture.h"
 
@@ -103,14 +105,19 @@ TEST_F(SplitMirrorTest, OnlyClosedFilesLeave) {
 // A failed copy or upload stays first and is tried again at the next tick.
 TEST_F(SplitMirrorTest, AFailureStaysFirstForTheNextTick) {
     set("E_rec_remote_folder", f.dir.filePath(QStringLiteral("not-yet")));
-    serverAt(vc::testing::freeTcpPort());
+    const quint16 away = vc::testing::freeTcpPort();
+    serverAt(away);
     const QString a = finished("V0_051116_142530.avi");
     const QString b = finished("V0_051116_143030.avi");
     tick();
     EXPECT_EQ(mirror().copyQueue(), (QStringList{a, b}));
     EXPECT_EQ(mirror().ftpQueue(), (QStringList{a, b}));
     EXPECT_TRUE(f.texts().contains(msg("log_copy_fail") + QStringLiteral(": ") + f.dir.filePath(QStringLiteral("not-yet/V0_051116_142530.avi"))));
-    EXPECT_TRUE(f.texts().contains(msg("log_ftp_err") + QStringLiteral("7")));
+    // This station has not started, so no language is loaded: the line still says where and
+    // what, in libcurl's words, with the code.
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(away);
+    EXPECT_FALSE(f.texts().filter(where).filter(QRegularExpression(QStringLiteral("\\(") + msg("log_ftp_err") + QStringLiteral("7\\)$"))).isEmpty())
+        << f.texts().join(u'|').toStdString();
 
     QDir().mkpath(f.dir.filePath(QStringLiteral("not-yet")));
     NetServer server;

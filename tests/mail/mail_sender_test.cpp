@@ -17,6 +17,7 @@
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"
 #include "support/dovecot_server.h"
+#include "support/failure_line.h"
 #include "support/net_servers.h"
 #include "support/wait.h"
 
@@ -33,7 +34,10 @@ protected:
         QDir().mkpath(folders.emailCache());
         ASSERT_TRUE(texts.load(QStringLiteral(VIGILCORE_SOURCE_DIR "/lang/default.lan")));
         log.open(dir.filePath(QStringLiteral("Log.db")));
-        QObject::connect(&log, &vc::EventLog::lineLogged, [this](const vc::LogLine &l) { lines << l.text; });
+        QObject::connect(&log, &vc::EventLog::lineLogged, [this](const vc::LogLine &l) {
+            lines << l.text;
+            if (!l.protocol) shownLines << l.text;
+        });
         QObject::connect(&sender, &vc::MailSender::mailSettled, [this](bool delivered) {
             ++settled;
             lastDelivered = delivered;
@@ -80,6 +84,7 @@ protected:
     vc::MailSender sender{{folders, settings, texts, log}};
     NetServer smtp;
     QStringList lines;
+    QStringList shownLines;  // without the servers' protocol lines, as the operator sees them
     int settled = 0;
     bool lastDelivered = false;
 };
@@ -184,21 +189,43 @@ TEST_F(MailSenderTest, RecipientsHeadersAndGreetingName) {
     }
 }
 
+// A sent mail is one line for the operator; the dialogue with the server is kept as
+// protocol lines.
+TEST_F(MailSenderTest, ASentMailIsOneLineForTheOperator) {
+    ASSERT_TRUE(startServer());
+    put(QStringLiteral("V0_1.jpg"), "jpeg");
+    tick();
+    ASSERT_TRUE(lastDelivered);
+    EXPECT_EQ(shownLines, QStringList{msg("log_mail_sent")});
+    EXPECT_GT(linesStarting(msg("log_mail_log") + QStringLiteral("250")), 0) << "the replies are still logged";
+}
+
 // A mail that fails leaves everything it took in the outbox, notices too; the error line
-// names the code and where the dialogue stood.
-TEST_F(MailSenderTest, AFailedMailLeavesItsFilesAndSaysWhere) {
+// says in words what went wrong and what to check, then the code and where the dialogue stood.
+TEST_F(MailSenderTest, AFailedMailLeavesItsFilesAndSaysWhatWentWrong) {
     struct Case {
         const char *name;
         QStringList server;  // empty: nothing listens
-        const char *line;
+        const char *sentence;  // its language key
+        const char *code;
+        const char *mailTo = "operator@example.org";
+        const char *password = "s3cret";
+        QStringList left = {"Sensor1.sen", "V0_1.jpg"};
     } cases[] = {
-        {"nothing listens", {}, "7 [0]"},
-        {"greeting refused", {"quiet", "refuse-all"}, "500 [1]"},
-        {"a transient refusal of the mail", {"smtp", "MAILS", "--refuse-data", "451"}, "451 [9]"},
-        {"a server that never answers", {"quiet", "silent"}, "28 [0]"},
+        {"nothing listens", {}, "net_fail_connect", "7 [0]"},
+        {"greeting refused", {"quiet", "refuse-all"}, "net_fail_refused", "500 [1]"},
+        {"a transient refusal of the mail", {"smtp", "MAILS", "--refuse-data", "451"}, "net_fail_refused", "451 [9]"},
+        {"a server that never answers", {"quiet", "silent"}, "net_fail_timeout", "28 [0]"},
+        // A 5xx to the mail itself is final: the notice goes to failed/.
+        {"a refused recipient", {"smtp", "MAILS", "--refuse-rcpt", "nobody.test"}, "net_fail_recipient", "550 [9]",
+         "someone@nobody.test", "s3cret", {"V0_1.jpg"}},
+        {"a refused login", {"smtp", "MAILS", "--auth", "cam:s3cret"}, "net_fail_login", "535 [11]",
+         "operator@example.org", "wrong"},
     };
+    set("E_smtp_user", "cam");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        set("CB_smtp_auth", c.server.contains(QStringLiteral("--auth")) ? "True" : "False");
         NetServer server;
         if (!c.server.isEmpty()) {
             QStringList args = c.server;
@@ -208,13 +235,18 @@ TEST_F(MailSenderTest, AFailedMailLeavesItsFilesAndSaysWhere) {
         } else {
             set("E_smtp_port", QString::number(vc::testing::freeTcpPort()));
         }
+        set("E_mail_to", QLatin1String(c.mailTo));
+        set("E_smtp_pass", QLatin1String(c.password));
         put(QStringLiteral("Sensor1.sen"), "door");
         put(QStringLiteral("V0_1.jpg"), "jpeg");
         lines.clear();
         tick();
         EXPECT_FALSE(lastDelivered);
-        EXPECT_TRUE(lines.contains(msg("lang_mail_err") + QLatin1String(c.line))) << lines.join(u'|').toStdString();
-        EXPECT_EQ(outboxFiles(), (QStringList{"Sensor1.sen", "V0_1.jpg"}));
+        const QString expected = vc::testing::failureLineText(msg(c.sentence), "127.0.0.1:" + settings.value("E_smtp_port"),
+                                                              msg("lang_mail_err") + QLatin1String(c.code));
+        EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << lines.join(u'|').toStdString();
+        EXPECT_FALSE(lines.join(u'|').contains(QStringLiteral("wrong"))) << "no password in the log";
+        EXPECT_EQ(outboxFiles(), c.left);
     }
 }
 
@@ -224,7 +256,8 @@ TEST_F(MailSenderTest, APermanentRefusalMovesTheFilesAsideAndTheNextKindGoes) {
     put(QStringLiteral("Sensor1.sen"), "door");
     put(QStringLiteral("V0_1.jpg"), "jpeg");
     tick();
-    EXPECT_TRUE(lines.contains(msg("lang_mail_err") + QStringLiteral("552 [9]")));
+    EXPECT_TRUE(lines.contains(vc::testing::failureLineText(msg("net_fail_refused"), "127.0.0.1:" + settings.value("E_smtp_port"),
+                                                            msg("lang_mail_err") + QStringLiteral("552 [9]"))));
     EXPECT_EQ(linesStarting(msg("log_mail_refused")), 1);
     EXPECT_EQ(QDir(outbox(QStringLiteral("failed"))).entryList(QDir::Files), QStringList{"Sensor1.sen"});
     EXPECT_EQ(outboxFiles(), QStringList{"V0_1.jpg"});
@@ -279,7 +312,8 @@ TEST_F(MailSenderTest, ATickDuringAMailDoesNothing) {
     EXPECT_EQ(lines.count(QStringLiteral("Connecting to SMTP server ...")), 1);
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_GT(ticks, 20);
-    EXPECT_TRUE(lines.contains(msg("lang_mail_err") + QStringLiteral("28 [0]")));
+    EXPECT_TRUE(lines.contains(vc::testing::failureLineText(msg("net_fail_timeout"), "127.0.0.1:" + settings.value("E_smtp_port"),
+                                                            msg("lang_mail_err") + QStringLiteral("28 [0]"))));
 }
 
 // No recipient: nothing is taken and nothing connects.

@@ -11,6 +11,7 @@
 #include "remote/every_code.h"
 #include "remote/mail_commands.h"
 #include "support/dovecot_server.h"
+#include "support/failure_line.h"
 #include "remote/recording_sink.h"
 #include "settings/interface_texts.h"
 #include "settings/system_settings.h"
@@ -143,6 +144,7 @@ protected:
         QObject::disconnect(c);
         return ended ? result : -2;
     }
+    QString popAddress() const { return QStringLiteral("127.0.0.1:%1").arg(server.port); }
     QByteArray feedbackText() const {
         QFile f(feedback);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -213,7 +215,8 @@ TEST_F(MailCommandsTest, EmptyMailboxAndAWrongPassword) {
     const int error = check();
     EXPECT_GT(error, 0);
     EXPECT_TRUE(subjects.isEmpty());
-    EXPECT_EQ(sink.lines, QStringList({texts.msg("lang_mail_err") + QString::number(error)}));
+    EXPECT_EQ(sink.lines, QStringList({vc::testing::failureLineText(texts.msg("net_fail_login"), popAddress(),
+                                                                     texts.msg("lang_mail_err") + QString::number(error))}));
     EXPECT_FALSE(sink.lines.join(' ').contains("wrong"));
     EXPECT_EQ(server.mails().size(), 1);
 }
@@ -316,7 +319,10 @@ TEST(MailCommandsQuit, AnErrorAfterADeletionStillEndsWithQuit) {
     const QList<QByteArray> expected = {"CAPA", "USER station", "PASS", "STAT", "TOP 2 0", "TOP 1 0", "DELE 2", "DELE 1", "QUIT"};
     EXPECT_EQ(pop.commands, expected) << "QUIT commits the first deletion despite the refused second";
     EXPECT_EQ(error, Pop3Session::kRefused);
-    EXPECT_EQ(sink.lines, QStringList({texts.msg("lang_mail_err") + QString::number(Pop3Session::kRefused)}));
+    EXPECT_EQ(sink.lines, QStringList({vc::testing::failureLineText(texts.msg("net_fail_refused"),
+                                                                     QStringLiteral("127.0.0.1:%1").arg(pop.server.serverPort()),
+                                                                     texts.msg("lang_mail_err") +
+                                                                         QString::number(Pop3Session::kRefused))}));
     for (const QString &l : sink.lines) EXPECT_FALSE(l.contains("secret"));
 }
 

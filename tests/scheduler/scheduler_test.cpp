@@ -46,8 +46,9 @@ protected:
     vc::Scheduler &scheduler() { return f.station->scheduler(); }
     vc::CameraSlot &cam(int n) { return f.cameras().slot(n); }
     int count(const QString &line) const { return int(f.texts().count(line)); }
-    QString recStart(int n) { return f.msg("log_rec_start") + QString::number(n) + " <SCHEDULER>"; }
-    QString recStop(int n) { return f.msg("log_rec_stop") + QString::number(n) + " <SCHEDULER>"; }
+    // The cameras' titles (C<n>) name them in the log.
+    QString recStart(int n) { return f.msg("log_rec_start") + "C" + QString::number(n) + " <SCHEDULER>"; }
+    QString recStop(int n) { return f.msg("log_rec_stop") + "C" + QString::number(n) + " <SCHEDULER>"; }
 
     std::atomic<qint64> nowMs{0};
     StationFixture f{{quickCamera(), quickCamera()}};
@@ -177,10 +178,10 @@ TEST_F(SchedulerTest, ArmEntriesUseTheArmTogglesAndTheSystemSwitch) {
     for (int s = 0; s < 60; s += 10) tickAt(weekday(1), QTime(8, 0, s));
     EXPECT_TRUE(cam(1).armed());
     EXPECT_FALSE(cam(0).armed());
-    EXPECT_EQ(count(f.msg("log_arm_1") + "1" + f.msg("log_arm_2")), 1);
+    EXPECT_EQ(count(f.msg("log_arm_1") + "C1" + f.msg("log_arm_2")), 1);
     tickAt(weekday(1), QTime(9, 0));
     EXPECT_FALSE(cam(1).armed());
-    EXPECT_EQ(count(f.msg("log_arm_1") + "1" + f.msg("log_arm_3")), 1);
+    EXPECT_EQ(count(f.msg("log_arm_1") + "C1" + f.msg("log_arm_3")), 1);
 
     tickAt(weekday(1), QTime(20, 0));
     EXPECT_TRUE(arming.systemArmed());

@@ -58,7 +58,7 @@ TEST(SensorHeadless, ASimulatedTripRecordsCameraZeroAndLogsTheSensorRow) {
     QTest::qWait(1000);  // the camera's first pictures
 
     ASSERT_TRUE(vc::testing::writeSimulator(sim, 0, 0xFE));  // sensor 0 goes low
-    const QString recording = texts.msg("log_rec_start") + "0 <SENSOR>";
+    const QString recording = texts.msg("log_rec_start") + "C0 <SENSOR>";
     ASSERT_TRUE(waitFor(recording, 5000)) << out.toStdString();
     EXPECT_TRUE(out.contains(": ***** Fire" + texts.msg("log_sensor_trigger")));
     // The station's writer thread adds the row a moment after the line.
@@ -75,7 +75,7 @@ TEST(SensorHeadless, ASimulatedTripRecordsCameraZeroAndLogsTheSensorRow) {
         << "the recording's Camera row names a file being written";
 
     ASSERT_TRUE(vc::testing::writeSimulator(sim, 0, 0xFF));
-    EXPECT_TRUE(waitFor(texts.msg("log_rec_stop") + "0 <SENSOR>", 5000)) << out.toStdString();
+    EXPECT_TRUE(waitFor(texts.msg("log_rec_stop") + "C0 <SENSOR>", 5000)) << out.toStdString();
     ::kill(pid_t(station.processId()), SIGTERM);
     ASSERT_TRUE(station.waitForFinished(10000));
     EXPECT_EQ(station.exitCode(), 0);

@@ -29,8 +29,8 @@ protected:
         s.poll();
     }
     vc::CameraSlot &cam() { return s.f.cameras().slot(0); }
-    QString startLine() { return s.f.msg("log_rec_start") + "0 <SENSOR>"; }
-    QString stopLine() { return s.f.msg("log_rec_stop") + "0 <SENSOR>"; }
+    QString startLine() { return s.f.msg("log_rec_start") + "C0 <SENSOR>"; }
+    QString stopLine() { return s.f.msg("log_rec_stop") + "C0 <SENSOR>"; }
 
     SensorStation s{{vc::testing::quickCamera()}};
 };

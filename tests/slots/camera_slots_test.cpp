@@ -48,7 +48,10 @@ TEST(CameraSlots, FirstRunCreatesDefaultProfilesAndStartsTheCameras) {
         EXPECT_FALSE(s.V.choices.CaptureAudio);
     }
     EXPECT_EQ(f.cameras().slot(2).light(), LightState::Idle);
-    EXPECT_EQ(f.cameras().slot(15).title(), QStringLiteral("Camera 15"));
+    // A slot without a profile has no title: it goes by the language's slot name.
+    EXPECT_TRUE(f.cameras().slot(15).title().isEmpty());
+    EXPECT_EQ(vc::cameraName(f.cameras().slot(15), f.station->texts()), QStringLiteral("Camera 15"));
+    EXPECT_EQ(vc::cameraName(f.cameras().slot(0), f.station->texts()), f.cameras().slot(0).title());
 }
 
 TEST(CameraSlots, ARemovedSourceLeavesItsSlotDarkWithAnError) {

@@ -42,7 +42,7 @@ TEST_F(RecordingControlTest, RecPressedTwiceRecordsADatedFileAndLogsIt) {
     const QString file = f.logFolder() + "video/V0_060102_090507.avi";
     EXPECT_TRUE(cam.recording());
     EXPECT_EQ(cam.V.CapFilename(), file);
-    EXPECT_EQ(f.texts().last(), f.msg("log_rec_start") + "0");
+    EXPECT_EQ(f.texts().last(), f.msg("log_rec_start") + "C0");
     // The row follows the file's creation.
     ASSERT_TRUE(vc::testing::waitUntil(
         [&] { return cameraRows(f.folders().database()) == QList<QStringList>{{"0", "M", file}}; }, 5000));
@@ -53,7 +53,7 @@ TEST_F(RecordingControlTest, RecPressedTwiceRecordsADatedFileAndLogsIt) {
     EXPECT_FALSE(cam.recording());
     EXPECT_EQ(cam.V.CapFilename(), f.logFolder() + "~V0.avi");
     EXPECT_TRUE(cam.V.IsCapturing()) << "paused, still set up";
-    EXPECT_EQ(f.texts().last(), f.msg("log_rec_stop") + "0");
+    EXPECT_EQ(f.texts().last(), f.msg("log_rec_stop") + "C0");
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(file).size() > 0; }, 5000));
 }
 
@@ -77,15 +77,15 @@ TEST_F(RecordingControlTest, RecordAllStartsIdleCamerasThenStopsAllRecording) {
     rec().SB_recordClick();
     for (int n : {0, 1, 2}) EXPECT_TRUE(f.cameras().slot(n).recording()) << n;
     EXPECT_EQ(f.cameras().slot(1).V.CapFilename(), camera1File) << "a recording camera is left alone";
-    EXPECT_TRUE(f.texts().contains(f.msg("log_rec_start") + "0 <START ALL>"));
-    EXPECT_TRUE(f.texts().contains(f.msg("log_rec_start") + "2 <START ALL>"));
-    EXPECT_FALSE(f.texts().contains(f.msg("log_rec_start") + "1 <START ALL>"));
+    EXPECT_TRUE(f.texts().contains(f.msg("log_rec_start") + "C0 <START ALL>"));
+    EXPECT_TRUE(f.texts().contains(f.msg("log_rec_start") + "C2 <START ALL>"));
+    EXPECT_FALSE(f.texts().contains(f.msg("log_rec_start") + "C1 <START ALL>"));
     EXPECT_FALSE(f.cameras().slot(3).recording());
 
     rec().SB_recordClick();
     for (int n : {0, 1, 2}) {
         EXPECT_FALSE(f.cameras().slot(n).recording()) << n;
-        EXPECT_TRUE(f.texts().contains(f.msg("log_rec_stop") + QString::number(n) + " <STOP ALL>")) << n;
+        EXPECT_TRUE(f.texts().contains(f.msg("log_rec_stop") + "C" + QString::number(n) + " <STOP ALL>")) << n;
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Servers on 127.0.0.1 for the transfer tests. Prints "ready" once listening.
 
-  smtp PORT DIR [--auth USER:PASS] [--tls CERT KEY] [--refuse-data CODE]
+  smtp PORT DIR [--auth USER:PASS] [--tls CERT KEY] [--refuse-data CODE] [--refuse-rcpt DOMAIN]
       aiosmtpd (with --tls it insists on STARTTLS); every accepted mail goes to DIR/<n>.eml with DIR/<n>.json (helo name,
       envelope sender and recipients).
   ftp PORT ROOT USER PASS [--tls CERT KEY]
@@ -34,6 +34,7 @@ def smtp(args):
     port, folder = int(args[0]), args[1]
     auth = tls = None
     refuse = None
+    refused_domain = None
     rest = args[2:]
     while rest:
         if rest[0] == "--auth":
@@ -46,11 +47,20 @@ def smtp(args):
             code, _, times = rest[1].partition(":")
             refuse = [code, int(times) if times else -1]
             rest = rest[2:]
+        elif rest[0] == "--refuse-rcpt":  # recipients at DOMAIN get 550
+            refused_domain = "@" + rest[1]
+            rest = rest[2:]
         else:
             raise SystemExit("unknown option " + rest[0])
 
     class Keeper:
         count = 0
+
+        async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            if refused_domain and address.endswith(refused_domain):
+                return "550 5.1.1 no such mailbox here"
+            envelope.rcpt_tos.append(address)
+            return "250 OK"
 
         async def handle_DATA(self, server, session, envelope):
             if refuse and refuse[1] != 0:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QSet>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "support/fake_v4l2_device.h"
 #include "support/rtsp_test_server.h"
 #include "ui/camera_dialogs.h"
+#include "ui/capture_view.h"
 #include "ui/network_camera_form.h"
 
 namespace vc {
@@ -124,6 +126,7 @@ TEST_F(CameraPageTest, NetworkCamerasAreAddedEditedInPlaceAndKeptWhileAProfileHo
         return [=](QDialog &d) {
             auto &form = dynamic_cast<NetworkCameraForm &>(d);
             if (!form.E_net_name->isReadOnly()) form.E_net_name->setText(QLatin1String(name));
+            form.CB_net_slot->setCurrentIndex(-1);  // kept out of every slot: free to remove
             form.E_net_url->setText(QLatin1String(url));
             form.E_net_user->setText(QLatin1String(user));
             form.E_net_pass->setText(QLatin1String(password));
@@ -160,7 +163,7 @@ TEST_F(CameraPageTest, NetworkCamerasAreAddedEditedInPlaceAndKeptWhileAProfileHo
     page().controls().LCB_VideoDevice->setCurrentIndex(0);
     page().SB_net_removeClick();
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(msg("msg_source_in_use") + QStringLiteral("0 (C0)")));
+    EXPECT_TRUE(errors[0].startsWith(msg("msg_source_in_use") + QStringLiteral("C0")));
     ASSERT_TRUE(waitUntil([&] { return devices->count() == 3; }));
     page().controls().LCB_VideoDevice->setCurrentIndex(2);
     page().SB_net_removeClick();
@@ -206,6 +209,50 @@ TEST_F(CameraPageTest, TheTestButtonShowsTheFirstPictureOrWhyNot) {
         EXPECT_FALSE(form.L_net_state->text().contains(QLatin1String(c.password)));
         EXPECT_TRUE(form.SB_net_test->isEnabled());
     }
+}
+
+// OK in the add dialog ends with a picture: the first free slot is offered, the new source
+// goes into it switched on, its profile is saved, the tile shows it and the log says where.
+TEST_F(CameraPageTest, AddingANetworkCameraShowsItsPictureInTheOfferedSlot) {
+    start({quickCamera()}, {{0, liveProfile(0)}});
+    form->show();
+    int offered = -2;
+    bool slotShown = false;
+    page().runDialog = [&](QDialog &d) {
+        auto &form = dynamic_cast<NetworkCameraForm &>(d);
+        offered = form.CB_net_slot->currentIndex();
+        slotShown = !form.CB_net_slot->isHidden();
+        form.E_net_name->setText(QStringLiteral("Gate"));
+        form.E_net_url->setText(QStringLiteral("synthetic:size=320x240&fps=10&jpeg=1&scene=checker"));
+        return true;
+    };
+    page().SB_net_addClick();
+    EXPECT_TRUE(slotShown);
+    EXPECT_EQ(offered, 1) << "slot 0 has a profile: the first free one is 1";
+
+    CameraSlot &gate = station->cameras().slot(1);
+    ASSERT_TRUE(waitUntil([&] { return gate.V.Connected(); }, 10000));
+    const ValueList stored = storedProfile(1);
+    EXPECT_EQ(stored.value(QStringLiteral("TITLE")), QStringLiteral("Gate"));
+    EXPECT_EQ(stored.value(QStringLiteral("ACTIVE")), QStringLiteral("True"));
+    EXPECT_EQ(stored.value(QStringLiteral("V_NAME")), QStringLiteral("Gate"));
+    EXPECT_EQ(form->title(1)->text(), QStringLiteral("Gate"));
+    EXPECT_TRUE(fixture->texts().contains(msg("log_source_placed") + QStringLiteral("Gate -> Camera 1")))
+        << fixture->texts().join(u'|').toStdString();
+
+    // The tile paints the camera's picture: a checker board, so more than one colour.
+    auto *view = form->tile(1)->findChild<CaptureView *>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->control(), &gate.V);
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shot = view->grab().toImage();
+        if (shot.isNull()) return false;
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 7)
+            for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
+        return colours.size() > 1;
+    }, 10000)) << "no picture in the tile";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
 }
 
 }  // namespace vc

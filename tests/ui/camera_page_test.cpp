@@ -3,6 +3,7 @@
 // question.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTabWidget>
 
 #include "camera_page_fixture.h"
@@ -167,6 +168,23 @@ TEST_F(CameraPageTest, SaveWithoutADeviceBeepsAndStoresNothing) {
     EXPECT_FALSE(QFile::exists(station->cameras().profilePath(5)));
     EXPECT_TRUE(page().isConfiguring()) << "the slot stays released";
     page().SB_camset_cancelClick();
+}
+
+TEST_F(CameraPageTest, ThePageShowsRecordingOnMotionAndLeadsToTheAlarmPage) {
+    start({quickCamera()}, {{0, liveProfile(0)}});
+    QLabel *line = page().controls().L_camset_motion_rec;
+    EXPECT_EQ(line->text(), msg("cam_motion_rec_off"));
+    station->settings().setValue(QStringLiteral("CB_motion_rec"), QStringLiteral("True"));
+    page().SB_camsetClick();
+    EXPECT_EQ(line->text(), msg("cam_motion_rec_on").replace("%1", "15")) << "the initial length while none is stored";
+    station->settings().setValue(QStringLiteral("E_motion_rec_length"), QStringLiteral("40"));
+    page().SB_camsetClick();
+    EXPECT_TRUE(line->text().contains(QStringLiteral("40")));
+    EXPECT_FALSE(line->text().contains(QStringLiteral("%1")));
+
+    page().controls().SB_camset_alarm->click();
+    EXPECT_EQ(form->centre().pages().PGC->currentWidget(), form->centre().pages().sys.Tab_sys);
+    EXPECT_EQ(form->centre().pages().sys.PGC_sys->currentIndex(), 3);
 }
 
 TEST_F(CameraPageTest, FtpUploadWithoutAServerAsksAndOpensTheFtpSettings) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QPushButton>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -15,6 +20,7 @@
 #include "ui/caption_pass.h"
 #include "ui/form_main.h"
 #include "ui/log_view.h"
+#include "ui/qt_language.h"
 #include "ui/monitors.h"
 #include "ui/panel.h"
 
@@ -27,7 +33,10 @@ protected:
     void SetUp() override {
         vc::setMonitorsForTesting([] { return QList<QRect>{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}; });
     }
-    void TearDown() override { vc::setMonitorsForTesting({}); }
+    void TearDown() override {
+        vc::setMonitorsForTesting({});
+        vc::applyLanguageToQt(vc::ValueList());  // the next tests meet Qt untranslated
+    }
 
     // A started window on a fresh program folder, optionally with stored settings.
     std::unique_ptr<TFormMain> start(const QString &settingsText = QString()) {
@@ -142,6 +151,41 @@ TEST_F(FormMainTest, LogViewKeepsTheNewestThousandLines) {
     const QStringList lines = form->logView()->toPlainText().split('\n');
     EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": ** line 1000 it's")));
     EXPECT_FALSE(form->logView()->toPlainText().contains(QStringLiteral(" line 0 it's")));
+}
+
+TEST_F(FormMainTest, ServersProtocolLinesShowOnlyWhenAskedFor) {
+    auto form = start();
+    const int before = form->logView()->lineCount();
+    station->log().Log(QStringLiteral("SMTP: 250 OK"), vc::grade::Protocol);
+    EXPECT_EQ(form->logView()->lineCount(), before);
+    station->log().Log(QStringLiteral("Mail sent."), vc::grade::Plain);
+    EXPECT_EQ(form->logView()->lineCount(), before + 1);
+    station->settings().setValue(QStringLiteral("CB_show_protocol"), QStringLiteral("True"));
+    station->log().Log(QStringLiteral("SMTP: 221 Bye"), vc::grade::Protocol);
+    EXPECT_EQ(form->logView()->lineCount(), before + 2);
+    EXPECT_TRUE(form->logView()->toPlainText().endsWith(QStringLiteral(": - SMTP: 221 Bye")));
+    EXPECT_FALSE(form->logView()->toPlainText().contains(QStringLiteral("250 OK")));
+}
+
+// Qt's standard buttons and the locale follow the chosen language; English puts them back.
+TEST_F(FormMainTest, QtsOwnTextsAndTheLocaleFollowTheLanguage) {
+    QDir().mkpath(dir.filePath("Lang"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VIGILCORE_SOURCE_DIR "/lang/Deutsch.lan"), dir.filePath("Lang/default.lan")));
+    {
+        auto form = start();
+        QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+        EXPECT_EQ(buttons.button(QDialogButtonBox::No)->text().remove(u'&'), QStringLiteral("Nein"));
+        EXPECT_EQ(QLocale().language(), QLocale::German);
+        EXPECT_EQ(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1.234,5"));
+    }
+    station.reset();
+    QFile::remove(dir.filePath("Lang/default.lan"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VIGILCORE_SOURCE_DIR "/lang/default.lan"), dir.filePath("Lang/default.lan")));
+    auto form = start();
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(QLocale().language(), QLocale::English);
 }
 
 TEST_F(FormMainTest, CaptionPassSetsTextsAndBlanksMissingEntries) {

@@ -255,7 +255,7 @@ TEST_F(SetupCentreTest, SaveLeavesThePageKeysThenTheMarkerKeys) {
     centre().SB_saveClick();
     const QStringList pageKeys = QStringLiteral(
     "CB_general_translucent CB_general_dual CB_conf_pass E_username E_pass1 E_pass2 CB_NoOsb CB_lang "
-    "E_MapLoc CB_daily_report CB_AutoRun RB_storage_auto RB_storage_user E_storage_user E_ftp_server "
+    "E_MapLoc CB_daily_report CB_AutoRun CB_show_protocol RB_storage_auto RB_storage_user E_storage_user E_ftp_server "
     "E_ftp_port E_ftp_user E_ftp_pass E_ftp_folder CB_ftp_passive CB_net_proxy E_net_proxy "
     "E_net_port CB_ftp_log E_ftp_interval E_ftp_size E_email_size E_mail_rate E_smtp E_smtp_port CB_smtp_auth "
     "E_smtp_user E_smtp_pass CB_pop4smtp E_mail_from E_mail_to CB_mail_log CB_pop_enable E_pop "
@@ -291,6 +291,20 @@ TEST_F(SetupCentreTest, SaveLeavesThePageKeysThenTheMarkerKeys) {
     // The remote control step runs once, after the list is rebuilt.
     EXPECT_EQ(remoteSteps, 1);
     EXPECT_FALSE(markerAtStep5.isEmpty());
+}
+
+TEST_F(SetupCentreTest, TheRecordLengthStartsAtItsInitialValue) {
+    for (const char *stored : {"", "E_ftp_port=21", "E_motion_rec_length="}) {
+        SCOPED_TRACE(stored);
+        form.reset();
+        station.reset();
+        QFile::remove(dir.filePath("Profile/system.dat"));
+        start(QLatin1String(stored));  // "": no settings file at all, a fresh install
+        centre().SB_SetupClick();
+        centre().SB_syssetClick();
+        EXPECT_EQ(field("E_motion_rec_length")->text(), QStringLiteral("15"));
+        EXPECT_EQ(station->settings().number("E_motion_rec_length"), 15);
+    }
 }
 
 TEST_F(SetupCentreTest, FillShowsTheStoredValues) {

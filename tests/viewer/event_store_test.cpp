@@ -154,3 +154,33 @@ TEST_F(EventStoreTest, TheViewerWaitsForADatabaseThatIsNotThereYet) {
     station.Log("the station started", vc::grade::Plain);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() == 1; }, 3000));
 }
+
+// The browser names cameras as the station does: the profile's title, the slot's name where
+// no title is set; sensors keep their number.
+TEST_F(EventStoreTest, CamerasAreListedUnderTheirTitles) {
+    QDir().mkpath(dir.filePath("Profile"));
+    const struct {
+        int n;
+        const char *profile;  // nullptr: no profile file
+    } profiles[] = {{0, "TITLE=Entrance\r\nV_DEV=0\r\n"}, {1, "TITLE= \r\nV_DEV=1\r\n"}, {2, nullptr}};
+    for (const auto &p : profiles) {
+        if (!p.profile) continue;
+        QFile f(dir.filePath(QStringLiteral("Profile/cam%1.prf").arg(p.n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(p.profile);
+    }
+    texts.loadCameraNames(dir.filePath("Profile"));
+    EXPECT_EQ(texts.cameraName(0), QStringLiteral("Entrance"));
+    EXPECT_EQ(texts.cameraName(1), QStringLiteral("Camera 1"));
+    EXPECT_EQ(texts.cameraName(2), QStringLiteral("Camera 2"));
+
+    writer->AlarmLog("0", "P", dir.filePath("V0_a.jpg"));
+    writer->AlarmLog("2", "M", dir.filePath("V2_a.avi"));
+    writer->SensorRow(0, "Door", "open");
+    startViewer();
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() == 3; }));
+    QStringList sources;
+    for (int i = 0; i < 3; ++i) sources << model->data(model->index(i, EventListModel::Source), Qt::DisplayRole).toString();
+    sources.sort();
+    EXPECT_EQ(sources, (QStringList{"0", "Camera 2", "Entrance"}));
+}

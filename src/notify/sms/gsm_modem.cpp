@@ -20,7 +20,7 @@ QString key(const char *name) { return QString::fromLatin1(name); }
 }  // namespace
 
 GsmModem::GsmModem(SystemSettings &settings, const InterfaceTexts &texts, EventSink &events, QObject *parent)
-    : QObject(parent), settings_(settings), texts_(texts), events_(events), status_(QStringLiteral("No GSM modem detected on this port.")) {
+    : QObject(parent), settings_(settings), texts_(texts), events_(events) {
     ComPort1.setObjectName(QStringLiteral("ComPort1"));
     connect(&ComPort1, &QSerialPort::readyRead, this, [this] {
         if (!probing_) ComPort1RxChar(ComPort1.bytesAvailable());
@@ -57,6 +57,8 @@ void GsmModem::select(int index) {
     selected_ = index;
     emit portChoicesChanged();
 }
+
+QString GsmModem::statusText() const { return status_.isEmpty() ? texts_.msg(QStringLiteral("msg_no_modem")) : status_; }
 
 void GsmModem::setStatus(const QString &text) {
     status_ = text;
@@ -146,7 +148,7 @@ int GsmModem::scanVerdict(int index) {
     const at::ProbeReply r = at::readProbeReply(reply);
     if (r.present) {
         setStatus(texts_.msg(key("msg_gsm_detected")) + r.manufacturer);
-        events_.Log(status_, grade::Plain);
+        events_.Log(statusText(), grade::Plain);
         emit scanFinished((*ports_)[index]);
         return 0;
     }

@@ -63,7 +63,8 @@ public:
     QString selectedPortText() const { return ports().value(selected_); }
     void refreshPortChoices();
     // The status label `L_mobile`.
-    QString statusText() const { return status_; }
+    // Until a port answers: the language's "no modem" text (loaded after construction).
+    QString statusText() const;
 
     bool isOpen() const { return ComPort1.isOpen(); }
     QString portName() const { return portName_; }
