@@ -333,7 +333,7 @@ TEST_F(AlarmTest, DisarmingEndsTheEpisodeAndArmingAgainAlarmsAfresh) {
         SCOPED_TRACE(c.how);
         const int n = 0;  // arm-all follows slot 0
         setEpisodeClock(t = t.addSecs(60));
-        const QString line = f.msg("log_motion_detected") + "0 (Door)";
+        const QString line = f.msg("log_motion_detected") + "Door 0";
         const int alarmsBefore = int(f.texts().filter(line).size());
         arming().P_arm0Click(n);
         ASSERT_TRUE(cam(n).armed());
@@ -442,7 +442,7 @@ TEST_F(AlarmTest, MotionRecordingSwitchedOnDuringAnEpisodeRecordsAtTheNextMotion
     alarms().MotionAlarm(0);  // motion again, within the episode
     EXPECT_TRUE(cam(0).isMotionRecording());
     EXPECT_EQ(cam(0).V.CapFilename(), f.logFolder() + "video/V0_050712_170020.avi");
-    EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected") + "0 (Door)").size(), 1) << "still one event";
+    EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected") + "Door 0").size(), 1) << "still one event";
     ASSERT_TRUE(vc::testing::waitUntil(
         [&] { return QFileInfo(f.logFolder() + "video/V0_050712_170020.avi").size() > 0; }, 10000));
 
@@ -461,7 +461,7 @@ TEST_F(AlarmTest, MotionRecordingSwitchedOnDuringAnEpisodeRecordsAtTheNextMotion
 TEST_F(AlarmTest, ALongEpisodeSaysEveryTenMinutesThatMotionContinues) {
     set("E_motion_rec_length", "60");
     const QDateTime start(QDate(2005, 7, 12), QTime(18, 0, 0));
-    const QString prefix = f.msg("log_motion_continues") + "Door" + f.msg("log_motion_continues_for");
+    const QString prefix = f.msg("log_motion_continues") + "Door 3" + f.msg("log_motion_continues_for");
     auto continues = [&] { return f.texts().filter(f.msg("log_motion_continues")); };
     setEpisodeClock(start);
     alarms().MotionAlarm(3);
