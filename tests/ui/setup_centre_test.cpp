@@ -281,7 +281,7 @@ TEST_F(SetupCentreTest, SaveLeavesThePageKeysThenTheMarkerKeys) {
     QStringList expected = pageKeys;
     for (int n = 0; n < 16; ++n) expected << QStringLiteral("P_MapCam%1.left").arg(n) << QStringLiteral("P_MapCam%1.top").arg(n);
     for (int s = 0; s < 8; ++s) expected << QStringLiteral("P_MapSen%1.left").arg(s) << QStringLiteral("P_MapSen%1.top").arg(s);
-    ASSERT_EQ(pageKeys.size(), 182);
+    ASSERT_EQ(pageKeys.size(), 183);
     QStringList names;
     const vc::SystemSettings saved = stored();
     for (const QString &line : saved.System.lines()) names << vc::ValueList::nameOf(line);

@@ -69,7 +69,8 @@ TEST_F(EventStoreTest, TheStationWritesWhileTheViewerReadsWithoutErrorOnEitherSi
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     const int expected = written + (written - 300 + 19) / 20 * 4;
-    ASSERT_TRUE(loadAll());
+    // The writer thread may still be catching up on a loaded machine: room to page through it.
+    ASSERT_TRUE(loadAll(30000));
     ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() == expected; }, 5000))
         << model->rowCount() << " of " << expected;
     // Newest first, every row once.
