@@ -57,6 +57,8 @@ TEST_F(EventStoreTest, TheStationWritesWhileTheViewerReadsWithoutErrorOnEitherSi
     startViewer();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() > 0; }));
     // The station goes on writing, quickly, while the viewer pages through and follows it.
+    // Logging only queues the rows for the writer thread: each burst is waited for, so the
+    // rows reach Log.db at a station's pace while the viewer reads.
     int written = 300;
     QElapsedTimer writing;
     writing.start();
@@ -65,6 +67,7 @@ TEST_F(EventStoreTest, TheStationWritesWhileTheViewerReadsWithoutErrorOnEitherSi
             writer->Log(QStringLiteral("during %1").arg(written), vc::grade::Notice);
             if (k % 5 == 0) writer->AlarmLog("3", "P", dir.filePath(QStringLiteral("frame/V3_%1.jpg").arg(written)));
         }
+        ASSERT_TRUE(writer->waitUntilWritten(5000));
         if (model->canFetchMore({})) model->fetchMore({});
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
