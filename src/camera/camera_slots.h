@@ -43,6 +43,8 @@ public:
     CaptureControl &Preview() { return *preview_; }
     // The station's devices, shared by every capture control; the lists below follow it.
     DeviceCatalogue &devices() { return *devices_; }
+    // The lines that tell a camera's loss and return; other layers add their words to them.
+    SourceMessages &sourceMessages() { return *sourceMessages_; }
 
     // Asks the catalogue for a new scan of the devices (off the main thread); the device and
     // codec lists are filled again, each emptied first, when it arrives.

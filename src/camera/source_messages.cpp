@@ -12,6 +12,13 @@ SourceMessages::SourceMessages(const InterfaceTexts &texts, EventSink &events, Q
     connect(&ffmpeg_, &FfmpegMessages::line, this, &SourceMessages::logFfmpeg);
 }
 
+SourceMessages::~SourceMessages() {
+    for (auto &[n, w] : watches_) {
+        logLossNoteAlone(*w);
+        logHeldReturn(*w);
+    }
+}
+
 void SourceMessages::watch(CameraSlot &slot) {
     const int n = slot.n;
     auto watch = std::make_unique<Watch>();
@@ -19,6 +26,12 @@ void SourceMessages::watch(CameraSlot &slot) {
     watch->settle.setSingleShot(true);
     watch->settle.setInterval(kSettleMs);
     connect(&watch->settle, &QTimer::timeout, this, [this, n] { tellSettled(n); });
+    watch->lossNoteDue.setSingleShot(true);
+    watch->lossNoteDue.setInterval(kLossNoteMs);
+    connect(&watch->lossNoteDue, &QTimer::timeout, this, [this, n] { logLossNoteAlone(*watches_.at(n)); });
+    watch->returnDue.setSingleShot(true);
+    watch->returnDue.setInterval(kHoldReturnMs);
+    connect(&watch->returnDue, &QTimer::timeout, this, [this, n] { logHeldReturn(*watches_.at(n)); });
     watches_[n] = std::move(watch);
     connect(&slot.V, &CaptureControl::sourceProblemChanged, this,
             [this, n](SourceProblem problem, const QString &) { problemChanged(n, problem); });
@@ -61,13 +74,21 @@ void SourceMessages::problemChanged(int n, SourceProblem problem) {
     }
     // Open again: FFmpeg's count of the time away, then how long that was.
     w.settle.stop();
+    logLossNoteAlone(w);  // back before its reason was told: nothing to add it to
     repeats_.conditionEnded(ffmpegKey(w.control->objectName()));
     if (w.told == SourceProblem::None) return;
     w.told = SourceProblem::None;
     const qint64 awayMs = w.control->awayMs();
     QString back = texts_.msg(QStringLiteral("log_src_back")) + QString::number(n);
     if (awayMs >= 0) back += texts_.msg(QStringLiteral("log_src_back_after")) + awayText(awayMs);
-    events_.Log(back, grade::Minor);
+    if (!w.holdReturn) {
+        events_.Log(back, grade::Minor);
+        return;
+    }
+    w.holdReturn = false;
+    logHeldReturn(w);
+    w.heldReturn = back;
+    w.returnDue.start();
 }
 
 void SourceMessages::tellSettled(int n) {
@@ -79,7 +100,52 @@ void SourceMessages::tellSettled(int n) {
                    texts_.msg(problemKey(problem));
     const QString detail = w.control->sourceProblemDetail();
     if (!detail.isEmpty()) text += QStringLiteral(" (") + detail + u')';
+    if (!w.lossNote.isEmpty()) {
+        text += w.lossNote;
+        w.holdReturn = true;
+    }
+    w.lossNote.clear();
+    w.lossAlone.clear();
+    w.lossNoteDue.stop();
     events_.Log(text, grade::Minor);
+}
+
+void SourceMessages::addToLossLine(int n, const QString &note, const QString &alone, int grade) {
+    Watch &w = *watches_.at(n);
+    if (w.told != SourceProblem::None) {
+        events_.Log(alone, grade);
+        return;
+    }
+    logLossNoteAlone(w);  // an earlier note still waiting keeps its own words
+    w.lossNote = note;
+    w.lossAlone = alone;
+    w.lossGrade = grade;
+    w.lossNoteDue.start();
+}
+
+void SourceMessages::addToReturnLine(int n, const QString &note, const QString &alone, int grade) {
+    Watch &w = *watches_.at(n);
+    if (w.heldReturn.isEmpty()) {
+        events_.Log(alone, grade);
+        return;
+    }
+    w.heldReturn += note;
+    logHeldReturn(w);
+}
+
+void SourceMessages::logLossNoteAlone(Watch &w) {
+    w.lossNoteDue.stop();
+    if (w.lossAlone.isEmpty()) return;
+    events_.Log(w.lossAlone, w.lossGrade);
+    w.lossNote.clear();
+    w.lossAlone.clear();
+}
+
+void SourceMessages::logHeldReturn(Watch &w) {
+    w.returnDue.stop();
+    if (w.heldReturn.isEmpty()) return;
+    events_.Log(w.heldReturn, grade::Minor);
+    w.heldReturn.clear();
 }
 
 }  // namespace vc

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "camera/event_name.h"
+#include "camera/source_messages.h"
 #include "core/event_sink.h"
 #include "core/log_folder.h"
 #include "platform/clock.h"
@@ -177,7 +178,12 @@ void RecordingControl::V0CaptureEnd(int n, CaptureEndReason reason, const QStrin
     QString text = texts_.msg(QLatin1String(key)) + QString::number(n) + texts_.msg(QStringLiteral("log_cap_end_file")) +
                    file;
     if (!detail.isEmpty()) text += QStringLiteral(" <") + detail + u'>';
-    repeats_.report(endKey(n, reason), text, level);
+    // A camera that went away is told in one line with why; the recording it cut is named
+    // there, so the file where the recording splits can still be found.
+    if (sourceWentAway(reason))
+        slots_.sourceMessages().addToLossLine(n, texts_.msg(QStringLiteral("log_src_rec_ended")) + file, text, level);
+    else
+        repeats_.report(endKey(n, reason), text, level);
 
     const RecordingKind kind = s.isMotionRecording() ? RecordingKind::Motion : RecordingKind::Manual;
     if (s.recording() && sourceWentAway(reason)) resume_[n] = kind;
@@ -196,8 +202,10 @@ void RecordingControl::signalRestored(int n) {
     if (!resume_[n]) return;
     const RecordingKind kind = *resume_[n];
     resume_[n].reset();
-    if (restart(n, kind))
-        events_.Log(texts_.msg(QStringLiteral("log_rec_resumed")) + QString::number(n), grade::Plain);
+    if (!restart(n, kind)) return;
+    // Told with the camera's return, naming the file the recording goes on in.
+    slots_.sourceMessages().addToReturnLine(n, texts_.msg(QStringLiteral("log_src_rec_resumed")) + slots_.slot(n).V.CapFilename(),
+                                            texts_.msg(QStringLiteral("log_rec_resumed")) + QString::number(n), grade::Plain);
 }
 
 bool RecordingControl::restart(int n, RecordingKind kind) {

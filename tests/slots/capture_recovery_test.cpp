@@ -35,6 +35,14 @@ QList<testing::LoggedLine> linesStarting(const StationFixture &f, const QString 
     return out;
 }
 
+// The lines that contain `part`.
+QList<testing::LoggedLine> linesContaining(const StationFixture &f, const QString &part) {
+    QList<testing::LoggedLine> out;
+    for (const auto &l : f.lines)
+        if (l.text.contains(part)) out << l;
+    return out;
+}
+
 // "<key text><n>, file <file>": how an end of camera n's capture begins.
 QString endLine(StationFixture &f, const char *key, int n, const QString &file) {
     return f.msg(key) + QString::number(n) + f.msg("log_cap_end_file") + file;
@@ -80,10 +88,15 @@ TEST(CaptureRecovery, CamerasThatDropWhileRecordingSayItOnceAndRecordAgainWhenBa
         return true;
     };
     ASSERT_TRUE(waitUntil(noneRecording, 5000));
+    // The end is told with why the camera is gone, in one line naming the file.
     for (int n : {0, 1, 2}) {
-        const auto ended = linesStarting(f, endLine(f, "log_cap_end_lost", n, before[n]));
-        ASSERT_EQ(ended.size(), 1) << n;
-        EXPECT_EQ(ended[0].marker, QStringLiteral("**")) << "a lost source is a minor event";
+        const QString ended = f.msg("log_src_rec_ended") + before[n];
+        ASSERT_TRUE(waitUntil([&] { return !linesContaining(f, ended).isEmpty(); }, 5000)) << n;
+        const auto lines = linesContaining(f, ended);
+        ASSERT_EQ(lines.size(), 1) << n;
+        EXPECT_TRUE(lines[0].text.startsWith(f.msg("log_src_problem") + QString::number(n) + ": ")) << lines[0].text.toStdString();
+        EXPECT_EQ(lines[0].marker, QStringLiteral("**")) << "a lost source is a minor event";
+        EXPECT_TRUE(linesStarting(f, endLine(f, "log_cap_end_lost", n, before[n])).isEmpty()) << "told twice";
     }
 
     QFile::remove(down);
@@ -98,7 +111,13 @@ TEST(CaptureRecovery, CamerasThatDropWhileRecordingSayItOnceAndRecordAgainWhenBa
     ASSERT_TRUE(waitUntil(allRecordingAgain, 10000));
     EXPECT_TRUE(motion.isMotionRecording());
     EXPECT_TRUE(f.cameras().slot(0).isManualRecording());
-    for (int n : {0, 1, 2}) EXPECT_TRUE(f.texts().contains(f.msg("log_rec_resumed") + QString::number(n))) << n;
+    // The return is told with the file the recording goes on in.
+    for (int n : {0, 1, 2}) {
+        const auto back = linesStarting(f, f.msg("log_src_back") + QString::number(n) + f.msg("log_src_back_after"));
+        ASSERT_EQ(back.size(), 1) << n;
+        EXPECT_TRUE(back[0].text.endsWith(f.msg("log_src_rec_resumed") + f.cameras().slot(n).V.CapFilename()))
+            << back[0].text.toStdString();
+    }
     ASSERT_TRUE(waitUntil([&] { return cameraRows(db, "M").size() == 6; }, 5000));
     for (const QStringList &row : cameraRows(db, "M")) EXPECT_TRUE(QFileInfo(row[2]).size() > 0) << row[2].toStdString();
 }
@@ -124,7 +143,9 @@ TEST(CaptureRecovery, AnHttpCameraKilledWhileRecordingRecordsAgainWhenItIsBack) 
 
     server.stop();
     ASSERT_TRUE(waitUntil([&] { return !cam.recording(); }, 10000));
-    EXPECT_EQ(linesStarting(f, endLine(f, "log_cap_end_lost", 0, first)).size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !linesContaining(f, f.msg("log_src_rec_ended") + first).isEmpty(); }, 5000));
+    EXPECT_EQ(linesContaining(f, f.msg("log_src_rec_ended") + first).size(), 1);
+    EXPECT_TRUE(linesStarting(f, endLine(f, "log_cap_end_lost", 0, first)).isEmpty()) << "the end is told once, with the loss";
     QTest::qWait(1500);
     server.start();
     ASSERT_TRUE(waitUntil(

@@ -21,7 +21,7 @@ using testing::waitUntil;
 constexpr int kAwaySeconds = 60;
 
 // The lines about camera `n` from line `from` on: its FFmpeg lines, its source's problem and
-// return, the end and the restart of its recording.
+// return, and the end and the restart of its recording when they are told on their own.
 QStringList linesOf(StationFixture &f, int n, int from) {
     const QString number = QString::number(n);
     const QStringList starts{f.msg("log_ffmpeg_cam") + number + ": ", f.msg("log_src_problem") + number + ": ",
@@ -66,11 +66,16 @@ TEST(LostCamera, AMinuteAwayIsToldInAFewLinesAndTheCameraRecordsWithinTwoSeconds
     ASSERT_TRUE(waitUntil([&] { return live.V.isSignalLost() && recording.V.isSignalLost(); }, 10000));
     QTest::qWait(kAwaySeconds * 1000);
     const QStringList away0 = linesOf(f, 0, before), away1 = linesOf(f, 1, before);
-    // The recording's end, why the camera cannot be opened, FFmpeg's first line.
-    EXPECT_LE(away0.size(), 4) << away0.join('\n').toStdString();
-    EXPECT_LE(away1.size(), 3) << away1.join('\n').toStdString();
-    EXPECT_EQ(away1.filter(f.msg("log_src_problem")).size(), 1) << away1.join('\n').toStdString();
-    EXPECT_EQ(away1.filter(f.msg("log_ffmpeg_cam")).size(), 1) << away1.join('\n').toStdString();
+    // Why the camera cannot be opened (for the recording camera with the file its recording
+    // ended in, so the split can be found), FFmpeg's first line; nothing else.
+    for (const QStringList &away : {away0, away1}) {
+        EXPECT_EQ(away.size(), 2) << away.join('\n').toStdString();
+        EXPECT_EQ(away.filter(f.msg("log_src_problem")).size(), 1) << away.join('\n').toStdString();
+        EXPECT_EQ(away.filter(f.msg("log_ffmpeg_cam")).size(), 1) << away.join('\n').toStdString();
+    }
+    EXPECT_EQ(away0.filter(f.msg("log_src_problem")).value(0).count(f.msg("log_src_rec_ended") + first), 1)
+        << away0.join('\n').toStdString();
+    EXPECT_TRUE(away1.filter(f.msg("log_src_rec_ended")).isEmpty()) << "the live camera recorded nothing";
     EXPECT_GE(recording.V.awayMs(), kAwaySeconds * 1000);
 
     const int atReturn = int(f.lines.size());
@@ -85,9 +90,13 @@ TEST(LostCamera, AMinuteAwayIsToldInAFewLinesAndTheCameraRecordsWithinTwoSeconds
     EXPECT_LE(recordingAgainMs, 2000);
     ASSERT_TRUE(waitUntil([&] { return !live.V.isSignalLost(); }, 5000));
 
-    // The whole minute of the live camera, its return included: at most four lines.
+    // The whole minute of each camera, its return included: at most four lines, whether it
+    // recorded or not.
     const QStringList live1 = linesOf(f, 1, before);
     EXPECT_LE(live1.size(), 4) << live1.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !linesOf(f, 0, atReturn).filter(f.msg("log_src_back")).isEmpty(); }, 5000));
+    const QStringList recording0 = linesOf(f, 0, before);
+    EXPECT_LE(recording0.size(), 4) << recording0.join('\n').toStdString();
     const QStringList back1 = linesOf(f, 1, atReturn);
     ASSERT_EQ(back1.filter(f.msg("log_src_back")).size(), 1) << back1.join('\n').toStdString();
     EXPECT_TRUE(back1.filter(f.msg("log_src_back")).first().contains(f.msg("log_src_back_after") + "1 min"))
@@ -96,7 +105,11 @@ TEST(LostCamera, AMinuteAwayIsToldInAFewLinesAndTheCameraRecordsWithinTwoSeconds
     const QStringList back0 = linesOf(f, 0, atReturn);
     std::printf("camera 1 (live), the minute away and its return:\n  %s\ncamera 0 (recording):\n  %s\n",
                 qPrintable(live1.join(QStringLiteral("\n  "))), qPrintable(linesOf(f, 0, before).join(QStringLiteral("\n  "))));
-    EXPECT_EQ(back0.filter(f.msg("log_rec_resumed")).size(), 1) << back0.join('\n').toStdString();
+    // The return says the recording goes on, and in which file.
+    ASSERT_EQ(back0.filter(f.msg("log_src_back")).size(), 1) << back0.join('\n').toStdString();
+    EXPECT_TRUE(back0.filter(f.msg("log_src_back")).first().endsWith(f.msg("log_src_rec_resumed") + recording.V.CapFilename()))
+        << back0.join('\n').toStdString();
+    EXPECT_TRUE(back0.filter(f.msg("log_rec_resumed")).isEmpty()) << back0.join('\n').toStdString();
 }
 
 }  // namespace vc
