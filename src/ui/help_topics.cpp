@@ -3,7 +3,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QSaveFile>
+
+#include "settings/value_list.h"
 
 // The help pages are compiled into the window library; a static library registers its
 // resources by hand.
@@ -11,16 +14,30 @@ static void initHelpPages() { Q_INIT_RESOURCE(help); }
 
 namespace vc {
 
-QUrl shippedHelpPage(const QString &topic) {
+namespace {
+
+// The folder of the shipped pages in `language` ("de"): its own subfolder when the pages
+// are translated, else the English pages at the top.
+QString shippedFolder(const QString &language) {
+    const QString translated = QStringLiteral(":/help/") + language;
+    if (!language.isEmpty() && !language.contains(QLatin1Char('/')) && !language.contains(QLatin1Char('.')) &&
+        QDir(translated).exists())
+        return translated;
+    return QStringLiteral(":/help");
+}
+
+}  // namespace
+
+QUrl shippedHelpPage(const QString &topic, const QString &language) {
     initHelpPages();
-    const QString path = QStringLiteral(":/help/") + topic + QStringLiteral(".html");
+    const QString path = shippedFolder(language) + u'/' + topic + QStringLiteral(".html");
     if (topic.isEmpty() || topic.contains(QLatin1Char('/')) || !QFile::exists(path)) return {};
     return QUrl(QStringLiteral("qrc") + path);
 }
 
-QUrl helpTopicUrl(const QString &programFolder, const QString &topic) {
+QUrl helpTopicUrl(const QString &programFolder, const QString &topic, const QString &language) {
     initHelpPages();
-    const QDir shipped(QStringLiteral(":/help"));
+    const QDir shipped(shippedFolder(language));
     const QString file = topic + QStringLiteral(".html");
     if (!shipped.entryList(QDir::Files).contains(file)) return {};
     const QString folder = QDir(programFolder).filePath(QStringLiteral("Help"));
@@ -36,8 +53,12 @@ QUrl helpTopicUrl(const QString &programFolder, const QString &topic) {
     return QUrl::fromLocalFile(QDir(folder).filePath(file));
 }
 
-bool openHelpTopic(const QString &programFolder, const QString &topic) {
-    const QUrl url = helpTopicUrl(programFolder, topic);
+QString helpLanguage(const ValueList &lang) {
+    return QLocale(lang.value(QStringLiteral("lang_locale"))).name().section(QLatin1Char('_'), 0, 0);
+}
+
+bool openHelpTopic(const QString &programFolder, const QString &topic, const QString &language) {
+    const QUrl url = helpTopicUrl(programFolder, topic, language);
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 

@@ -23,7 +23,7 @@ QToolButton *toolButton(const char *name, QWidget *parent) {
 }  // namespace
 
 HelpWindow::HelpWindow(const ValueList &lang, const QString &programFolder, QWidget *parent)
-    : QWidget(parent, Qt::Window), programFolder_(programFolder) {
+    : QWidget(parent, Qt::Window), programFolder_(programFolder), language_(helpLanguage(lang)) {
     setObjectName(QStringLiteral("HelpWindow"));
     SB_help_back = toolButton("SB_help_back", this);
     SB_help_forward = toolButton("SB_help_forward", this);
@@ -58,7 +58,7 @@ HelpWindow::HelpWindow(const ValueList &lang, const QString &programFolder, QWid
 }
 
 bool HelpWindow::showTopic(const QString &topic) {
-    const QUrl page = shippedHelpPage(topic);
+    const QUrl page = shippedHelpPage(topic, language_);
     if (page.isEmpty()) return false;
     if (browser_->source() != page) browser_->setSource(page);
     show();
@@ -71,7 +71,7 @@ QString HelpWindow::topic() const { return QFileInfo(browser_->source().path()).
 
 void HelpWindow::openInDesktopBrowser() {
     const QString shown = topic();
-    if (!shown.isEmpty()) openHelpTopic(programFolder_, shown);
+    if (!shown.isEmpty()) openHelpTopic(programFolder_, shown, language_);
 }
 
 }  // namespace vc

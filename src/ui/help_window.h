@@ -30,6 +30,7 @@ private:
     void openInDesktopBrowser();
 
     QString programFolder_;
+    QString language_;  // the pages' language ("de"), from the language file
     QTextBrowser *browser_ = nullptr;
     QToolButton *SB_help_back = nullptr;
     QToolButton *SB_help_forward = nullptr;

@@ -39,7 +39,7 @@ TEST_F(HelpWindowTest, ShowsTheShippedPageAndFollowsItsLinksBackAndForth) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Vigilcore-Hilfe"));
     EXPECT_EQ(button(w, "SB_help_back")->text(), QStringLiteral("Zurück"));
     EXPECT_FALSE(button(w, "SB_help_back")->isEnabled());
-    EXPECT_TRUE(w.browser()->toPlainText().contains("System Settings"));
+    EXPECT_TRUE(w.browser()->toPlainText().contains("Systemeinstellungen")) << "the German page";
 
     clickLink(w.browser(), "Alarm");
     EXPECT_EQ(w.topic(), QStringLiteral("Alarm"));
@@ -49,7 +49,7 @@ TEST_F(HelpWindowTest, ShowsTheShippedPageAndFollowsItsLinksBackAndForth) {
     EXPECT_EQ(w.topic(), QStringLiteral("ConfigurationCenter"));
     button(w, "SB_help_forward")->click();
     EXPECT_EQ(w.topic(), QStringLiteral("Alarm"));
-    clickLink(w.browser(), "Station window");
+    clickLink(w.browser(), "Stationsfenster");
     EXPECT_EQ(w.topic(), QStringLiteral("MainWindow"));
     button(w, "SB_help_contents")->click();
     EXPECT_EQ(w.topic(), QStringLiteral("ConfigurationCenter"));

@@ -3,26 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 
+#include "camera/camera_slot.h"
+#include "camera/camera_slots.h"
 #include "settings/interface_texts.h"
 #include "station/station.h"
 #include "support/station_fixture.h"
 #include "ui/form_main.h"
 #include "ui/form_setup.h"
 #include "ui/help_window.h"
+#include "ui/log_view.h"
 #include "ui/monitors.h"
 #include "ui/network_camera_form.h"
 #include "ui/qt_language.h"
@@ -80,11 +93,48 @@ bool isQtsOwn(const QWidget *w) {
            w->objectName().startsWith(QLatin1String("qt_"));
 }
 
-// The visible captions under `root`: labels, buttons, check and radio boxes, tabs.
+// Lists whose entries are the machine's or the operator's own names (devices, codecs,
+// ports, folders, picture sizes), not texts of the station: they are only checked to fit.
+const QStringList kListsOfNames = {
+    QStringLiteral("LCB_VideoDevice"), QStringLiteral("LCB_VideoInput"), QStringLiteral("LCB_AudioDevice"),
+    QStringLiteral("LCB_vcodec"),      QStringLiteral("LCB_acodec"),     QStringLiteral("CBox_comport"),
+    QStringLiteral("DirectoryListBox1"), QStringLiteral("LB_drive"),
+};
+
+bool holdsNames(const QWidget *w) { return kListsOfNames.contains(w->objectName()); }
+
+// The room an item view gives the text of `index`: its cell, cut at the viewport's edge
+// when the view cannot scroll sideways to the rest.
+int roomOf(const QAbstractItemView *view, const QModelIndex &index) {
+    QRect cell = view->visualRect(index);
+    if (view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) cell = cell.intersected(view->viewport()->rect());
+    return cell.width();
+}
+
+// Whether `view` (a tree or table) hides `column`: the user never sees its texts.
+bool columnHidden(const QAbstractItemView *view, int column) {
+    if (auto *tree = qobject_cast<const QTreeView *>(view)) return tree->isColumnHidden(column);
+    if (auto *table = qobject_cast<const QTableView *>(view)) return table->isColumnHidden(column);
+    return false;
+}
+
+// The width an item's text needs in a view: its text, its icon, and the margins the style
+// keeps on both sides of it.
+int neededIn(const QAbstractItemView *view, const QModelIndex &index) {
+    const QFontMetrics fm(view->font());
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    int needed = fm.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * margin;
+    if (!index.data(Qt::DecorationRole).isNull()) needed += view->iconSize().width() + 2 * margin;
+    return needed;
+}
+
+// The visible captions under `root`: labels, buttons, check and radio boxes, tabs, every
+// entry of a combo box (each is shown in its field once chosen) and of a list or table.
 void inspect(QWidget *root, const LanguageTexts &lang, QList<Problem> &problems) {
     auto check = [&](QWidget *w, const QString &text, int room, int needed) {
         if (text.trimmed().isEmpty()) return;
-        if (!isQtsOwn(w) && !lang.covers(text)) problems.append({pathOf(w), text, QStringLiteral("not from the language")});
+        if (!isQtsOwn(w) && !holdsNames(w) && !lang.covers(text))
+            problems.append({pathOf(w), text, QStringLiteral("not from the language")});
         if (needed > room) problems.append({pathOf(w), text, QStringLiteral("cut off: %1 px for %2").arg(room).arg(needed)});
     };
     for (QWidget *w : root->findChildren<QWidget *>()) {
@@ -101,6 +151,33 @@ void inspect(QWidget *root, const LanguageTexts &lang, QList<Problem> &problems)
         } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             // A button needs at least the room its own size hint asks for its caption.
             check(b, b->text(), b->width(), b->sizeHint().width());
+        } else if (auto *box = qobject_cast<QComboBox *>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = box->isEditable();
+            option.frame = box->hasFrame();
+            const int room = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+            for (int i = 0; i < box->count(); ++i) {
+                const int icon = box->itemIcon(i).isNull() ? 0 : box->iconSize().width() + 4;
+                check(box, box->itemText(i), room, fm.horizontalAdvance(box->itemText(i)) + icon);
+            }
+        } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
+            // A column's title must fit its column.
+            if (header->orientation() != Qt::Horizontal || !header->model()) continue;
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int section = 0; section < header->count(); ++section) {
+                if (header->isSectionHidden(section)) continue;
+                const QString text = header->model()->headerData(section, Qt::Horizontal).toString();
+                check(header, text, header->sectionSize(section), fm.horizontalAdvance(text) + 2 * margin);
+            }
+        } else if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model()) {
+            const QAbstractItemModel *model = view->model();
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+                for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+                    if (columnHidden(view, column)) continue;
+                    const QModelIndex index = model->index(row, column, view->rootIndex());
+                    check(view, index.data(Qt::DisplayRole).toString(), roomOf(view, index), neededIn(view, index));
+                }
         } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
             for (int i = 0; i < bar->count(); ++i) {
                 if (!bar->isTabVisible(i)) continue;
@@ -108,6 +185,75 @@ void inspect(QWidget *root, const LanguageTexts &lang, QList<Problem> &problems)
                 check(bar, bar->tabText(i), bar->tabRect(i).width(), QFontMetrics(bar->font()).horizontalAdvance(bar->tabText(i)));
             }
         }
+    }
+}
+
+// The log view's lines: after the time, each is the language's texts around the station's
+// own data (numbers, file paths, camera titles), and its date is written the language's way.
+void inspectLog(const vc::LogView &log, const LanguageTexts &lang, const QLocale &locale, const QStringList &titles,
+                QList<Problem> &problems) {
+    static const QRegularExpression path(QStringLiteral("\\S*/\\S*"));
+    for (QTextBlock block = log.document()->begin(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
+        const QDate date = locale.toDate(line.section(u' ', 0, 0), QLocale::ShortFormat);
+        if (!date.isValid() || date.month() != QDate::currentDate().month() || date.day() != QDate::currentDate().day())
+            problems.append({QStringLiteral("RE_Log"), line, QStringLiteral("date not in the language's format")});
+        // "<date> <time>: <marker> <text>"
+        QString text = line.section(QStringLiteral(": "), 1).section(u' ', 1);
+        text.remove(path);
+        for (const QString &title : titles) text.replace(title, QStringLiteral(" "));
+        if (!lang.covers(text)) problems.append({QStringLiteral("RE_Log"), line, QStringLiteral("not from the language")});
+    }
+}
+
+// The blocks of a help page's text, trimmed.
+QStringList blocksOf(const QTextDocument &page) {
+    QStringList blocks;
+    for (QTextBlock block = page.begin(); block.isValid(); block = block.next())
+        if (!block.text().trimmed().isEmpty()) blocks << block.text().trimmed();
+    return blocks;
+}
+
+// A help page as the window shows it: in the language (no sentence of three words or more
+// left as the English page has it, when the language is not English), its bold and italic
+// captions those of the language file (they name the buttons and boxes), and every link
+// leading to a shipped page.
+void inspectHelp(const QTextBrowser &browser, const QString &topic, const LanguageTexts &lang, bool english,
+                 QList<Problem> &problems) {
+    const QString where = QStringLiteral("help ") + topic;
+    if (!english) {
+        QFile shipped(QStringLiteral(":/help/") + topic + QStringLiteral(".html"));
+        if (!shipped.open(QIODevice::ReadOnly)) {
+            problems.append({where, topic, QStringLiteral("no English page to compare with")});
+            return;
+        }
+        QTextDocument englishPage;
+        englishPage.setHtml(QString::fromUtf8(shipped.readAll()));
+        const QStringList englishBlocks = blocksOf(englishPage);
+        for (const QString &block : blocksOf(*browser.document()))
+            if (block.split(u' ', Qt::SkipEmptyParts).size() >= 3 && englishBlocks.contains(block))
+                problems.append({where, block, QStringLiteral("left in English")});
+    }
+    for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() > 0) continue;  // titles are bold by their kind
+        QString caption;
+        auto endCaption = [&] {
+            if (!caption.trimmed().isEmpty() && !lang.covers(caption.trimmed()))
+                problems.append({where, caption.trimmed(), QStringLiteral("caption not from the language")});
+            caption.clear();
+        };
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isAnchor()) {
+                const QUrl target = browser.source().resolved(QUrl(format.anchorHref()));
+                if (target.scheme() == QLatin1String("qrc") && !QFile::exists(u':' + target.path()))
+                    problems.append({where, format.anchorHref(), QStringLiteral("link to no page")});
+            }
+            if (format.fontWeight() >= QFont::Bold || format.fontItalic()) caption += fragment.text();
+            else endCaption();
+        }
+        endCaption();
     }
 }
 
@@ -183,6 +329,33 @@ TEST_P(TranslationTest, EveryPageAndDialogSpeaksTheLanguageAndFits) {
     vc::HelpWindow &help = centre().helpWindow();
     help.showTopic(QStringLiteral("ConfigurationCenter"));
     look(&help, "help window");
+}
+
+TEST_P(TranslationTest, TheLogViewSpeaksTheLanguageWithItsDates) {
+    const vc::ValueList &lang = fixture->station->texts().Lang;
+    ASSERT_GT(form->logView()->lineCount(), 3) << "the start-up is logged";
+    QStringList titles;
+    for (int n = 0; n < vc::CameraSlots::kCount; ++n) titles << vc::cameraName(fixture->cameras().slot(n), fixture->station->texts());
+    QList<Problem> found;
+    inspectLog(*form->logView(), LanguageTexts(lang), QLocale(lang.value(QStringLiteral("lang_locale"))), titles, found);
+    for (const Problem &p : found) ADD_FAILURE() << GetParam() << ": \"" << p.text.toStdString() << "\": " << p.why.toStdString();
+}
+
+TEST_P(TranslationTest, EveryHelpPageSpeaksTheLanguageAndNamesItsCaptions) {
+    const vc::ValueList &lang = fixture->station->texts().Lang;
+    const bool english = QLocale(lang.value(QStringLiteral("lang_locale"))).language() == QLocale::English;
+    const LanguageTexts texts(lang);
+    vc::HelpWindow &help = centre().helpWindow();
+    const QStringList topics = QDir(QStringLiteral(":/help")).entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_GE(topics.size(), 10);
+    QList<Problem> found;
+    for (const QString &page : topics) {
+        const QString topic = QFileInfo(page).completeBaseName();
+        ASSERT_TRUE(help.showTopic(topic)) << topic.toStdString();
+        inspectHelp(*help.browser(), topic, texts, english, found);
+    }
+    for (const Problem &p : found)
+        ADD_FAILURE() << GetParam() << ", " << p.where.toStdString() << ": \"" << p.text.toStdString() << "\": " << p.why.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLanguages, TranslationTest, ::testing::Values("default.lan", "Deutsch.lan"),
