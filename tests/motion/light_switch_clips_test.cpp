@@ -3,7 +3,8 @@
 // Debian's opencv-doc), brightness steps, noise, clipped areas, JPEG qualities and chroma
 // layouts, decoded as the capture worker decodes them and measured by the motion detector
 // at each reduction the worker uses. No switch may fire at the default sensitivity; a
-// person crossing during or right after one must.
+// person crossing during or right after one must, and so must real people stepping into an
+// empty scene.
 //
 // The default run plays the script's cross-section ("ci"); VIGILCORE_LIGHT_SET=full plays
 // the whole table, VIGILCORE_LIGHT_CLIPS=DIR the clips the script made in DIR beforehand
@@ -32,13 +33,22 @@ constexpr double kFps = 25.0;
 
 // One clip of the generator's list.
 struct Clip {
+    enum class Kind { Quiet, Crossing, Entering };
     QString name;
-    bool crossing = false;
+    Kind kind = Kind::Quiet;
     int passes = 1;      // plays of the file, as a looping source plays it
-    double switchAt = 0; // the change of light a crossing goes with (s)
+    double switchAt = 0; // the change of light a crossing goes with; when people enter (s)
     double crossFrom = 0;  // when the block starts entering (s)
     QString file;
+    double fps = kFps;
+    bool crossing() const { return kind == Kind::Crossing; }
 };
+
+Clip::Kind kindOf(const QString &kind) {
+    if (kind == QLatin1String("cross")) return Clip::Kind::Crossing;
+    if (kind == QLatin1String("enter")) return Clip::Kind::Entering;
+    return Clip::Kind::Quiet;
+}
 
 class LightSwitchClips : public ::testing::Test {
 protected:
@@ -61,8 +71,8 @@ protected:
         while (!list.atEnd()) {
             const QStringList f = QString::fromUtf8(list.readLine()).trimmed().split(u'\t');
             if (f.size() < 5) continue;
-            clips_.push_back({f[0], f[1] == QLatin1String("cross"), f[2].toInt(), f[3].toDouble(), f[4].toDouble(),
-                              clips.filePath(f[0] + QStringLiteral(".avi"))});
+            clips_.push_back({f[0], kindOf(f[1]), f[2].toInt(), f[3].toDouble(), f[4].toDouble(),
+                              clips.filePath(f[0] + QStringLiteral(".avi")), f.value(6, QStringLiteral("25")).toDouble()});
         }
     }
     static void TearDownTestSuite() {
@@ -84,7 +94,7 @@ TEST_F(LightSwitchClips, ChangesOfLightRaiseNoAlarm) {
     ASSERT_FALSE(clips_.empty()) << "scripts/light-switch-clips made no clips";
     int quiet = 0;
     for (const Clip &c : clips_) {
-        if (c.crossing) continue;
+        if (c.kind != Clip::Kind::Quiet) continue;
         ++quiet;
         int worstLevel = 0, alarms = 0;
         for (const int shift : kShifts) {
@@ -108,7 +118,7 @@ TEST_F(LightSwitchClips, PersonCrossingDuringOrRightAfterAChangeFires) {
     ASSERT_FALSE(clips_.empty()) << "scripts/light-switch-clips made no clips";
     int crossings = 0;
     for (const Clip &c : clips_) {
-        if (!c.crossing) continue;
+        if (!c.crossing()) continue;
         ++crossings;
         int fewest = int(kFps);
         for (const int shift : kShifts) {
@@ -131,6 +141,36 @@ TEST_F(LightSwitchClips, PersonCrossingDuringOrRightAfterAChangeFires) {
         std::printf("crossing clip %s: at least %d of 12 frames fire\n", qPrintable(c.name), fewest);
     }
     EXPECT_GT(crossings, 0);
+}
+
+// Real people stepping into a square that was empty and still (with sensor noise) for
+// seconds: nothing fires before them, they fire within a second of coming in. A camera of
+// 10 fps has every picture measured.
+TEST_F(LightSwitchClips, PeopleEnteringAnEmptySceneFire) {
+    ASSERT_FALSE(clips_.empty()) << "scripts/light-switch-clips made no clips";
+    int entering = 0;
+    for (const Clip &c : clips_) {
+        if (c.kind != Clip::Kind::Entering) continue;
+        ++entering;
+        for (const int shift : kShifts) {
+            const std::vector<int> levels = levelsOf(c.file, shift, 1);
+            const size_t in = size_t(c.switchAt * c.fps + 0.5);
+            ASSERT_GT(levels.size(), in + size_t(c.fps)) << c.name.toStdString();
+            const auto before = std::max_element(levels.begin(), levels.begin() + long(in));
+            EXPECT_FALSE(fires(*before, kDefaultSensitivity))
+                << c.name.toStdString() << ", decoded at 1/" << (1 << shift) << ": the empty scene fires, level " << *before
+                << " at frame " << (before - levels.begin());
+            const auto firing = std::count_if(levels.begin() + long(in), levels.begin() + long(in + size_t(c.fps)),
+                                              [](int l) { return fires(l, kDefaultSensitivity); });
+            EXPECT_GE(firing, long(c.fps) / 2) << c.name.toStdString() << ", decoded at 1/" << (1 << shift);
+            const int alarms = alarmsIn(levels, c.fps);
+            EXPECT_GE(alarms, 1) << c.name.toStdString() << ", decoded at 1/" << (1 << shift);
+            std::printf("entering clip %s at 1/%d: highest level before %d, %ld of %d pictures fire in the first second, "
+                        "%d alarms\n",
+                        qPrintable(c.name), 1 << shift, *before, long(firing), int(c.fps), alarms);
+        }
+    }
+    EXPECT_GT(entering, 0) << "the generator's table has no clip of people entering";
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // would be (every picture; the default sensitivity unless said):
 //  - vtest.avi: people walking across a square (768 x 576, 10 fps, 80 s): they fire.
 //  - tree.avi: a tree moving in the wind in front of a window (320 x 240, 68 pictures in
-//    30 s); a hand comes into view in its last 5 s. At the least sensitive setting the wind
-//    alone does not fire and the hand does.
+//    30 s); a hand comes into view in its last 5 s. From M_SEN 46 on the wind alone does
+//    not fire and the hand does.
 //  - the square's first picture held still for 4 s with temporal sensor noise: no alarm.
 // docs/MOTION.md gives the counts.
 #include <gtest/gtest.h>
@@ -64,10 +64,10 @@ TEST(RealFootage, PeopleWalkingAcrossASquareFire) {
 }
 
 // The wind in this tree moves a fifth of the picture at times (the camera's exposure drifts
-// as well): at the default sensitivity it fires (docs/MOTION.md has the levels). A camera
-// facing foliage is set to the least sensitive setting, where the wind stays quiet and the
-// hand still fires.
-TEST(RealFootage, AtTheLeastSensitivityWindInATreeDoesNotFireAHandDoes) {
+// as well): at the default sensitivity it fires (docs/MOTION.md has the levels and why the
+// measure cannot tell it from a person). M_SEN 46 is the most sensitive setting where the
+// wind stays quiet; the hand still fires there.
+TEST(RealFootage, FromSensitivity46WindInATreeDoesNotFireAHandDoes) {
     const QString file = footage("tree.avi");
     ASSERT_FALSE(file.isEmpty()) << "opencv-doc is not installed (scripts/packages.txt)";
     // 68 pictures over 30 s, one every 0.4 s or so: the hand comes into view with the 56th
@@ -78,7 +78,7 @@ TEST(RealFootage, AtTheLeastSensitivityWindInATreeDoesNotFireAHandDoes) {
     std::string all;
     for (int l : levels) all += std::to_string(l) + " ";
     std::printf("tree.avi levels: %s\n", all.c_str());
-    constexpr int kLeastSensitive = 50;
+    constexpr int kLeastSensitive = 46;  // the wind's highest level is 23: 2 x 23 > 46 fails
     const auto windiest = std::max_element(levels.begin(), levels.begin() + long(handFrom));
     EXPECT_FALSE(fires(*windiest, kLeastSensitive))
         << "wind alone: level " << *windiest << " at picture " << (windiest - levels.begin());
