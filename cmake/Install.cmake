@@ -19,6 +19,8 @@ install(FILES ${VIGILCORE_SOUNDS} DESTINATION ${VIGILCORE_SHARE}/sounds COMPONEN
 install(FILES share/map/FloorMap.jpg DESTINATION ${VIGILCORE_SHARE}/map COMPONENT data)
 file(GLOB VIGILCORE_HELP CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/help/*.html)
 install(FILES ${VIGILCORE_HELP} DESTINATION ${VIGILCORE_SHARE}/help COMPONENT data)
+file(GLOB VIGILCORE_HELP_DE CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/help/de/*.html)
+install(FILES ${VIGILCORE_HELP_DE} DESTINATION ${VIGILCORE_SHARE}/help/de COMPONENT data)
 
 # The desktop: menu entry, icon, software-centre description.
 set(VIGILCORE_APP_ID org.vigilcore.Vigilcore)
