@@ -94,12 +94,18 @@ bool isQtsOwn(const QWidget *w) {
 }
 
 // Lists whose entries are the machine's or the operator's own names (devices, codecs,
-// ports, folders, picture sizes), not texts of the station: they are only checked to fit.
+// ports, folders), not texts of the station: they are only checked to fit.
 const QStringList kListsOfNames = {
     QStringLiteral("LCB_VideoDevice"), QStringLiteral("LCB_VideoInput"), QStringLiteral("LCB_AudioDevice"),
     QStringLiteral("LCB_vcodec"),      QStringLiteral("LCB_acodec"),     QStringLiteral("CBox_comport"),
-    QStringLiteral("DirectoryListBox1"), QStringLiteral("LB_drive"),
+    QStringLiteral("DirectoryListBox1"),
 };
+
+// `text` without its absolute paths ("/srv/video"): the machine's names, not words.
+QString withoutPaths(QString text) {
+    static const QRegularExpression path(QStringLiteral("(^|\\s)/\\S*"));
+    return text.replace(path, QStringLiteral(" "));
+}
 
 bool holdsNames(const QWidget *w) { return kListsOfNames.contains(w->objectName()); }
 
@@ -133,7 +139,7 @@ int neededIn(const QAbstractItemView *view, const QModelIndex &index) {
 void inspect(QWidget *root, const LanguageTexts &lang, QList<Problem> &problems) {
     auto check = [&](QWidget *w, const QString &text, int room, int needed) {
         if (text.trimmed().isEmpty()) return;
-        if (!isQtsOwn(w) && !holdsNames(w) && !lang.covers(text))
+        if (!isQtsOwn(w) && !holdsNames(w) && !lang.covers(withoutPaths(text)))
             problems.append({pathOf(w), text, QStringLiteral("not from the language")});
         if (needed > room) problems.append({pathOf(w), text, QStringLiteral("cut off: %1 px for %2").arg(room).arg(needed)});
     };
@@ -278,8 +284,16 @@ protected:
         vc::applyLanguageToQt(vc::ValueList());  // the next tests meet Qt untranslated
     }
     vc::SetupCentre &centre() { return form->centre(); }
+    // The texts of the language file itself: the station fills what the file lacks from
+    // English, and those texts are exactly the untranslated ones.
+    vc::ValueList fileTexts() const {
+        QFile file(fixture->dir.filePath("Lang/default.lan"));
+        vc::ValueList texts;
+        if (file.open(QIODevice::ReadOnly)) texts.setText(QString::fromUtf8(file.readAll()));
+        return texts;
+    }
     void look(QWidget *root, const char *where) {
-        const LanguageTexts lang(fixture->station->texts().Lang);
+        const LanguageTexts lang(fileTexts());
         QList<Problem> found;
         inspect(root, lang, found);
         for (const Problem &p : found)
@@ -337,14 +351,14 @@ TEST_P(TranslationTest, TheLogViewSpeaksTheLanguageWithItsDates) {
     QStringList titles;
     for (int n = 0; n < vc::CameraSlots::kCount; ++n) titles << vc::cameraName(fixture->cameras().slot(n), fixture->station->texts());
     QList<Problem> found;
-    inspectLog(*form->logView(), LanguageTexts(lang), QLocale(lang.value(QStringLiteral("lang_locale"))), titles, found);
+    inspectLog(*form->logView(), LanguageTexts(fileTexts()), QLocale(lang.value(QStringLiteral("lang_locale"))), titles, found);
     for (const Problem &p : found) ADD_FAILURE() << GetParam() << ": \"" << p.text.toStdString() << "\": " << p.why.toStdString();
 }
 
 TEST_P(TranslationTest, EveryHelpPageSpeaksTheLanguageAndNamesItsCaptions) {
     const vc::ValueList &lang = fixture->station->texts().Lang;
     const bool english = QLocale(lang.value(QStringLiteral("lang_locale"))).language() == QLocale::English;
-    const LanguageTexts texts(lang);
+    const LanguageTexts texts(fileTexts());
     vc::HelpWindow &help = centre().helpWindow();
     const QStringList topics = QDir(QStringLiteral(":/help")).entryList({QStringLiteral("*.html")}, QDir::Files);
     ASSERT_GE(topics.size(), 10);
