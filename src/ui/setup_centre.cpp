@@ -203,7 +203,8 @@ void SetupCentre::SB_saveClick() {
     emit remoteControlSettingsSaved();
     cameraPage_->showMotionRecording();
 
-    emit link_.buttonStripsShown(!settings.flag(QStringLiteral("CB_NoOsb")));
+    const bool strips = !settings.flag(QStringLiteral("CB_NoOsb"));
+    emit link_.buttonStripsShown(strips);
 
     applyAutostart(settings.flag(QStringLiteral("CB_AutoRun")), QCoreApplication::applicationFilePath());
 

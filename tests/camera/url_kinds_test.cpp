@@ -105,6 +105,7 @@ TEST(UrlKinds, CatalogueFactoryBackOffAndSizeRulesAgreeForEveryAddress) {
         // The reconnect back-off.
         EXPECT_EQ(reconnectBackOff(urlKindOf(*device)).first.count(), c.firstBackOffMs);
         // The size rules: the source's own, and the size a control reports before it connects.
+        EXPECT_EQ(urlKindRow(urlKindOf(*device)).sizeRule, c.size);
         EXPECT_EQ(source->fixedSize(), c.size == SizeRule::OwnSize);
         const DeviceCatalogue &catalogue = profile.devices();
         const int index = test::videoIndex(catalogue, nameOf(i));
