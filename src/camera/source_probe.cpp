@@ -8,7 +8,7 @@
 #include "camera/capture/queued_poster.h"
 #include "camera/capture/thread_names.h"
 #include "camera/capture/url_credentials.h"
-#include "camera/capture/video_source.h"
+#include "camera/capture/source_factory.h"
 
 namespace vc {
 namespace {

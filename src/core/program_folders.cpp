@@ -2,8 +2,6 @@
 
 #include <QDir>
 
-#include "core/program_place.h"
-
 namespace vc {
 
 QString withTrailingSlash(const QString &path) {
@@ -12,10 +10,6 @@ QString withTrailingSlash(const QString &path) {
 
 ProgramFolders ProgramFolders::at(const QString &folder) {
     return ProgramFolders{withTrailingSlash(QDir(folder).absolutePath())};
-}
-
-ProgramFolders ProgramFolders::fromEnvironment() {
-    return chooseProgramPlace(programPlaceFacts()).folders;
 }
 
 }  // namespace vc

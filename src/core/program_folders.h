@@ -16,7 +16,8 @@ struct ProgramFolders {
     QString database() const { return program + QStringLiteral("Log.db"); }
     QString systemFile() const { return profile() + QStringLiteral("system.dat"); }
 
-    // The program folder of this process (chooseProgramPlace of its own facts).
+    // The program folder of this process (chooseProgramPlace of its own facts; defined in
+    // program_place.cpp, which knows the choice).
     static ProgramFolders fromEnvironment();
     static ProgramFolders at(const QString &folder);
 };

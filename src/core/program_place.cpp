@@ -8,6 +8,11 @@
 #include <QFileInfo>
 
 namespace vc {
+
+ProgramFolders ProgramFolders::fromEnvironment() {
+    return chooseProgramPlace(programPlaceFacts()).folders;
+}
+
 namespace {
 
 bool writable(const QString &folder) {

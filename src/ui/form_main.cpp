@@ -22,7 +22,7 @@
 #include "station/station.h"
 #include "ui/capture_view.h"
 #include "ui/centre_pages.h"
-#include "ui/setup_centre.h"
+#include "ui/centre_link.h"
 #include "ui/caption_pass.h"
 #include "ui/glyphs.h"
 #include "alarm/arming_control.h"
@@ -82,7 +82,10 @@ TFormMain::TFormMain(Station &station) : QWidget(nullptr, Qt::FramelessWindowHin
     buildSidePanel();
     buildPages();
     map_ = new MapController(station_, P_map, Image_floor, P_Video, this);
-    centre_ = new SetupCentre(station_, *this, *map_, pages_);
+    centreLink_ = new CentreLink(this);
+    connect(centreLink_, &CentreLink::logRequested, this, &TFormMain::SB_LogClick);
+    connect(centreLink_, &CentreLink::buttonStripsShown, this, &TFormMain::showButtonStrips);
+    centre_ = makeSetupCentre(station_, *this, *centreLink_, *map_, pages_);
 
     CameraSlots &cameras = station_.cameras();
     for (int n = 0; n < kSlots; ++n) {
@@ -442,7 +445,11 @@ void TFormMain::closeEvent(QCloseEvent *event) {
     event->setAccepted(station_.ExitSystem(Station::ExitMode::Ask));
 }
 
-void TFormMain::SB_SetupClick() { centre_->SB_SetupClick(); }
+void TFormMain::SB_SetupClick() { emit centreLink_->openRequested(); }
+
+void TFormMain::showButtonStrips(bool shown) {
+    for (const Tile &t : tiles_) t.osb->setVisible(shown);
+}
 
 void TFormMain::SB_LogClick() {
     // The event browser of the program folder, else the one installed beside this program

@@ -16,6 +16,7 @@ class QToolButton;
 
 namespace vc {
 
+class CentreLink;
 class LogView;
 class MapController;
 class Panel;
@@ -45,6 +46,8 @@ public:
     void TrayIcon1Click();
     void SB_SetupClick();
     void SB_LogClick();
+    // Shows or hides the on-screen button strips of all tiles (the settings' CB_NoOsb).
+    void showButtonStrips(bool shown);
 
     // Controls by their names, for the subsystems' views and the tests.
     Panel *tile(int n) const { return tiles_[n].tile; }
@@ -105,6 +108,7 @@ private:
     QLabel *Image_Resize = nullptr;
     MapController *map_ = nullptr;
     SetupCentre *centre_ = nullptr;
+    CentreLink *centreLink_ = nullptr;
     CentrePages pages_;
 
     int maximizeTag_ = 0;

@@ -16,6 +16,7 @@
 #include "camera/capture/queued_poster.h"
 #include "camera/source_names.h"
 #include "camera/capture/url_credentials.h"
+#include "camera/capture/url_kinds.h"
 #include "camera/source_messages.h"
 #include "camera/sources_file.h"
 #include "camera/v4l2_controls.h"
@@ -385,7 +386,7 @@ void CameraPage::SB_VideoFormatClick() {
     const CaptureDevice *device = cameras_.devices().videoDevice(chosen);
     if (!device) return;
     if (device->kind != SourceKind::V4l2) {
-        showFormatDialog(cameras_.devices().supportedVideoFormats(chosen), device->kind == SourceKind::Url);
+        showFormatDialog(cameras_.devices().supportedVideoFormats(chosen), urlKindRow(urlKindOf(*device)).sizeRule == SizeRule::OwnSize);
         return;
     }
     // The driver is asked on a pool thread; the dialog opens when it has answered.

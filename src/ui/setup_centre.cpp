@@ -18,7 +18,7 @@
 #include "remote/remote_control.h"
 #include "settings/settings_form_rules.h"
 #include "station/station.h"
-#include "ui/form_main.h"
+#include "ui/centre_link.h"
 #include "ui/form_setup.h"
 #include "ui/help_topics.h"
 #include "ui/help_window.h"
@@ -42,9 +42,16 @@ T *control(QWidget *root, const char *name) {
 
 }  // namespace
 
-SetupCentre::SetupCentre(Station &station, TFormMain &main, MapController &map, const CentrePages &pages)
-    : QObject(&main), station_(station), main_(main), map_(map), pages_(pages) {
-    window_ = std::make_unique<TFormSetup>(&main);
+SetupCentre *makeSetupCentre(Station &station, QWidget &window, CentreLink &link, MapController &map,
+                             const CentrePages &pages) {
+    return new SetupCentre(station, window, link, map, pages);
+}
+
+SetupCentre::SetupCentre(Station &station, QWidget &window, CentreLink &link, MapController &map,
+                         const CentrePages &pages)
+    : QObject(&window), station_(station), mainWindow_(window), link_(link), map_(map), pages_(pages) {
+    window_ = std::make_unique<TFormSetup>(&window);
+    connect(&link_, &CentreLink::openRequested, this, &SetupCentre::SB_SetupClick);
     errorBox = [this](const QString &text) {
         // Nobody can answer a box on the offscreen platform: the log keeps the text.
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
@@ -72,7 +79,7 @@ SetupCentre::SetupCentre(Station &station, TFormMain &main, MapController &map, 
     connect(p.SB_record, &QToolButton::clicked, this, [this] { station_.recording().SB_recordClick(); });
     connect(p.SB_arm, &QToolButton::clicked, this, [this] { station_.arming().SB_armClick(); });
     connect(p.SB_ftp, &QToolButton::clicked, this, [this] { station_.ftp().SB_ftpClick(); });
-    connect(p.SB_log, &QToolButton::clicked, &main_, &TFormMain::SB_LogClick);
+    connect(p.SB_log, &QToolButton::clicked, &link_, &CentreLink::logRequested);
     connect(p.SB_about, &QToolButton::clicked, this, &SetupCentre::SB_aboutClick);
     connect(p.SB_help, &QToolButton::clicked, this, &SetupCentre::SB_helpClick);
     connect(p.SB_login, &QToolButton::clicked, this, &SetupCentre::SB_loginClick);
@@ -100,7 +107,7 @@ SetupCentre::SetupCentre(Station &station, TFormMain &main, MapController &map, 
             errorBox(station_.texts().msg(QStringLiteral("msg_invalid_tcp_port")));
     });
 
-    for (QWidget *w : {static_cast<QWidget *>(window_.get()), static_cast<QWidget *>(&main_)}) {
+    for (QWidget *w : {static_cast<QWidget *>(window_.get()), static_cast<QWidget *>(&mainWindow_)}) {
         auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), w);
         connect(f1, &QShortcut::activated, this, &SetupCentre::showContextHelp);
     }
@@ -131,7 +138,7 @@ void SetupCentre::SB_SetupClick() {
         settings.setValue(QStringLiteral("CB_general_translucent"), QStringLiteral("True"));
     applyTranslucency(settings.flag(QStringLiteral("CB_general_translucent")));
     QCoreApplication::processEvents();
-    window_->move(main_.geometry().center() - window_->rect().center());
+    window_->move(mainWindow_.geometry().center() - window_->rect().center());
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -197,7 +204,7 @@ void SetupCentre::SB_saveClick() {
     cameraPage_->showMotionRecording();
 
     const bool strips = !settings.flag(QStringLiteral("CB_NoOsb"));
-    for (int n = 0; n < TFormMain::kSlots; ++n) main_.buttonStrip(n)->setVisible(strips);
+    emit link_.buttonStripsShown(strips);
 
     applyAutostart(settings.flag(QStringLiteral("CB_AutoRun")), QCoreApplication::applicationFilePath());
 
@@ -224,7 +231,7 @@ void SetupCentre::SB_aboutClick() { select(pages_.Tab_about); }
 
 HelpWindow &SetupCentre::helpWindow() {
     // Made at first use: by then the language file is loaded and its captions are known.
-    if (!help_) help_ = new HelpWindow(station_.texts().Lang, station_.folders().program, &main_);
+    if (!help_) help_ = new HelpWindow(station_.texts().Lang, station_.folders().program, &mainWindow_);
     return *help_;
 }
 

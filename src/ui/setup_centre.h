@@ -9,21 +9,24 @@
 
 #include "ui/centre_pages.h"
 
+class QWidget;
+
 namespace vc {
 
 class CameraPage;
+class CentreLink;
 class HelpWindow;
 class MapController;
 class NumericGuards;
 class SettingsPageControls;
 class Station;
-class TFormMain;
 class TFormSetup;
 
 class SetupCentre : public QObject {
     Q_OBJECT
 public:
-    SetupCentre(Station &station, TFormMain &main, MapController &map, const CentrePages &pages);
+    // `window`: the main window the centre opens over; `link`: how the two talk (centre_link.h).
+    SetupCentre(Station &station, QWidget &window, CentreLink &link, MapController &map, const CentrePages &pages);
     ~SetupCentre() override;
 
     TFormSetup *window() const { return window_.get(); }
@@ -61,7 +64,8 @@ private:
     void applyTranslucency(bool on);
 
     Station &station_;
-    TFormMain &main_;
+    QWidget &mainWindow_;
+    CentreLink &link_;
     MapController &map_;
     CentrePages pages_;
     std::unique_ptr<TFormSetup> window_;

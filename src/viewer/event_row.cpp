@@ -1,7 +1,5 @@
 #include "viewer/event_row.h"
 
-#include "viewer/event_filter.h"
-
 #include <algorithm>
 
 namespace vc {
@@ -33,14 +31,5 @@ void RowIds::include(const EventRow &row) {
     id = std::max(id, row.id);
 }
 
-bool EventFilter::shows(EventKind kind) const {
-    switch (kind) {
-    case EventKind::System: return system;
-    case EventKind::Still: return stills;
-    case EventKind::Recording: return recordings;
-    case EventKind::Sensor: return sensors;
-    }
-    return false;
-}
 
 }  // namespace vc

@@ -636,3 +636,19 @@ TEST_F(SetupCentreTest, RemoteFieldsFollowTheirBoxes) {
 }
 
 #include "setup_centre_test.moc"
+
+// The two halves of the window through their link alone: the main window's Setup button
+// opens the centre, and the centre's saved settings show or hide the main window's button
+// strips.
+TEST_F(SetupCentreTest, TheMainWindowOpensTheCentreAndSavingShowsOrHidesTheButtonStrips) {
+    start();
+    form->SB_SetupClick();
+    EXPECT_TRUE(centre().window()->isVisible());
+    EXPECT_EQ(current(), centre().pages().Tab_log);
+    centre().SB_syssetClick();
+    for (const bool hidden : {true, false, true}) {
+        box("CB_NoOsb")->setChecked(hidden);
+        centre().SB_saveClick();
+        for (int n = 0; n < 16; ++n) EXPECT_EQ(form->buttonStrip(n)->isHidden(), hidden) << hidden << " tile " << n;
+    }
+}

@@ -11,6 +11,7 @@
 #include "camera/capture/synthetic_source.h"
 #include "camera/capture/thread_names.h"
 #include "camera/capture/url_credentials.h"
+#include "camera/capture/url_kinds.h"
 
 namespace vc {
 
@@ -165,7 +166,7 @@ bool CaptureControl::SetVideoFormat(int width, int height) {
     const QSize size(width, height);
     // Network streams and files keep their own size; the call is accepted and changes nothing.
     const CaptureDevice *video = chosenVideoDevice();
-    const bool fixed = video && video->kind == SourceKind::Url;
+    const bool fixed = video && urlKindRow(urlKindOf(*video)).sizeRule == SizeRule::OwnSize;
     if (size == requestedSize_ || fixed) {
         requestedSize_ = size;
         return true;
@@ -185,7 +186,8 @@ QSize CaptureControl::GetVideoFormat() const {
     const int w = shared_->width.load(), h = shared_->height.load();
     if (Connected() && w > 0 && h > 0) return QSize(w, h);
     const CaptureDevice *video = chosenVideoDevice();
-    if (video && video->kind == SourceKind::Synthetic && video->url.contains(QLatin1String("size=")))
+    if (video && urlKindRow(urlKindOf(*video)).sizeRule == SizeRule::AddressOrRequested &&
+        video->url.contains(QLatin1String("size=")))
         return SyntheticOptions::parse(video->url).size;
     return requestedSize_;
 }

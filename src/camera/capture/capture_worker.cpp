@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-#include "camera/capture/ffmpeg_source.h"
+#include "camera/capture/source_factory.h"
+#include "camera/capture/url_kinds.h"
 #include "camera/capture/thread_names.h"
 #include "platform/clock.h"
 
@@ -14,13 +15,6 @@ namespace {
 
 int64_t nowUs() { return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count(); }
 
-constexpr milliseconds kFirstBackOff{1000}, kMaxBackOff{30000};
-// A network camera that drops is usually back within seconds (a restarted camera or
-// switch): it is tried again after 0.25 s, the pause doubling to at most 1.5 s, so a camera
-// that stays away is tried calmly (40 times a minute, each try's FFmpeg line only counted)
-// and one that returns records again within 2 s: the longest pause and a connection's
-// own set-up time.
-constexpr milliseconds kNetworkFirstBackOff{250}, kNetworkMaxBackOff{1500};
 constexpr int64_t kNewFrameIntervalUs = 40000;  // OnNewFrame at most 25 times a second
 // The alarm poll reads a camera's motion level every 100 ms. A measure at most every 60 ms
 // keeps the level it reads fresh (at 25 or 30 fps every other picture is measured, at 15 fps
@@ -187,13 +181,10 @@ void CaptureWorker::reportProblem(const OpenFailure &failure) {
 }
 
 void CaptureWorker::waitBackOff(std::stop_token stop) {
-    // Devices and files: 1 s growing to 30 s; network cameras: 0.25 s growing to 1.5 s,
-    // whatever the problem. Commands still apply while waiting.
-    const bool network = config_.video.kind == SourceKind::Url &&
-                         FfmpegSource::kindOfUrl(config_.video.url) == FfmpegSource::Kind::Network;
-    const milliseconds first = network ? kNetworkFirstBackOff : kFirstBackOff;
-    const milliseconds most = network ? kNetworkMaxBackOff : kMaxBackOff;
-    backOff_ = backOff_.count() == 0 ? first : std::min(most, backOff_ * 2);
+    // The pace is the address kind's (url_kinds.h), whatever the problem. Commands still
+    // apply while waiting.
+    const ReconnectBackOff pace = reconnectBackOff(urlKindOf(config_.video));
+    backOff_ = backOff_.count() == 0 ? pace.first : std::min(pace.longest, backOff_ * 2);
     const auto until = steady_clock::now() + backOff_;
     while (!stop.stop_requested() && steady_clock::now() < until) {
         applyCommands();

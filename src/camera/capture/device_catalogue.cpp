@@ -6,8 +6,9 @@
 
 #include "camera/capture/device_list.h"
 #include "camera/capture/queued_poster.h"
-#include "camera/capture/synthetic_source.h"
+#include "camera/capture/source_factory.h"
 #include "camera/capture/thread_names.h"
+#include "camera/capture/url_kinds.h"
 #include "settings/unreadable_file.h"
 
 namespace vc {
@@ -163,8 +164,11 @@ const CaptureDevice *DeviceCatalogue::audioDevice(int index) const {
 
 QList<VideoFormat> DeviceCatalogue::supportedVideoFormats(int videoDevice) const {
     const CaptureDevice *d = this->videoDevice(videoDevice);
-    if (!d || d->kind != SourceKind::Synthetic) return {};
-    return SyntheticSource(d->url, SyntheticOptions::parse(d->url).size).formats();
+    // A source whose size the address may name knows its sizes before it is opened; the
+    // others tell theirs once they deliver.
+    if (!d || urlKindRow(urlKindOf(*d)).sizeRule != SizeRule::AddressOrRequested) return {};
+    const std::unique_ptr<VideoSource> source = makeVideoSource(*d, 0, QSize());
+    return source ? source->formats() : QList<VideoFormat>();
 }
 
 }  // namespace vc

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "camera/source_names.h"
+#include "camera/capture/url_kinds.h"
 #include "platform/sound_inputs.h"
 #include "settings/stored_file.h"
 #include "settings/text_encoding.h"
@@ -41,12 +42,7 @@ QString readSourcesText(const QString &path, QString *problem) {
     return why.isEmpty() ? text : QString();
 }
 
-SourceKind sourceKindOfUrl(const QString &url) {
-    if (url.startsWith(QLatin1String("synthetic-audio:"))) return SourceKind::SyntheticAudio;
-    if (url.startsWith(QLatin1String("synthetic:"))) return SourceKind::Synthetic;
-    if (url.startsWith(QLatin1String("/dev/video"))) return SourceKind::V4l2;
-    return SourceKind::Url;
-}
+SourceKind sourceKindOfUrl(const QString &url) { return urlKindRow(urlKindOf(url)).catalogueKind; }
 
 namespace {
 

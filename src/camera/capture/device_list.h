@@ -29,7 +29,7 @@ CaptureDeviceList listCaptureDevices(const QString &profileFolder,
 // The V4L2 part alone (empty when there are none or devFolder cannot be read).
 QList<CaptureDevice> listV4l2Devices(const QString &devFolder);
 
-// The kind of source a sources.lst URL opens.
+// The kind of source a sources.lst URL opens (its row of url_kinds.h).
 SourceKind sourceKindOfUrl(const QString &url);
 
 }  // namespace vc

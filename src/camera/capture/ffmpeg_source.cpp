@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "camera/capture/device_inputs.h"
-#include "camera/capture/synthetic_source.h"
+#include "camera/capture/url_kinds.h"
 
 extern "C" {
 #include <libavutil/time.h>
@@ -45,35 +45,21 @@ bool sleepUntil(std::stop_token stop, steady_clock::time_point until) {
     return !cv.wait_until(lock, stop, until, [] { return false; }) && !stop.stop_requested();
 }
 
-std::unique_ptr<VideoSource> makeVideoSource(const CaptureDevice &device, int inputIndex, QSize size) {
-    switch (device.kind) {
-    case SourceKind::Synthetic: return std::make_unique<SyntheticSource>(device.url, size);
-    case SourceKind::V4l2:
-        return std::make_unique<FfmpegSource>(device.url, FfmpegSource::Kind::V4l2, inputIndex, size);
-    case SourceKind::Url:
-        return std::make_unique<FfmpegSource>(device.url, FfmpegSource::kindOfUrl(device.url), inputIndex, size);
-    default: return nullptr;
+FfmpegSource::Kind FfmpegSource::kindOfUrl(const QString &url) {
+    switch (urlKindRow(urlKindOf(url)).opener) {
+    case SourceOpener::FfmpegNetwork: return Kind::Network;
+    case SourceOpener::FfmpegDevice: return Kind::V4l2;
+    default: return Kind::File;
     }
 }
 
-FfmpegSource::Kind FfmpegSource::kindOfUrl(const QString &url) {
-    if (url.startsWith(QLatin1String("/dev/video"))) return Kind::V4l2;
-    if (url.contains(QLatin1String("://")) && !url.startsWith(QLatin1String("file://"))) return Kind::Network;
-    return Kind::File;
-}
-
 QByteArray FfmpegSource::protocolWhitelist(const QString &url, Kind kind) {
-    if (kind == Kind::V4l2) return {};
-    if (kind == Kind::File) return "file";
-    const QString scheme = url.section(QLatin1Char(':'), 0, 0).toLower();
-    if (scheme == QLatin1String("rtsp") || scheme == QLatin1String("rtsps")) return "rtsp,rtp,udp,tcp,tls";
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return "http,https,tcp,tls";
-    if (scheme == QLatin1String("rtp") || scheme == QLatin1String("udp")) return "rtp,udp";
-    // Other stream protocols (rtmp, srt, ...) run over TCP, some with TLS; only letters
-    // pass, so a scheme cannot widen the list.
-    for (const QChar c : scheme)
-        if (!c.isLetter() || c.unicode() > 127) return "none";
-    return scheme.toLatin1() + ",tcp,tls";
+    switch (kind) {
+    case Kind::V4l2: return {};
+    case Kind::File: return vc::protocolWhitelist(url, UrlKind::File);
+    case Kind::Network: break;
+    }
+    return vc::protocolWhitelist(url, urlKindOf(url));
 }
 
 FfmpegSource::FfmpegSource(const QString &url, Kind kind, int inputIndex, QSize requested)

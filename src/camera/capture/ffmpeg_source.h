@@ -30,11 +30,12 @@ public:
     const AVCodecParameters *codecParameters() const override;
     double frameRate() const override { return fps_; }
     bool fixedSize() const override { return kind_ != Kind::V4l2; }
+    Kind kind() const { return kind_; }
     QList<VideoFormat> formats() const override;
 
+    // How the URL-kind table (url_kinds.h) says an address is opened.
     static Kind kindOfUrl(const QString &url);
-    // The protocols FFmpeg may use for a source: "rtsp,rtp,udp,tcp,tls" for rtsp(s)://,
-    // "http,https,tcp,tls" for http(s)://, "file" for files; empty for devices.
+    // The protocols FFmpeg may use for a source (url_kinds.h, protocolWhitelist).
     static QByteArray protocolWhitelist(const QString &url, Kind kind);
 
 private:

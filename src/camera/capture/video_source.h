@@ -57,9 +57,7 @@ protected:
     std::atomic<int64_t> dropped_{0};
 };
 
-// The source for a device of the list; `size` is the requested frame size and
-// `inputIndex` the device input.
-std::unique_ptr<VideoSource> makeVideoSource(const CaptureDevice &device, int inputIndex, QSize size);
+// Sources are made by makeVideoSource (source_factory.h).
 
 // Sleeps until `until` or until stop is requested; false when stopped.
 bool sleepUntil(std::stop_token stop, std::chrono::steady_clock::time_point until);
