@@ -132,7 +132,7 @@ protected:
     }
     static void end(SensorStation &s, Source source) {
         if (source == Source::Motion) {
-            s.f.station->alarms().T_R0Timer(0);
+            s.f.station->alarms().episodeEnded(0);
         } else {
             s.lines(kQuiet);
             s.poll();
