@@ -141,14 +141,14 @@ protected:
     // Waits for the expected traces (some come from workers), then a little longer so that
     // an action that should not happen has had its chance to show.
     // Both as one sorted line, which a failure shows readably.
-    static QString settle(SensorStation &s, Source source, const QStringList &expected) {
+    static std::string settle(SensorStation &s, Source source, const QStringList &expected) {
         waitUntil([&] { return sorted(effects(s, source)) == sorted(expected); }, 10000);
         QTest::qWait(300);
         return sorted(effects(s, source));
     }
-    static QString sorted(QStringList l) {
+    static std::string sorted(QStringList l) {
         l.sort();
-        return l.join(QStringLiteral(", "));
+        return l.join(QStringLiteral(", ")).toStdString();
     }
 };
 
@@ -258,6 +258,6 @@ TEST_F(AlarmActionsTable, EveryActionOnLogsInThisOrder) {
             else
                 expected << s->f.msg(line);
         }
-        EXPECT_EQ(s->f.texts().mid(before).join(u'\n'), expected.join(u'\n'));
+        EXPECT_EQ(s->f.texts().mid(before).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
     }
 }
