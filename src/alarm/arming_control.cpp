@@ -11,27 +11,27 @@ ArmingControl::ArmingControl(CameraSlots &cameras, const SystemSettings &setting
                              EventSink &events, QObject *parent)
     : QObject(parent), cameras_(cameras), settings_(settings), texts_(texts), events_(events) {
     for (int n = 0; n < CameraSlots::kCount; ++n)
-        connect(&cameras_.slot(n).T_arm, &QTimer::timeout, this, [this, n] { T_arm0Timer(n); });
+        connect(&cameras_.slot(n), &CameraSlot::motionPollDue, this, &ArmingControl::T_arm0Timer);
 }
 
 void ArmingControl::P_arm0Click(int n) {
     CameraSlot &s = cameras_.slot(n);
     if (!s.V.Connected()) {
         const bool wasArmed = s.armed();
-        s.T_arm.stop();
+        s.stopMotionPolls();
         s.setLight(LightState::Idle);
         s.setArmed(false);
         if (wasArmed) emit disarmed(n);
         return;
     }
     if (s.armed()) {
-        s.T_arm.stop();
+        s.stopMotionPolls();
         s.setLight(LightState::Live);
         s.setArmed(false);
         events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + cameraName(s, texts_) + texts_.msg(QStringLiteral("log_arm_3")), grade::Plain);
         emit disarmed(n);
     } else {
-        s.T_arm.start();  // keeps its interval: a camera that polled before resumes at once
+        s.resumeMotionPolls();
         s.setArmed(true);
         events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + cameraName(s, texts_) + texts_.msg(QStringLiteral("log_arm_2")), grade::Plain);
     }
@@ -68,7 +68,7 @@ bool ArmingControl::groupAllowsFiring(int n) const {
 void ArmingControl::T_arm0Timer(int n) {
     if (!systemArmed_) return;
     CameraSlot &s = cameras_.slot(n);
-    s.T_arm.setInterval(100);
+    s.pollMotionEvery(100);
     if (!s.V.Connected() || !s.armed()) return;
     if (s.isManualRecording()) return;  // a camera recording by hand is not polled
     const int level = motionLevel ? motionLevel(n) : s.V.DetectMotion();

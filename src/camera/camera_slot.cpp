@@ -1,5 +1,7 @@
 #include "camera/camera_slot.h"
 
+#include <utility>
+
 #include "settings/interface_texts.h"
 
 namespace vc {
@@ -8,12 +10,25 @@ CameraSlot::CameraSlot(int number, const DeviceCatalogue &devices, QObject *pare
     : QObject(parent), n(number), V(QStringLiteral("V%1").arg(number), devices, this),
       stream(V.objectName(), V.frames(), this) {
     setObjectName(QStringLiteral("slot%1").arg(number));
-    T_arm.setObjectName(QStringLiteral("T_arm%1").arg(number));
-    T_arm.setInterval(5000);
-    T_R.setObjectName(QStringLiteral("T_R%1").arg(number));
-    T_R.setInterval(10000);
-    T_R.setTimerType(Qt::PreciseTimer);  // the end of a recording is promised to the second
+    motionPoll_.setObjectName(QStringLiteral("T_arm%1").arg(number));
+    motionPoll_.setInterval(5000);
+    connect(&motionPoll_, &QTimer::timeout, this, [this] { emit motionPollDue(n); });
+    episode_.setObjectName(QStringLiteral("T_R%1").arg(number));
+    episode_.setInterval(10000);
+    episode_.setTimerType(Qt::PreciseTimer);  // the end of a recording is promised to the second
+    connect(&episode_, &QTimer::timeout, this, [this] { emit episodeTimedOut(n); });
 }
+
+void CameraSlot::startMotionPolls(int firstAfterMs) { motionPoll_.start(firstAfterMs); }
+void CameraSlot::resumeMotionPolls() { motionPoll_.start(); }
+void CameraSlot::pollMotionEvery(int ms) { motionPoll_.setInterval(ms); }
+void CameraSlot::stopMotionPolls() { motionPoll_.stop(); }
+
+void CameraSlot::startEpisode(int lengthMs) { episode_.start(lengthMs); }
+void CameraSlot::extendEpisode() { episode_.start(); }
+void CameraSlot::stopEpisode() { episode_.stop(); }
+
+QString CameraSlot::takeRecordingNote() { return std::exchange(recordingNote_, QString()); }
 
 void CameraSlot::setLight(LightState s) { assign(light_, s); }
 void CameraSlot::setArmed(bool on) { assign(armed_, on); }

@@ -31,8 +31,6 @@ public:
     const int n;
     CaptureControl V;  // object name "V<n>"
     StreamPublisher stream;  // V's live stream, off until ServerMode is set
-    QTimer T_arm;      // motion poll of an armed camera
-    QTimer T_R;        // end of a motion episode (and of the recording the alarm started)
 
     LightState light() const { return light_; }
     bool armed() const { return armed_; }
@@ -50,14 +48,41 @@ public:
     // The profile's TITLE; empty while no profile gave one.
     QString title() const { return title_; }
 
+    // The motion poll of an armed camera (its timer `T_arm<n>`), run by the arming control.
+    void startMotionPolls(int firstAfterMs);
+    // Starts polling at the last interval: a camera that polled before resumes at once.
+    void resumeMotionPolls();
+    // After the first poll, the next ones follow every `ms`.
+    void pollMotionEvery(int ms);
+    void stopMotionPolls();
+    bool motionPollsRunning() const { return motionPoll_.isActive(); }
+    int motionPollInterval() const { return motionPoll_.interval(); }
+
+    // The motion episode (its timer `T_R<n>`): the alarm keeps it running while motion
+    // goes on; it ends the recording the alarm started.
+    void startEpisode(int lengthMs);
+    // Motion again: the full countdown starts over.
+    void extendEpisode();
+    void stopEpisode();
+    bool episodeRunning() const { return episode_.isActive(); }
+    int episodeLengthMs() const { return episode_.interval(); }
+    int episodeRemainingMs() const { return episode_.remainingTime(); }
+
+    // A note that the next REC toggle appends to its log line (" <SENSOR>", " <SCHEDULER>"),
+    // set by whoever asks for the toggle and taken by it, whatever happens to the toggle.
+    void setRecordingNote(const QString &note) { recordingNote_ = note; }
+    QString takeRecordingNote();
+    QString recordingNote() const { return recordingNote_; }
+
     int motionThreshold = 0;    // profile M_SEN: motion when 2 x level > threshold
-    QString pendingLogSuffix;   // appended to the next REC log line, then cleared
     bool uploadAppend = false;  // upload a new file per frame (FTP_APPEND) instead of overwriting
 
     QString name() const { return V.objectName(); }  // "V<n>"
 
 signals:
     void changed(int n);
+    void motionPollDue(int n);
+    void episodeTimedOut(int n);
 
 private:
     // Every state change is announced once, so the window repaints only what changed.
@@ -72,6 +97,9 @@ private:
     bool armed_ = false, recording_ = false, uploadOn_ = false;
     RecordingKind recordingKind_ = RecordingKind::Manual;
     QString title_;
+    QTimer motionPoll_;
+    QTimer episode_;
+    QString recordingNote_;
 };
 
 class InterfaceTexts;

@@ -295,10 +295,10 @@ bool CameraSlots::applyLoadedProfile(CameraSlot &s, const QString &path) {
 
         const bool armed = isTrue(Profile, "ARMED");
         if (V.Connected() && armed) {
-            s.T_arm.start(10000);  // the first poll after a profile waits ten seconds
+            s.startMotionPolls(10000);  // the first poll after a profile waits ten seconds
             s.setArmed(true);
         } else if (!armed) {
-            s.T_arm.stop();
+            s.stopMotionPolls();
             s.setArmed(false);
         }
         const bool upload = isTrue(Profile, "FTP");
@@ -318,7 +318,7 @@ bool CameraSlots::applyLoadedProfile(CameraSlot &s, const QString &path) {
 
 bool CameraSlots::PrepareCam(int n) {
     CameraSlot &s = slot(n);
-    if (s.T_arm.isActive()) s.T_arm.start(10000);
+    if (s.motionPollsRunning()) s.startMotionPolls(10000);
     return PrepareCapture(n);
 }
 

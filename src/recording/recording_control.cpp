@@ -120,13 +120,12 @@ void RecordingControl::StopRecording(int n) {
 
 void RecordingControl::P_rec0Click(int n) {
     CameraSlot &s = slots_.slot(n);
-    const QString suffix = s.pendingLogSuffix;
-    s.pendingLogSuffix.clear();  // every call consumes it, whatever happens below
+    const QString suffix = s.takeRecordingNote();  // every call consumes it, whatever happens below
     resume_[n].reset();          // the operator's choice wins over a pending resume
     resumeOnSpace_[n].reset();
     cutByWriteError_[n].reset();
     if (!s.V.Connected()) {
-        s.T_arm.stop();
+        s.stopMotionPolls();
         s.setRecording(false);
         return;
     }
@@ -137,7 +136,7 @@ void RecordingControl::P_rec0Click(int n) {
     } else {
         // A motion recording stopped by hand ends its episode: its timer must not end a
         // later recording.
-        if (s.isMotionRecording()) s.T_R.stop();
+        if (s.isMotionRecording()) s.stopEpisode();
         StopRecording(n);
         s.setRecording(false);
         events_.Log(texts_.msg(QStringLiteral("log_rec_stop")) + cameraName(s, texts_) + suffix, grade::Plain);
@@ -150,7 +149,7 @@ void RecordingControl::SB_recordClick() {
     for (int n = 0; n < CameraSlots::kCount; ++n) {
         CameraSlot &s = slots_.slot(n);
         if (s.recording() == start) continue;
-        s.pendingLogSuffix = start ? QStringLiteral(" <START ALL>") : QStringLiteral(" <STOP ALL>");
+        s.setRecordingNote(start ? QStringLiteral(" <START ALL>") : QStringLiteral(" <STOP ALL>"));
         P_rec0Click(n);
     }
 }
@@ -211,7 +210,7 @@ void RecordingControl::signalRestored(int n) {
 bool RecordingControl::restart(int n, RecordingKind kind) {
     CameraSlot &s = slots_.slot(n);
     // A motion episode that ended meanwhile has nothing left to record.
-    if (s.recording() || (kind == RecordingKind::Motion && !s.T_R.isActive())) return false;
+    if (s.recording() || (kind == RecordingKind::Motion && !s.episodeRunning())) return false;
     if (!StartRecording(n)) return false;
     s.setRecording(true, kind);
     return true;

@@ -44,7 +44,7 @@ void StationCommands::toggleUpload(int n) {
 void StationCommands::toggleArm(int n) { arming_.P_arm0Click(n); }
 
 void StationCommands::toggleRecording(int n, const QString &suffix) {
-    cameras_.slot(n).pendingLogSuffix = suffix;
+    cameras_.slot(n).setRecordingNote(suffix);
     recording_.P_rec0Click(n);
 }
 

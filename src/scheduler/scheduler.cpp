@@ -170,7 +170,7 @@ void Scheduler::CameraDo(ScheduleAction what, const QString &cameraMask, const Q
             if (cameraMask[c] != u'1') continue;
             CameraSlot &s = cameras_.slot(c);
             if (s.recording() == on) continue;
-            s.pendingLogSuffix = QStringLiteral(" <SCHEDULER>");
+            s.setRecordingNote(QStringLiteral(" <SCHEDULER>"));
             recording_.P_rec0Click(c);
         }
     } else if (taskCode == kArmCameras) {

@@ -8,15 +8,14 @@
 //   - while the system is disarmed nothing else happens; while armed the system arm light
 //     blinks between blue and navy;
 //   - with `CB_input_parallel`, every connected sensor (`CB_sen<n>`) whose line is not at
-//     its normal level (`CB_sen<n>_1` / `CB_sen<n>_0`) triggers once (`SensorAlarm`) and
-//     normalizes once when the line returns.
+//     its normal level (`CB_sen<n>_1` / `CB_sen<n>_0`) trips once (`trip`) and returns to
+//     normal once when the line returns.
 // Without a port nothing is read or written, ever; the system arm light still blinks.
 //
-// A trigger counts, logs, writes the Sensor row, plays the sensor's voice alert, sends an
-// SMS, queues the notice mail "Sensor<n>.sen", starts the chosen camera's recording and runs
-// the sensor's program, each as its settings say. Normalizing logs, stops that camera's
-// recording (whoever started it), hands the finished file to the mail and FTP caches once
-// its capture has closed it, and runs the sensor's second program.
+// A trip and a return to normal are raised as alarm events of the sensor; the alarm
+// pipeline (src/alarm/alarm_actions.h) counts them and runs the actions: the line and the
+// Sensor row, the voice alert, the SMS, the notice mail, the chosen camera's recording and
+// its hand-over, and the sensor's programs, each as its settings say.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -24,21 +23,14 @@
 #include <memory>
 #include <optional>
 
-#include "core/program_folders.h"
 #include "platform/serial_worker.h"
 
 namespace vc {
 
+class AlarmActions;
 class ArmingControl;
-class CameraSlots;
-class EventSink;
-class GsmModem;
-class InterfaceTexts;
-class MotionAlarmActions;
 class PortAccess;
-class RecordingControl;
 class SystemSettings;
-class VoiceAlert;
 
 // A sensor's two lights (side panel and floor map) always show the same state.
 enum class SensorLight {
@@ -52,21 +44,9 @@ class SensorInputs : public QObject {
 public:
     static constexpr int kCount = 8;
 
-    struct Seams {
-        const ProgramFolders &folders;  // the mail cache
-        SystemSettings &settings;       // `CB_input_parallel` is switched off without a port
-        const InterfaceTexts &texts;
-        EventSink &events;
-    };
-    struct Actions {
-        ArmingControl &arming;
-        CameraSlots &cameras;
-        RecordingControl &recording;
-        MotionAlarmActions &handOver;  // the mail and FTP hand-over of recordings
-        VoiceAlert &voice;
-        GsmModem &modem;
-    };
-    SensorInputs(const Seams &seams, const Actions &actions, QObject *parent = nullptr);
+    // settings: `CB_input_parallel` is switched off without a port. The master control pin
+    // arms and disarms the system; trips and returns to normal go to the alarm pipeline.
+    SensorInputs(SystemSettings &settings, ArmingControl &arming, AlarmActions &alarms, QObject *parent = nullptr);
     ~SensorInputs() override;
 
     // Start-up: looks for the port on the worker. Without one, `CB_input_parallel` is set
@@ -79,8 +59,8 @@ public:
     // The poll, every 500 ms from start-up; the station starts it.
     QTimer T_Sensor;
     void T_SensorTimer();
-    // The trigger actions of sensor n; nothing while the sensor is triggered already.
-    void SensorAlarm(int n);
+    // Sensor n trips: its alarm starts, unless the sensor is triggered already.
+    void trip(int n);
 
     SensorLight light(int n) const { return lights_[n]; }
     // The sensor's name (`E_sen<n>`) as the lights show it.
@@ -88,7 +68,7 @@ public:
     // The system arm light's blink phase while armed: blue (true) or navy.
     bool armLightBright() const { return armBright_; }
     // Triggers per sensor since the daily report last read them.
-    std::array<int, kCount> &sensorCounters() { return counters_; }
+    std::array<int, kCount> &sensorCounters();
 
 signals:
     void portDetected(bool found, const QString &name);
@@ -104,19 +84,13 @@ private:
         std::optional<quint8> lines;    // the data register
     };
     void applyPoll(const Sample &sample);
-    void normalize(int n);
+    void returnToNormal(int n);
+    void raise(int n, bool starts);
     void setLight(int n, SensorLight light);
-    void writeNotice(int n, const QString &name);
-    // The camera of sensor n's recording, or -1.
-    int sensorCamera(int n) const;
-    void runProgram(const QString &commandLine);
-    void fileCompleted(int slot, const QString &file);
 
     SystemSettings &settings_;
-    const ProgramFolders &folders_;
-    const InterfaceTexts &texts_;
-    EventSink &events_;
-    Actions actions_;
+    ArmingControl &arming_;
+    AlarmActions &alarms_;
     std::shared_ptr<PortAccess> port_;
     QString portName_;
     bool detectionDone_ = false;
@@ -124,14 +98,6 @@ private:
     bool armBright_ = true;
     std::array<SensorLight, kCount> lights_{};
     std::array<QString, kCount> captions_;
-    std::array<int, kCount> counters_{};
-    struct HandOver {
-        QString file;
-        bool mail = false;
-        bool ftp = false;
-    };
-    // Per camera slot: the recording a sensor stopped, waiting for its capture to close it.
-    std::array<HandOver, 16> pendingHandOver_;
     SerialWorker worker_;  // last: its jobs use the port
 };
 

@@ -10,6 +10,7 @@
 #include <QStorageInfo>
 #include <cstdio>
 
+#include "alarm/alarm_actions.h"
 #include "alarm/arming_control.h"
 #include "alarm/motion_alarm.h"
 #include "alarm/voice_alert.h"
@@ -70,18 +71,19 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
     // An event database that could not be opened is tried again at every storage tick.
     connect(&storage_->T_Sys, &QTimer::timeout, &log_, &EventLog::reopenIfClosed);
     arming_ = std::make_unique<ArmingControl>(*cameras_, settings_, texts_, log_);
-    alarms_ = std::make_unique<MotionAlarmActions>(
-        MotionAlarmActions::Seams{folders_, logFolder_, settings_, texts_, log_}, *cameras_, *recording_, *voice_,
-        *modem_);
+    alarmActions_ = std::make_unique<AlarmActions>(AlarmActions::Seams{folders_, logFolder_, settings_, texts_, log_},
+                                                   *cameras_, *recording_, *voice_, *modem_);
+    alarms_ = std::make_unique<MotionAlarmActions>(MotionAlarmActions::Seams{texts_, log_}, *cameras_, *alarmActions_,
+                                                   *voice_);
     arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
     // A camera that is no longer watched ends its episode: arming again starts afresh.
     connect(arming_.get(), &ArmingControl::disarmed, alarms_.get(), &MotionAlarmActions::endEpisode);
     scheduler_ = std::make_unique<Scheduler>(Scheduler::Seams{folders_, texts_, log_}, *cameras_, *recording_, *arming_);
-    sensors_ = std::make_unique<SensorInputs>(
-        SensorInputs::Seams{folders_, settings_, texts_, log_},
-        SensorInputs::Actions{*arming_, *cameras_, *recording_, *alarms_, *voice_, *modem_});
+    sensors_ = std::make_unique<SensorInputs>(settings_, *arming_, *alarmActions_);
+    // The report counts the alarm pipeline's start events.
     report_ = std::make_unique<DailyReport>(DailyReport::Seams{folders_, settings_, texts_, log_, logFolder_}, *cameras_,
-                                            alarms_->motionCounters(), sensors_->sensorCounters());
+                                            alarmActions_->counters().cameraAlarms(),
+                                            alarmActions_->counters().sensorAlarms());
     storage_->tickEnded = [this] { report_->dayTick(); };
     mail_ = std::make_unique<MailSender>(MailSender::Seams{folders_, settings_, texts_, log_});
     mail_->cameraTitle = [this](int n) { return cameras_->slot(n).title(); };

@@ -16,6 +16,7 @@
 
 namespace vc {
 
+class AlarmActions;
 class ArmingControl;
 class CameraSlots;
 class DailyReport;
@@ -63,6 +64,7 @@ public:
     StorageManager &storage() { return *storage_; }
     ArmingControl &arming() { return *arming_; }
     MotionAlarmActions &alarms() { return *alarms_; }
+    AlarmActions &alarmActions() { return *alarmActions_; }
     Scheduler &scheduler() { return *scheduler_; }
     GsmModem &modem() { return *modem_; }
     VoiceAlert &voice() { return *voice_; }
@@ -114,6 +116,7 @@ private:
     std::unique_ptr<VoiceAlert> voice_;
     std::unique_ptr<GsmModem> modem_;
     std::unique_ptr<ArmingControl> arming_;
+    std::unique_ptr<AlarmActions> alarmActions_;
     std::unique_ptr<MotionAlarmActions> alarms_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<SensorInputs> sensors_;

@@ -212,7 +212,7 @@ void SettingsPageControls::motionBoxClicked(QCheckBox *clicked) {
 }
 
 void SettingsPageControls::B0Click(int n) {
-    const QString error = station_.alarms().B0Click(n);
+    const QString error = station_.alarms().voiceTest(n);
     if (!error.isEmpty()) errorBox(error);
 }
 

@@ -253,7 +253,7 @@ void CameraPage::releaseSlot(int n) {
     slot.V.setConnected(false);
     slot.setLight(LightState::Idle);
     // A released camera is not polled: its poll would read a disconnected control.
-    slot.T_arm.stop();
+    slot.stopMotionPolls();
     slot.setArmed(false);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "alarm/alarm_actions.h"
 #include "alarm/arming_control.h"
 #include "alarm/motion_alarm.h"
 #include "platform/clock.h"
@@ -67,7 +68,7 @@ TEST_F(AlarmTest, ArmingAndDisarmingLogOnlyForConnectedCameras) {
     arming().P_arm0Click(3);
     EXPECT_TRUE(cam(3).armed());
     EXPECT_EQ(f.texts().last(), f.msg("log_arm_1") + "Door 3" + f.msg("log_arm_2"));
-    EXPECT_EQ(cam(3).T_arm.interval(), 5000) << "the first poll waits for the arm delay";
+    EXPECT_EQ(cam(3).motionPollInterval(), 5000) << "the first poll waits for the arm delay";
     arming().P_arm0Click(3);
     EXPECT_FALSE(cam(3).armed());
     EXPECT_EQ(f.texts().last(), f.msg("log_arm_1") + "Door 3" + f.msg("log_arm_3"));
@@ -84,7 +85,7 @@ TEST_F(AlarmTest, TwiceTheLevelMustExceedTheThreshold) {
     levels[0] = 6;
     arming().T_arm0Timer(0);
     EXPECT_EQ(cam(0).light(), LightState::Live);
-    EXPECT_EQ(cam(0).T_arm.interval(), 100);
+    EXPECT_EQ(cam(0).motionPollInterval(), 100);
     EXPECT_TRUE(fired.empty());
     levels[0] = 7;
     arming().T_arm0Timer(0);
@@ -153,10 +154,10 @@ TEST_F(AlarmTest, AnEpisodeIsOneEventAndEndsAfterTheRecordLength) {
     set("E_email_size", "5000");
     alarms().MotionAlarm(3);
     EXPECT_TRUE(cam(3).isMotionRecording());
-    EXPECT_EQ(cam(3).T_R.interval(), 15000);
+    EXPECT_EQ(cam(3).episodeLengthMs(), 15000);
     QTest::qWait(300);
     alarms().MotionAlarm(3);  // fires again within the episode: only the countdown restarts
-    EXPECT_GT(cam(3).T_R.remainingTime(), 14900) << "the countdown starts again in full";
+    EXPECT_GT(cam(3).episodeRemainingMs(), 14900) << "the countdown starts again in full";
     EXPECT_EQ(alarms().motionCounters()[3], 1);
     EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected")).size(), 1);
     const QString frame = f.logFolder() + "frame/V3_050712_143015.jpg";
@@ -165,7 +166,7 @@ TEST_F(AlarmTest, AnEpisodeIsOneEventAndEndsAfterTheRecordLength) {
 
     const QString video = f.logFolder() + "video/V3_050712_143015.avi";
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(video).size() > 10000; }, 10000));
-    alarms().T_R0Timer(3);
+    alarms().episodeEnded(3);
     EXPECT_FALSE(cam(3).recording());
     EXPECT_EQ(cam(3).V.CapFilename(), f.logFolder() + "~V3.avi");
     // The copy for the mail queue is made once the capture has closed the file: it is whole.
@@ -201,12 +202,12 @@ TEST_F(AlarmTest, WithoutRecordingContinuousMotionIsOneEpisode) {
     ASSERT_TRUE(vc::testing::waitUntil([&] { return !f.texts().filter(f.msg("log_sms_fail")).isEmpty(); }));
     QTest::qWait(300);
     EXPECT_EQ(f.texts().filter(f.msg("log_sms_fail")).size(), 1) << "one SMS attempt for the episode";
-    EXPECT_TRUE(cam(2).T_R.isActive());
+    EXPECT_TRUE(cam(2).episodeRunning());
 
     levels[2] = 0;
     arming().T_arm0Timer(2);
     rec().P_rec0Click(2);  // the operator records meanwhile
-    ASSERT_TRUE(vc::testing::waitUntil([&] { return !cam(2).T_R.isActive(); }, 3000));
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return !cam(2).episodeRunning(); }, 3000));
     EXPECT_TRUE(cam(2).recording()) << "the episode's end leaves the operator's recording alone";
     rec().P_rec0Click(2);
 
@@ -230,15 +231,15 @@ TEST_F(AlarmTest, RecordingsReachTheQueuesWithinTheirSizeLimits) {
     };
     const QString fits = makeFile("V0_050712_143015.avi", 5000000);
     const QString tooBig = makeFile("V1_050712_143015.avi", 5000001);
-    alarms().handOverRecording(fits);
-    alarms().handOverRecording(tooBig);
+    f.station->alarmActions().handOver().handOverMotionRecording(fits);
+    f.station->alarmActions().handOver().handOverMotionRecording(tooBig);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(f.folders().emailCache() + "V0_050712_143015.avi"); }));
     EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains(f.msg("log_mail_oversize") + tooBig); }));
     EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains(f.msg("log_ftp_oversize") + fits); }))
         << "the FTP limit is smaller";
     EXPECT_FALSE(QFile::exists(f.folders().emailCache() + "V1_050712_143015.avi"));
 
-    alarms().handOverRecording(fits);  // the same name waits already: never overwritten
+    f.station->alarmActions().handOver().handOverMotionRecording(fits);  // the same name waits already: never overwritten
     EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains("Cache Error (email)!"); }));
 }
 
@@ -346,7 +347,7 @@ TEST_F(AlarmTest, DisarmingEndsTheEpisodeAndArmingAgainAlarmsAfresh) {
 
         setEpisodeClock(t = t.addSecs(5));
         c.disarm(n);
-        EXPECT_FALSE(cam(n).T_R.isActive()) << "the episode ends with the watch";
+        EXPECT_FALSE(cam(n).episodeRunning()) << "the episode ends with the watch";
         EXPECT_FALSE(cam(n).recording()) << "the alarm's recording stops";
         const QString queued = f.folders().emailCache() + QFileInfo(video).fileName();
         EXPECT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(queued); }, 10000)) << "and is handed over";
@@ -417,14 +418,14 @@ TEST_F(AlarmTest, SettingsSwitchedDuringAnEpisodeApplyFromTheNextAlarm) {
             QTest::qWait(400);
             EXPECT_EQ(c.effects(), afterFirst) << "motion during the episode is no new alarm";
 
-            alarms().T_R0Timer(n);
+            alarms().episodeEnded(n);
             setEpisodeClock(t = t.addSecs(5));
             alarms().MotionAlarm(n);  // the next alarm
             const int afterNext = afterFirst + (switchOn ? 1 : 0);
             EXPECT_TRUE(vc::testing::waitUntil([&] { return c.effects() == afterNext; }, 5000)) << c.effects();
             QTest::qWait(switchOn ? 0 : 400);
             EXPECT_EQ(c.effects(), afterNext);
-            alarms().T_R0Timer(n);
+            alarms().episodeEnded(n);
         }
     }
 }
@@ -450,7 +451,7 @@ TEST_F(AlarmTest, MotionRecordingSwitchedOnDuringAnEpisodeRecordsAtTheNextMotion
     set("CB_motion_rec", "False");
     alarms().MotionAlarm(0);
     EXPECT_TRUE(cam(0).isMotionRecording());
-    alarms().T_R0Timer(0);
+    alarms().episodeEnded(0);
     EXPECT_FALSE(cam(0).recording());
     EXPECT_TRUE(vc::testing::waitUntil(
         [&] { return QFile::exists(f.folders().emailCache() + "V0_050712_170020.avi"); }, 10000));
@@ -485,7 +486,7 @@ TEST_F(AlarmTest, ALongEpisodeSaysEveryTenMinutesThatMotionContinues) {
     }
     EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected")).size(), 1);
 
-    alarms().T_R0Timer(3);
+    alarms().episodeEnded(3);
     setEpisodeClock(start.addSecs(4000));
     alarms().MotionAlarm(3);  // a new episode
     setEpisodeClock(start.addSecs(4000 + 599));
@@ -520,7 +521,7 @@ TEST_F(AlarmTest, TheSplitPartsOfAMotionRecordingAreHandedOver) {
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(second).size() > 0; }, 10000));
     alarms().MotionAlarm(1);
     EXPECT_TRUE(cam(1).isMotionRecording());
-    alarms().T_R0Timer(1);
+    alarms().episodeEnded(1);
     EXPECT_TRUE(vc::testing::waitUntil(
         [&] { return QFile::exists(f.folders().ftpCache() + QFileInfo(second).fileName()); }, 10000));
 }

@@ -63,7 +63,7 @@ TEST(AlarmEndToEnd, TriggerFileToEveryActionAndBack) {
     vc::CameraSlot &cam = f.cameras().slot(0);
     ASSERT_TRUE(cam.armed());
     ASSERT_TRUE(waitUntil([&] { return !cam.V.frameImage().isNull(); }, 10000));
-    cam.T_arm.start(100);  // past the ten-second arm delay of a freshly applied profile
+    cam.startMotionPolls(100);  // past the ten-second arm delay of a freshly applied profile
     QTest::qWait(1500);    // a still scene: the reference is learnt, no alarm
     const QString alarmLine = f.msg("log_motion_detected") + "Door";
     ASSERT_FALSE(f.texts().contains(alarmLine));

@@ -167,7 +167,7 @@ TEST_F(SchedulerTest, ACameraThatCannotFollowIsTriedAgainWithinTheMinute) {
     for (int s = 0; s < 60; ++s) tickAt(weekday(1), QTime(8, 0, s));
     EXPECT_FALSE(cam(2).recording());
     EXPECT_EQ(int(f.lines.size()), before) << "an absent camera is not logged as started";
-    EXPECT_TRUE(cam(2).pendingLogSuffix.isEmpty()) << "the toggle consumed the suffix";
+    EXPECT_TRUE(cam(2).recordingNote().isEmpty()) << "the toggle consumed the suffix";
 }
 
 TEST_F(SchedulerTest, ArmEntriesUseTheArmTogglesAndTheSystemSwitch) {

@@ -87,8 +87,8 @@ TEST(CameraSlots, ProfileKeysSetTheSlotStates) {
     auto &cams = f.cameras();
 
     EXPECT_TRUE(cams.slot(0).armed());
-    EXPECT_TRUE(cams.slot(0).T_arm.isActive());
-    EXPECT_EQ(cams.slot(0).T_arm.interval(), 10000) << "the first poll comes ten seconds later";
+    EXPECT_TRUE(cams.slot(0).motionPollsRunning());
+    EXPECT_EQ(cams.slot(0).motionPollInterval(), 10000) << "the first poll comes ten seconds later";
     EXPECT_EQ(cams.slot(0).motionThreshold, 20);
     EXPECT_EQ(cams.slot(0).title(), QStringLiteral("Door"));
 

@@ -75,7 +75,7 @@ TEST(CaptureRecovery, CamerasThatDropWhileRecordingSayItOnceAndRecordAgainWhenBa
     CameraSlot &motion = f.cameras().slot(2);
     ASSERT_TRUE(rec.StartRecording(2));
     motion.setRecording(true, RecordingKind::Motion);
-    motion.T_R.start(60000);
+    motion.startEpisode(60000);
     QStringList before;
     for (int n : {0, 1, 2}) before << f.cameras().slot(n).V.CapFilename();
     const QString db = f.folders().database();
@@ -231,7 +231,7 @@ TEST(CaptureRecovery, AFullDiskIsToldOnceAndTheNextMotionAlarmRecordsOnceThereIs
     ASSERT_TRUE(f.station->log().waitUntilWritten());
     EXPECT_EQ(cameraRows(db, "M"), (QList<QStringList>{{"0", "M", first}}));
 
-    alarms.T_R0Timer(0);    // the episode ends
+    alarms.episodeEnded(0);    // the episode ends
     alarms.MotionAlarm(0);  // still full
     ASSERT_TRUE(waitUntil([&] { return !cam.recording(); }, 5000));
     EXPECT_EQ(linesStarting(f, f.msg("log_cap_end_disk_full")).size(), 1);
@@ -239,7 +239,7 @@ TEST(CaptureRecovery, AFullDiskIsToldOnceAndTheNextMotionAlarmRecordsOnceThereIs
     // Room again: everything on the disk goes.
     for (const QString &name : QDir(small + QStringLiteral("/video")).entryList(QDir::Files))
         QFile::remove(small + QStringLiteral("/video/") + name);
-    alarms.T_R0Timer(0);
+    alarms.episodeEnded(0);
     alarms.MotionAlarm(0);
     ASSERT_TRUE(cam.isMotionRecording());
     const QString again = cam.V.CapFilename();

@@ -59,14 +59,14 @@ TEST_F(RecordingControlTest, RecPressedTwiceRecordsADatedFileAndLogsIt) {
 
 TEST_F(RecordingControlTest, RecOnADisabledCameraStaysQuietAndStopsItsPolling) {
     auto &cam = f.cameras().slot(3);
-    cam.T_arm.start(100);
-    cam.pendingLogSuffix = " <SCHEDULER>";
+    cam.startMotionPolls(100);
+    cam.setRecordingNote(" <SCHEDULER>");
     const int before = int(f.lines.size());
     rec().P_rec0Click(3);
     EXPECT_FALSE(cam.recording());
-    EXPECT_FALSE(cam.T_arm.isActive());
+    EXPECT_FALSE(cam.motionPollsRunning());
     EXPECT_EQ(f.lines.size(), before);
-    EXPECT_TRUE(cam.pendingLogSuffix.isEmpty()) << "the suffix is consumed even without a log line";
+    EXPECT_TRUE(cam.recordingNote().isEmpty()) << "the suffix is consumed even without a log line";
 }
 
 TEST_F(RecordingControlTest, RecordAllStartsIdleCamerasThenStopsAllRecording) {
@@ -93,10 +93,10 @@ TEST_F(RecordingControlTest, StoppingAMotionRecordingByHandStopsItsTimer) {
     auto &cam = f.cameras().slot(0);
     rec().StartRecording(0);
     cam.setRecording(true, vc::RecordingKind::Motion);
-    cam.T_R.start(15000);
+    cam.startEpisode(15000);
     ASSERT_TRUE(cam.isMotionRecording());
     rec().P_rec0Click(0);
-    EXPECT_FALSE(cam.T_R.isActive());
+    EXPECT_FALSE(cam.episodeRunning());
     EXPECT_FALSE(cam.recording());
 }
 

@@ -1,0 +1,79 @@
+#include "alarm/recording_hand_over.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <utility>
+
+#include "alarm/cache_copy.h"
+#include "camera/camera_slots.h"
+#include "core/event_sink.h"
+#include "platform/pool_job.h"
+#include "settings/interface_texts.h"
+
+namespace vc {
+
+RecordingHandOver::RecordingHandOver(const AlarmSettings &settings, const ProgramFolders &folders,
+                                     const InterfaceTexts &texts, EventSink &events, CameraSlots &cameras,
+                                     QObject *parent)
+    : QObject(parent), settings_(settings), folders_(folders), texts_(texts), events_(events), cameras_(cameras) {
+    for (int n = 0; n < CameraSlots::kCount; ++n) {
+        CaptureControl &V = cameras_.slot(n).V;
+        // A file created while the alarm's recording runs is one of its parts.
+        connect(&V, &CaptureControl::fileOpened, this, [this, n](const QString &file) {
+            if (cameras_.slot(n).isMotionRecording()) followMotionRecording(n, file);
+        });
+        connect(&V, &CaptureControl::fileCompleted, this, [this, n](const QString &file) { fileCompleted(n, file); });
+    }
+}
+
+void RecordingHandOver::followMotionRecording(int n, const QString &file) {
+    QStringList &files = motionFiles_[n];
+    if (files.contains(file)) return;
+    files.append(file);
+    // A capture that never closed a file (it failed before writing it) leaves no waiting
+    // name behind for long.
+    constexpr int kKept = 8;
+    if (files.size() > kKept) files.removeFirst();
+}
+
+void RecordingHandOver::handOverWhenClosed(int n, const QString &file, HandOverChannels channels) {
+    if (channels.mail || channels.ftp) sensorStopped_[n] = {file, channels};
+}
+
+void RecordingHandOver::fileCompleted(int n, const QString &file) {
+    if (motionFiles_[n].removeAll(file) > 0) handOverMotionRecording(file);
+    Waiting &w = sensorStopped_[n];
+    if (w.file.isEmpty() || w.file != file) return;
+    const Waiting ready = std::exchange(w, Waiting{});
+    handOver(ready.file, ready.channels);
+}
+
+void RecordingHandOver::handOverMotionRecording(const QString &file) { handOver(file, settings_.motionChannels()); }
+
+void RecordingHandOver::handOver(const QString &file, HandOverChannels channels) {
+    if (channels.mail)
+        queue(file, settings_.mailSizeLimit(), "log_mail_oversize", folders_.emailCache(),
+              QStringLiteral("Cache Error (email)!"));
+    if (channels.ftp)
+        queue(file, settings_.ftpSizeLimit(), "log_ftp_oversize", folders_.ftpCache(),
+              QStringLiteral("Cache Error (FTP)!"));
+}
+
+void RecordingHandOver::queue(const QString &file, qint64 limit, const char *oversizeKey, const QString &cacheFolder,
+                              const QString &cacheError) {
+    // A recording may be megabytes on a slow disk: it is measured and copied off the main
+    // thread, and what went wrong comes back to be logged here.
+    QPointer<RecordingHandOver> self(this);
+    const QString oversize = texts_.msg(QLatin1String(oversizeKey)) + file;
+    runOnPool([self, file, cacheFolder, limit, oversize, cacheError] {
+        const bool tooBig = limit < QFileInfo(file).size();
+        if (!tooBig && copyIntoCache(file, cacheFolder)) return;
+        QMetaObject::invokeMethod(qApp, [self, tooBig, oversize, cacheError] {
+            if (!self) return;
+            self->events_.Log(tooBig ? oversize : cacheError, tooBig ? grade::Minor : grade::Error);
+        });
+    });
+}
+
+}  // namespace vc
