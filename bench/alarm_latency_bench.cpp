@@ -68,7 +68,7 @@ void run(int cameras, int trials) {
             if (cams.slot(n).V.frameImage().isNull()) return false;
         return true;
     }, 20000);
-    for (int n = 0; n < cameras; ++n) cams.slot(n).T_arm.start(100);  // past the arm delay
+    for (int n = 0; n < cameras; ++n) cams.slot(n).startMotionPolls(100);  // past the arm delay
     wait(3000);
 
     const QString alarm = station.texts().msg("log_motion_detected");
@@ -78,7 +78,7 @@ void run(int cameras, int trials) {
         const int n = i % cameras;
         const QString trigger = home.filePath(QStringLiteral("motion%1").arg(n));
         const QString line = alarm + QString::number(n) + QStringLiteral(" (Bench ") + QString::number(n) + u')';
-        runUntil([&] { return !cams.slot(n).T_R.isActive(); }, 30000);
+        runUntil([&] { return !cams.slot(n).episodeRunning(); }, 30000);
         const qsizetype before = lines.count(line);
         QElapsedTimer t;
         QFile(trigger).open(QIODevice::WriteOnly);

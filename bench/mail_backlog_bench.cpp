@@ -98,7 +98,7 @@ int main(int argc, char **argv) {
     runUntil([&] { return cams.devices().isLoaded(); }, 10000);
     station.startCamerasNow();
     runUntil([&] { return !cams.slot(0).V.frameImage().isNull(); }, 20000);
-    cams.slot(0).T_arm.start(100);  // past the arm delay
+    cams.slot(0).startMotionPolls(100);  // past the arm delay
     runUntil([] { return false; }, 3000);
 
     QElapsedTimer clock;
@@ -111,7 +111,7 @@ int main(int argc, char **argv) {
     QObject::connect(&cams.slot(0).V, &vc::CaptureControl::fileOpened, [&](const QString &file) {
         if (QFileInfo(file).fileName().startsWith(QLatin1String("V0_"))) recording = QFileInfo(file).fileName();
     });
-    QObject::connect(&cams.slot(0).T_R, &QTimer::timeout, [&] {
+    QObject::connect(&cams.slot(0), &vc::CameraSlot::episodeTimedOut, [&] {
         if (!recording.isEmpty()) ended.insert(recording, clock.elapsed());
         recording.clear();
     });

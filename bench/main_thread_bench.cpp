@@ -247,7 +247,7 @@ int main(int argc, char **argv) {
             for (int n = 0; n < options.cameras; ++n)
                 if (cams.slot(n).V.frames()->latest().isNull()) return;
             printStretches("start-up (camera start until every camera shows a picture)", *watchdog);
-            for (int n = 0; n < options.cameras; ++n) cams.slot(n).T_arm.start(100);  // past the arm delay
+            for (int n = 0; n < options.cameras; ++n) cams.slot(n).startMotionPolls(100);  // past the arm delay
             watchdog->resetStatistics();
             station.log().clearWriteTimes();
             alarms = 0;
