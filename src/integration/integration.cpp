@@ -14,6 +14,8 @@
 #include "integration/event_topics.h"
 #include "integration/mqtt_client.h"
 #include "integration/mqtt_commands.h"
+#include "integration/webhook_sender.h"
+#include "core/program_folders.h"
 #include "remote/command_interpreter.h"
 #include "settings/interface_texts.h"
 
@@ -46,6 +48,7 @@ Integration::Integration(const Seams &seams, CameraSlots &cameras, CommandStatio
       cameras_(cameras),
       commands_(commands),
       mqtt_(std::make_unique<MqttClient>()),
+      webhooks_(std::make_unique<WebhookSender>(seams.folders.cache() + QStringLiteral("webhook/"))),
       pictures_(this, "integration:pic") {
     connect(mqtt_.get(), &MqttClient::connectionChanged, this, &Integration::connectionChanged);
     connect(mqtt_.get(), &MqttClient::messageArrived, this, &Integration::command);
@@ -65,6 +68,22 @@ Integration::Integration(const Seams &seams, CameraSlots &cameras, CommandStatio
             break;
         }
     });
+    connect(webhooks_.get(), &WebhookSender::note, this, [this](WebhookWorker::Note note, const QString &detail) {
+        switch (note) {
+        case WebhookWorker::Note::Failing:
+            events_.Log(texts_.msg(QStringLiteral("log_webhook_failing")) + detail, grade::Warning);
+            break;
+        case WebhookWorker::Note::Back:
+            events_.Log(texts_.msg(QStringLiteral("log_webhook_back")) + detail, grade::Plain);
+            break;
+        case WebhookWorker::Note::Refused:
+            events_.Log(texts_.msg(QStringLiteral("log_webhook_refused")) + detail, grade::Error);
+            break;
+        case WebhookWorker::Note::Dropped:
+            events_.Log(texts_.msg(QStringLiteral("log_webhook_dropped")) + detail, grade::Warning);
+            break;
+        }
+    });
     for (int n = 0; n < CameraSlots::kCount; ++n)
         connect(&cameras_.slot(n), &CameraSlot::changed, this, [this](int n) {
             if (mqtt_->isConnected() && !announced_.contains(n)) announce(n);
@@ -80,9 +99,11 @@ void Integration::applySettings() {
     mqttSettings_ = next;
     mqttOn_ = next.enabled && !next.host.isEmpty();
     if (mqttOn_) mqtt_->open(next);
+    webhooks_->configure(readWebhookSettings(settings_));
 }
 
 void Integration::handle(const IntegrationEvent &event) {
+    webhooks_->send(eventJson(event, mqttSettings_.clientId));
     if (!mqttOn_) return;
     for (const MqttMessage &m : eventMessages(event, mqttSettings_.prefix, mqttSettings_.clientId)) mqtt_->publish(m);
     if (event.kind == IntegrationEvent::Kind::AlarmStill && event.camera >= 0) publishStill(event.camera, event.file);

@@ -1,6 +1,6 @@
 #pragma once
 // The station's integration with the outside world: its events published to an MQTT broker
-// (with Home Assistant discovery), and commands taken from it. The events come as
+// (with Home Assistant discovery) and POSTed to webhooks, and commands taken from the broker. The events come as
 // IntegrationEvents (from StationEvents); commands run through the remote command
 // interpreter on the station's CommandStation, and are answered on "<prefix>/result".
 #include <QObject>
@@ -18,12 +18,15 @@ class CommandStation;
 class EventSink;
 class InterfaceTexts;
 class MqttClient;
+class ProgramFolders;
+class WebhookSender;
 class SystemSettings;
 
 class Integration : public QObject {
     Q_OBJECT
 public:
     struct Seams {
+        const ProgramFolders &folders;  // the webhooks' queue in Cache/webhook/
         const SystemSettings &settings;
         const InterfaceTexts &texts;
         EventSink &events;
@@ -38,6 +41,7 @@ public:
     void handle(const vc::IntegrationEvent &event);
 
     MqttClient &mqtt() { return *mqtt_; }
+    WebhookSender &webhooks() { return *webhooks_; }
     const MqttSettings &mqttSettings() const { return mqttSettings_; }
 
 private:
@@ -57,6 +61,7 @@ private:
     MqttSettings mqttSettings_;
     bool mqttOn_ = false;  // on, with a broker to talk to
     std::unique_ptr<MqttClient> mqtt_;
+    std::unique_ptr<WebhookSender> webhooks_;
     QSet<int> announced_;  // cameras whose discovery went out on this connection
     SerialWorker pictures_;  // last: reads stills, encodes snapshots
 };

@@ -98,7 +98,7 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
     remote_->commands().ftpSwitch = [this](int n) { ftp_->P_ftp0Click(n); };
     // Events out by MQTT, commands in through the remote command interpreter. The events'
     // adapter wraps the alarm call set above.
-    integration_ = std::make_unique<Integration>(Integration::Seams{settings_, texts_, log_}, *cameras_,
+    integration_ = std::make_unique<Integration>(Integration::Seams{folders_, settings_, texts_, log_}, *cameras_,
                                                  remote_->commands());
     stationEvents_ = std::make_unique<StationEvents>(
         StationEvents::Sources{*cameras_, *arming_, *sensors_, log_, texts_, settings_});
