@@ -21,10 +21,6 @@ using vc::testing::waitUntil;
 
 namespace {
 
-const char *kProfile =
-    "TITLE=%2\r\nV_DEV=%1\r\nV_PRT=0\r\nA_DEV=0\r\nA_PRT=0\r\nACTIVE=True\r\nM_SEN=12\r\n"
-    "VCODEC=Motion JPEG\r\nACODEC=PCM\r\n";
-
 QJsonObject json(const QByteArray &payload) { return QJsonDocument::fromJson(payload).object(); }
 
 class StationMqttTest : public ::testing::Test {
@@ -34,7 +30,7 @@ protected:
         controller = std::make_unique<MqttProbe>("controller", "controller", "c1");
         ASSERT_TRUE(controller->connect(broker.plainPort));
         ASSERT_TRUE(controller->subscribe("#"));
-        for (int n = 0; n < 2; ++n) f.writeProfile(n, QString::fromLatin1(kProfile).arg(n).arg(QStringLiteral("Door %1").arg(n)));
+        for (int n = 0; n < 2; ++n) f.writeProfile(n, vc::testing::liveProfile(n));
         const std::pair<const char *, QString> settings[] = {
             {"CB_mqtt", "True"}, {"E_mqtt_host", "127.0.0.1"}, {"E_mqtt_port", QString::number(broker.plainPort)},
             {"E_mqtt_user", "hall"}, {"E_mqtt_pass", "h4ll"}, {"E_mqtt_client", "hall_pc"},
@@ -91,7 +87,7 @@ TEST_F(StationMqttTest, MotionAlarmGivesMotionOnStillJsonThenMotionOff) {
     EXPECT_EQ(kinds.mid(start), (QStringList{"motion_start", "alarm_still", "motion_end"}));
     const QJsonObject still = json(payloads("vigilcore/hall/events")[int(start) + 1]);
     EXPECT_EQ(still.value("camera").toInt(), 1);
-    EXPECT_EQ(still.value("title").toString(), "Door 1");
+    EXPECT_EQ(still.value("title").toString(), "C1");
     EXPECT_TRUE(still.value("file").toString().endsWith(".jpg"));
     EXPECT_EQ(still.value("station").toString(), "hall_pc");
 }
