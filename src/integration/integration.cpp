@@ -94,12 +94,20 @@ Integration::~Integration() = default;
 
 void Integration::applySettings() {
     const MqttSettings next = readMqttSettings(settings_);
-    mqtt_->close();
-    announced_.clear();
-    mqttSettings_ = next;
-    mqttOn_ = next.enabled && !next.host.isEmpty();
-    if (mqttOn_) mqtt_->open(next);
-    webhooks_->configure(readWebhookSettings(settings_));
+    const bool on = next.enabled && !next.host.isEmpty();
+    // A save that changed nothing here leaves the connection alone: no offline/online blink.
+    if (!(on == mqttOn_ && next == mqttSettings_)) {
+        mqtt_->close();
+        announced_.clear();
+        mqttSettings_ = next;
+        mqttOn_ = on;
+        if (mqttOn_) mqtt_->open(next);
+    }
+    const WebhookSettings hooks = readWebhookSettings(settings_);
+    if (!(hooks == webhookSettings_)) {
+        webhookSettings_ = hooks;
+        webhooks_->configure(hooks);
+    }
 }
 
 void Integration::handle(const IntegrationEvent &event) {

@@ -35,7 +35,7 @@ public:
     ~Integration() override;
 
     // Start-up and after the settings were saved: connects to the broker when MQTT is on
-    // (again, with the settings as they are now), disconnects when it is off.
+    // (again when its settings changed), disconnects when it is off; the webhooks likewise.
     void applySettings();
     // One event, to every channel that is on.
     void handle(const vc::IntegrationEvent &event);
@@ -60,6 +60,7 @@ private:
     CommandStation &commands_;
     MqttSettings mqttSettings_;
     bool mqttOn_ = false;  // on, with a broker to talk to
+    WebhookSettings webhookSettings_;
     std::unique_ptr<MqttClient> mqtt_;
     std::unique_ptr<WebhookSender> webhooks_;
     QSet<int> announced_;  // cameras whose discovery went out on this connection

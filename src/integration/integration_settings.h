@@ -21,12 +21,14 @@ struct MqttSettings {
     int keepalive = 60;
     bool discovery = true;
     QString discoveryPrefix = QStringLiteral("homeassistant");
+    bool operator==(const MqttSettings &) const = default;
 };
 
 struct WebhookSettings {
     QStringList urls;  // empty: no webhooks
     QString secret;    // HMAC-SHA256 key of each body; never logged
     int timeoutSeconds = 10;
+    bool operator==(const WebhookSettings &) const = default;
 };
 
 // The station's name in topics and client ids: the host name with the characters MQTT

@@ -111,4 +111,9 @@ TEST(ManyStations, EachCommandReachesOnlyItsStation) {
         for (const QByteArray &e : controller.payloads(prefix(i) + "/events"))
             EXPECT_EQ(QJsonDocument::fromJson(e).object().value("station").toString(), QStringLiteral("st%1").arg(i));
     }
+    // A station that vanishes without a word: the broker says offline for it (its last will).
+    ::kill(pid_t(stations[2].process.processId()), SIGKILL);
+    ASSERT_TRUE(stations[2].process.waitForFinished(5000));
+    EXPECT_TRUE(waitUntil([&] { return controller.payloads(prefix(2) + "/status").contains("offline"); }, 5000));
+    EXPECT_FALSE(controller.payloads(prefix(1) + "/status").contains("offline")) << "the others stay online";
 }

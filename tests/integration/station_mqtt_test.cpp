@@ -12,6 +12,7 @@
 #include "support/mosquitto_broker.h"
 #include "support/mqtt_probe.h"
 #include "support/station_fixture.h"
+#include "support/webhook_receiver.h"
 
 using vc::testing::MosquittoBroker;
 using vc::testing::MqttProbe;
@@ -165,4 +166,41 @@ TEST_F(StationMqttTest, UserWithoutWriteRightsCannotCommand) {
     ASSERT_TRUE(waitUntil([&] { return f.cameras().slot(1).armed(); }));
     ASSERT_TRUE(resultCount(1)) << "only the controller's command was answered";
     EXPECT_FALSE(f.cameras().slot(0).armed());
+}
+
+TEST_F(StationMqttTest, SavedSettingsReconnectOnlyWhenTheyChanged) {
+    vc::Integration &integration = f.station->integration();
+    ASSERT_TRUE(waitUntil([&] { return payloads("vigilcore/hall/status") == QList<QByteArray>{"online"}; }));
+    integration.applySettings();  // a save that changed nothing here
+    QTest::qWait(500);
+    EXPECT_EQ(payloads("vigilcore/hall/status"), QList<QByteArray>{"online"}) << "no offline/online blink";
+    f.settings().setValue("E_mqtt_prefix", "vigilcore/hall/east");
+    integration.applySettings();
+    ASSERT_TRUE(waitUntil([&] { return payloads("vigilcore/hall/east/status").contains("online"); }));
+    EXPECT_EQ(payloads("vigilcore/hall/status"), (QList<QByteArray>{"online", "offline"}));
+    controller->publish("vigilcore/hall/east/set/camera/0/armed", "ON");
+    EXPECT_TRUE(waitUntil([&] { return f.cameras().slot(0).armed(); })) << "commands under the new prefix";
+    f.settings().setValue("CB_mqtt", "False");
+    integration.applySettings();
+    ASSERT_TRUE(waitUntil([&] { return payloads("vigilcore/hall/east/status").contains("offline"); }));
+    EXPECT_FALSE(integration.mqtt().isConnected());
+}
+
+TEST_F(StationMqttTest, WebhooksReceiveTheSameSignedEvents) {
+    const quint16 port = vc::testing::freeTcpPort();
+    vc::testing::WebhookReceiver receiver(port, "hook-secret");
+    ASSERT_TRUE(receiver.start());
+    f.settings().setValue("E_webhook_urls", QStringLiteral("http://127.0.0.1:%1/station").arg(port));
+    f.settings().setValue("E_webhook_pass", "hook-secret");
+    f.station->integration().applySettings();
+    f.station->arming().P_arm0Click(0);
+    ASSERT_TRUE(waitUntil([&] { return !receiver.requests().isEmpty(); }, 10000));
+    const QJsonObject request = receiver.requests().first();
+    EXPECT_TRUE(request.value("signature_ok").toBool());
+    EXPECT_EQ(request.value("path").toString(), "/station");
+    const QJsonObject event = json(request.value("body").toString().toUtf8());
+    EXPECT_EQ(event.value("kind").toString(), "armed");
+    EXPECT_EQ(event.value("camera").toInt(), 0);
+    ASSERT_TRUE(waitUntil([&] { return payloads("vigilcore/hall/events").size() >= 1; }));
+    EXPECT_EQ(json(payloads("vigilcore/hall/events").last()), event) << "the same JSON as on the events topic";
 }

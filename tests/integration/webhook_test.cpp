@@ -13,51 +13,15 @@
 #include "integration/webhook_queue.h"
 #include "integration/webhook_sender.h"
 #include "support/free_port.h"
+#include "support/webhook_receiver.h"
 #include "support/wait.h"
 
 using vc::WebhookSender;
 using vc::WebhookWorker;
+using vc::testing::WebhookReceiver;
 using vc::testing::waitUntil;
 
 namespace {
-
-// The receiver as a child process; its JSON lines as they come.
-class Receiver {
-public:
-    Receiver(quint16 port, const QString &secret) : port_(port), secret_(secret) {}
-    ~Receiver() { stop(); }
-    bool start() {
-        process_.start("python3", {VIGILCORE_SOURCE_DIR "/tests/support/webhook_receiver.py", QString::number(port_), secret_});
-        return waitUntil([this] {
-            QTcpSocket s;
-            s.connectToHost("127.0.0.1", port_);
-            return s.waitForConnected(100);
-        });
-    }
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished();
-    }
-    QList<QJsonObject> requests() {
-        buffer_ += process_.readAllStandardOutput();
-        QList<QJsonObject> out;
-        for (const QByteArray &line : buffer_.split('\n'))
-            if (!line.isEmpty()) out << QJsonDocument::fromJson(line).object();
-        return out;
-    }
-    QStringList bodies() {
-        QStringList out;
-        for (const QJsonObject &r : requests()) out << r.value("body").toString();
-        return out;
-    }
-
-private:
-    quint16 port_;
-    QString secret_;
-    QProcess process_;
-    QByteArray buffer_;
-};
 
 vc::WebhookSettings settings(quint16 port, const QString &secret) {
     vc::WebhookSettings s;
@@ -113,7 +77,7 @@ TEST(WebhookQueue, DamagedFilesAreRemovedNotDelivered) {
 
 TEST(Webhooks, SignedBodiesArriveInOrder) {
     const quint16 port = vc::testing::freeTcpPort();
-    Receiver receiver(port, "shared");
+    WebhookReceiver receiver(port, "shared");
     ASSERT_TRUE(receiver.start());
     QTemporaryDir dir;
     WebhookSender sender(dir.path());
@@ -129,7 +93,7 @@ TEST(Webhooks, SignedBodiesArriveInOrder) {
 
 TEST(Webhooks, WrongSecretIsRefusedForGoodAndSaid) {
     const quint16 port = vc::testing::freeTcpPort();
-    Receiver receiver(port, "shared");
+    WebhookReceiver receiver(port, "shared");
     ASSERT_TRUE(receiver.start());
     QTemporaryDir dir;
     WebhookSender sender(dir.path());
@@ -161,7 +125,7 @@ TEST(Webhooks, EventsWaitOnDiskWhileTheReceiverIsDownAndArriveAfterARestart) {
         QTest::qWait(1500);
         EXPECT_EQ(failing, 1) << "said once while it stays down";
     }  // the station ends
-    Receiver receiver(port, "shared");
+    WebhookReceiver receiver(port, "shared");
     ASSERT_TRUE(receiver.start());
     WebhookSender restarted(dir.path());
     restarted.configure(settings(port, "shared"));
