@@ -18,8 +18,11 @@ MqttClient::MqttClient(QObject *parent) : QObject(parent), link_(new MqttLink) {
 }
 
 MqttClient::~MqttClient() {
-    close();
-    thread_.quit();
+    // The link's last words, then its thread ends (at exit: the one wait for the link).
+    QMetaObject::invokeMethod(link_, [link = link_] {
+        link->close();
+        QThread::currentThread()->quit();
+    });
     thread_.wait();
     delete link_;
 }
@@ -29,9 +32,8 @@ void MqttClient::open(const MqttSettings &settings) {
 }
 
 void MqttClient::close() {
-    // Waits for the link's last words to the broker; the link never blocks on the network.
-    if (thread_.isRunning())
-        QMetaObject::invokeMethod(link_, [link = link_] { link->close(); }, Qt::BlockingQueuedConnection);
+    // Posted like every call: a link busy resolving a host name never holds the caller.
+    QMetaObject::invokeMethod(link_, [link = link_] { link->close(); });
     connected_ = false;
 }
 

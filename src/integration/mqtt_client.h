@@ -14,8 +14,8 @@ class MqttClient : public QObject {
     Q_OBJECT
 public:
     explicit MqttClient(QObject *parent = nullptr);
-    // Says offline, disconnects and ends the link's thread (a moment at most: the link
-    // never blocks on the network).
+    // Says offline, disconnects and ends the link's thread: the one wait for the link, at
+    // exit (at most as long as a host name lookup under way).
     ~MqttClient() override;
 
     // Connects (again) with these settings; messages queued so far are kept.
