@@ -38,6 +38,22 @@ QByteArray waitForStill(const QString &file) {
     return {};
 }
 
+// The log line of each note of the MQTT link and of the webhooks, in the order of their enums.
+struct NoteLine {
+    const char *key;
+    int grade;
+};
+constexpr NoteLine kMqttNotes[] = {{"log_mqtt_connected", grade::Plain},
+                                   {"log_mqtt_lost", grade::Warning},
+                                   {"log_mqtt_refused", grade::Error},
+                                   {"log_mqtt_dropped", grade::Warning}};
+static_assert(std::size(kMqttNotes) == size_t(MqttLink::Note::Dropped) + 1);
+constexpr NoteLine kWebhookNotes[] = {{"log_webhook_failing", grade::Warning},
+                                      {"log_webhook_back", grade::Plain},
+                                      {"log_webhook_refused", grade::Error},
+                                      {"log_webhook_dropped", grade::Warning}};
+static_assert(std::size(kWebhookNotes) == size_t(WebhookWorker::Note::Dropped) + 1);
+
 }  // namespace
 
 Integration::Integration(const Seams &seams, CameraSlots &cameras, CommandStation &commands, QObject *parent)
@@ -53,36 +69,12 @@ Integration::Integration(const Seams &seams, CameraSlots &cameras, CommandStatio
     connect(mqtt_.get(), &MqttClient::connectionChanged, this, &Integration::connectionChanged);
     connect(mqtt_.get(), &MqttClient::messageArrived, this, &Integration::command);
     connect(mqtt_.get(), &MqttClient::note, this, [this](MqttLink::Note note, const QString &detail) {
-        switch (note) {
-        case MqttLink::Note::Connected:
-            events_.Log(texts_.msg(QStringLiteral("log_mqtt_connected")) + detail, grade::Plain);
-            break;
-        case MqttLink::Note::Lost:
-            events_.Log(texts_.msg(QStringLiteral("log_mqtt_lost")) + detail, grade::Warning);
-            break;
-        case MqttLink::Note::Refused:
-            events_.Log(texts_.msg(QStringLiteral("log_mqtt_refused")) + detail, grade::Error);
-            break;
-        case MqttLink::Note::Dropped:
-            events_.Log(texts_.msg(QStringLiteral("log_mqtt_dropped")) + detail, grade::Warning);
-            break;
-        }
+        const NoteLine &line = kMqttNotes[int(note)];
+        events_.Log(texts_.msg(QLatin1String(line.key)) + detail, line.grade);
     });
     connect(webhooks_.get(), &WebhookSender::note, this, [this](WebhookWorker::Note note, const QString &detail) {
-        switch (note) {
-        case WebhookWorker::Note::Failing:
-            events_.Log(texts_.msg(QStringLiteral("log_webhook_failing")) + detail, grade::Warning);
-            break;
-        case WebhookWorker::Note::Back:
-            events_.Log(texts_.msg(QStringLiteral("log_webhook_back")) + detail, grade::Plain);
-            break;
-        case WebhookWorker::Note::Refused:
-            events_.Log(texts_.msg(QStringLiteral("log_webhook_refused")) + detail, grade::Error);
-            break;
-        case WebhookWorker::Note::Dropped:
-            events_.Log(texts_.msg(QStringLiteral("log_webhook_dropped")) + detail, grade::Warning);
-            break;
-        }
+        const NoteLine &line = kWebhookNotes[int(note)];
+        events_.Log(texts_.msg(QLatin1String(line.key)) + detail, line.grade);
     });
     for (int n = 0; n < CameraSlots::kCount; ++n)
         connect(&cameras_.slot(n), &CameraSlot::changed, this, [this](int n) {

@@ -204,3 +204,19 @@ TEST_F(StationMqttTest, WebhooksReceiveTheSameSignedEvents) {
     ASSERT_TRUE(waitUntil([&] { return payloads("vigilcore/hall/events").size() >= 1; }));
     EXPECT_EQ(json(payloads("vigilcore/hall/events").last()), event) << "the same JSON as on the events topic";
 }
+
+TEST_F(StationMqttTest, LossAndReturnOfTheBrokerAreLoggedOnce) {
+    auto count = [&](const char *key) {
+        const QString text = f.msg(key);
+        return std::count_if(f.lines.begin(), f.lines.end(), [&](const auto &l) { return l.text.startsWith(text); });
+    };
+    EXPECT_EQ(count("log_mqtt_connected"), 1);
+    broker.stop();
+    ASSERT_TRUE(waitUntil([&] { return count("log_mqtt_lost") == 1; }));
+    QTest::qWait(3500);  // attempts go on meanwhile
+    EXPECT_EQ(count("log_mqtt_lost"), 1);
+    ASSERT_TRUE(broker.start());
+    ASSERT_TRUE(waitUntil([&] { return count("log_mqtt_connected") == 2; }, 15000));
+    EXPECT_EQ(count("log_mqtt_lost"), 1);
+    for (const auto &l : f.lines) EXPECT_FALSE(l.text.contains("h4ll")) << "the password is never logged";
+}
