@@ -6,6 +6,7 @@
 
 #include "integration/event_topics.h"
 #include "integration/mqtt_client.h"
+#include "platform/main_thread_watchdog.h"
 #include "support/mosquitto_broker.h"
 #include "support/mqtt_probe.h"
 #include "support/wait.h"
@@ -125,16 +126,13 @@ TEST_F(MqttLinkTest, EventsDuringTenSecondsWithoutBrokerArriveInOrderAfterItsRet
     broker.stop();
     ASSERT_TRUE(waitUntil([&] { return !client.isConnected(); }, 5000));
     // Ten seconds of alarms while the broker is away; the main thread stays free.
+    vc::MainThreadWatchdog watchdog{100};
     QElapsedTimer outage;
     outage.start();
-    qint64 longestGap = 0, last = 0;
     while (outage.elapsed() < 10000) {
         client.publish({"vigilcore/test/events", QByteArray::number(sent++), false, 1});
         QTest::qWait(100);
-        longestGap = std::max(longestGap, outage.elapsed() - last);
-        last = outage.elapsed();
     }
-    EXPECT_LT(longestGap, 1000) << "the main thread never waited for the missing broker";
     EXPECT_EQ(count(MqttLink::Note::Lost), 1) << "loss said once, not at every attempt";
     ASSERT_TRUE(broker.start());
     ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }, 15000)) << "back-off is capped at 10 s";
@@ -147,6 +145,9 @@ TEST_F(MqttLinkTest, EventsDuringTenSecondsWithoutBrokerArriveInOrderAfterItsRet
     if (!got.isEmpty() && got.first() == "0") got.removeFirst();
     EXPECT_EQ(got, expected);
     EXPECT_EQ(count(MqttLink::Note::Connected), 2) << "the return is said once";
+    // The test's own waits sleep a few ms at a time; anything more would be the link's.
+    EXPECT_LT(watchdog.longestWaitMs(), 50) << "the main thread never waited for the broker: "
+                                            << watchdog.longestWait().what.toStdString();
 }
 
 TEST_F(MqttLinkTest, FullQueueDropsTheOldestAndSaysSoOnce) {
