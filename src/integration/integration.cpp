@@ -46,8 +46,9 @@ struct NoteLine {
 constexpr NoteLine kMqttNotes[] = {{"log_mqtt_connected", grade::Plain},
                                    {"log_mqtt_lost", grade::Warning},
                                    {"log_mqtt_refused", grade::Error},
-                                   {"log_mqtt_dropped", grade::Warning}};
-static_assert(std::size(kMqttNotes) == size_t(MqttLink::Note::Dropped) + 1);
+                                   {"log_mqtt_dropped", grade::Warning},
+                                   {"log_mqtt_unpublishable", grade::Error}};
+static_assert(std::size(kMqttNotes) == size_t(MqttLink::Note::Unpublishable) + 1);
 constexpr NoteLine kWebhookNotes[] = {{"log_webhook_failing", grade::Warning},
                                       {"log_webhook_back", grade::Plain},
                                       {"log_webhook_refused", grade::Error},

@@ -40,8 +40,10 @@ MqttSettings readMqttSettings(const SystemSettings &settings) {
     s.clientId = settings.value(QStringLiteral("E_mqtt_client")).trimmed();
     if (s.clientId.isEmpty()) s.clientId = station;
     s.prefix = settings.value(QStringLiteral("E_mqtt_prefix")).trimmed();
-    // A trailing "/" would give topics with an empty level ("a//camera/0/motion").
+    // A trailing "/" would give topics with an empty level ("a//camera/0/motion"), and the
+    // wildcards "+" and "#" topics no broker takes.
     while (s.prefix.endsWith(u'/')) s.prefix.chop(1);
+    s.prefix.replace(u'+', u'_').replace(u'#', u'_');
     if (s.prefix.isEmpty()) s.prefix = QStringLiteral("vigilcore/") + station;
     s.keepalive = qBound(5, settings.number(QStringLiteral("E_mqtt_keepalive")), 3600);
     s.discovery = flagOrInitial(settings, QStringLiteral("CB_mqtt_discovery"));

@@ -204,6 +204,15 @@ void MqttLink::handOver() {
         int mid = 0;
         const int rc = mosquitto_publish(mosq_, &mid, topic.constData(), int(p.message.payload.size()),
                                          p.message.payload.constData(), p.message.qos, p.message.retain);
+        if (rc == MOSQ_ERR_INVAL || rc == MOSQ_ERR_PAYLOAD_SIZE || rc == MOSQ_ERR_MALFORMED_UTF8 ||
+            rc == MOSQ_ERR_OVERSIZE_PACKET) {
+            // No broker would ever take it (a wildcard in the topic, too large): it must not
+            // hold back the messages behind it.
+            emit note(Note::Unpublishable, p.message.topic + QStringLiteral(": ") + QString::fromUtf8(mosquitto_strerror(rc)));
+            queue_.erase(queue_.begin() + handed_);
+            emit pendingChanged(int(queue_.size()));
+            continue;
+        }
         if (rc != MOSQ_ERR_SUCCESS) break;  // the connection's failure is seen at the next step
         p.mid = mid;
         ++handed_;

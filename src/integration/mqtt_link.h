@@ -34,6 +34,7 @@ public:
         Lost,        // the connection failed or broke (detail: the reason)
         Refused,     // the broker refused the connection (detail: its reason)
         Dropped,     // the queue was full: its oldest messages were dropped
+        Unpublishable,  // a message no broker takes (detail: topic and reason) was dropped
     };
     Q_ENUM(Note)
 

@@ -164,3 +164,17 @@ TEST_F(MqttLinkTest, FullQueueDropsTheOldestAndSaysSoOnce) {
     EXPECT_EQ(p->payloads("vigilcore/test/events"), (QList<QByteArray>{"7", "8", "9", "10", "11"}));
     EXPECT_EQ(count(MqttLink::Note::Dropped), 1);
 }
+
+TEST_F(MqttLinkTest, AMessageNoBrokerTakesIsDroppedAndTheRestGoOn) {
+    auto p = probe();
+    MqttClient client;
+    watch(client);
+    client.open(settings(broker.plainPort));
+    ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }));
+    client.publish({"vigilcore/test/events", "before", false, 1});
+    client.publish({"vigilcore/test/#", "wildcard", false, 1});
+    client.publish({"vigilcore/test/events", "after", false, 1});
+    ASSERT_TRUE(waitUntil([&] { return p->payloads("vigilcore/test/events").size() == 2; }));
+    EXPECT_EQ(p->payloads("vigilcore/test/events"), (QList<QByteArray>{"before", "after"}));
+    EXPECT_EQ(count(MqttLink::Note::Unpublishable), 1);
+}
