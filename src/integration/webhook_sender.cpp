@@ -1,5 +1,7 @@
 #include "integration/webhook_sender.h"
 
+#include <QUrl>
+
 #include "integration/webhook_post.h"
 
 namespace vc {
@@ -7,6 +9,9 @@ namespace vc {
 namespace {
 
 constexpr int kMaxBackoffMs = 60000;
+
+// A URL as the log shows it: a password written into it stays out.
+QString shown(const QString &url) { return QUrl(url).toDisplayString(QUrl::RemoveUserInfo); }
 
 }  // namespace
 
@@ -37,17 +42,17 @@ void WebhookWorker::deliver() {
         if (!delivery) return;
         if (!settings_.urls.contains(delivery->url)) {
             queue_.remove(*delivery);
-            emit note(Note::Dropped, delivery->url);
+            emit note(Note::Dropped, shown(delivery->url));
             continue;
         }
         const WebhookOutcome outcome =
             postWebhook(delivery->url, delivery->body, settings_.secret.toUtf8(), settings_.timeoutSeconds);
         if (outcome.delivered || outcome.permanent) {
             queue_.remove(*delivery);
-            if (outcome.permanent) emit note(Note::Refused, delivery->url + QStringLiteral(": ") + outcome.detail);
+            if (outcome.permanent) emit note(Note::Refused, shown(delivery->url) + QStringLiteral(": ") + outcome.detail);
             if (failingSaid_ && outcome.delivered) {
                 failingSaid_ = false;
-                emit note(Note::Back, delivery->url);
+                emit note(Note::Back, shown(delivery->url));
             }
             backoffMs_ = 1000;
             emit pendingChanged(queue_.size());
@@ -55,7 +60,7 @@ void WebhookWorker::deliver() {
         }
         if (!failingSaid_) {
             failingSaid_ = true;
-            emit note(Note::Failing, delivery->url + QStringLiteral(": ") + outcome.detail);
+            emit note(Note::Failing, shown(delivery->url) + QStringLiteral(": ") + outcome.detail);
         }
         retry_.start(backoffMs_);
         backoffMs_ = std::min(backoffMs_ * 2, kMaxBackoffMs);

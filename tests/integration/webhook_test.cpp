@@ -101,11 +101,15 @@ TEST(Webhooks, WrongSecretIsRefusedForGoodAndSaid) {
     QObject::connect(&sender, &WebhookSender::note, [&](WebhookWorker::Note n, const QString &detail) {
         if (n == WebhookWorker::Note::Refused) notes << detail;
     });
-    sender.configure(settings(port, "guessed"));
+    auto s = settings(port, "guessed");
+    s.urls = {QStringLiteral("http://hookuser:urlpass@127.0.0.1:%1/hook").arg(port)};
+    sender.configure(s);
     sender.send(event(1));
     ASSERT_TRUE(waitUntil([&] { return notes.size() == 1; }, 10000));
     EXPECT_TRUE(notes[0].contains("HTTP 401"));
     EXPECT_FALSE(notes[0].contains("guessed")) << "the secret is never logged";
+    EXPECT_FALSE(notes[0].contains("urlpass")) << "nor a password in the URL";
+    EXPECT_TRUE(notes[0].contains("127.0.0.1")) << notes[0].toStdString();
     EXPECT_FALSE(receiver.requests().at(0).value("signature_ok").toBool());
 }
 
