@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "run_until.h"
+#include "wait_figures.h"
 #include "station/station.h"
 #include "camera/camera_slots.h"
 
@@ -22,12 +23,6 @@ namespace {
 
 void wait(int ms) {
     runUntil([] { return false; }, ms);
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
-    return v[i];
 }
 
 void run(int cameras, int trials) {

@@ -1,6 +1,6 @@
 #pragma once
 // Median and maximum of a set of waits in ms, as the network benches print them; a negative
-// wait is one that never ended and is counted apart.
+// wait is one that never ended and is counted apart. Percentiles for the latency benches.
 #include <QtGlobal>
 #include <algorithm>
 #include <vector>
@@ -19,4 +19,11 @@ inline Figures summarise(const std::vector<qint64> &ms) {
     f.median = double(seen[seen.size() / 2]);
     f.max = double(seen.back());
     return f;
+}
+
+// The value at fraction p (0.5 the median, 0.95 the 95th percentile) of a non-empty set.
+inline double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
 }

@@ -83,6 +83,23 @@ QVector<SettingEntry> buildTable() {
     flag(QStringLiteral("CB_ftp_selfsigned"), P::Remote);
     // The address the command port and the live streams listen on; empty: every address.
     add(QStringLiteral("E_remote_bind"), K::Text, P::Remote);
+    // Integration: MQTT broker (empty client id and prefix: from the host name), Home
+    // Assistant discovery, webhooks signed with a shared secret.
+    flag(QStringLiteral("CB_mqtt"), P::Remote);
+    add(QStringLiteral("E_mqtt_host"), K::Text, P::Remote);
+    add(QStringLiteral("E_mqtt_port"), K::Number, P::Remote, QStringLiteral("1883"));
+    flag(QStringLiteral("CB_mqtt_tls"), P::Remote);
+    add(QStringLiteral("E_mqtt_cafile"), K::Text, P::Remote);
+    add(QStringLiteral("E_mqtt_user"), K::Text, P::Remote);
+    add(QStringLiteral("E_mqtt_pass"), K::Text, P::Remote);
+    add(QStringLiteral("E_mqtt_client"), K::Text, P::Remote);
+    add(QStringLiteral("E_mqtt_prefix"), K::Text, P::Remote);
+    add(QStringLiteral("E_mqtt_keepalive"), K::Number, P::Remote, QStringLiteral("60"));
+    flag(QStringLiteral("CB_mqtt_discovery"), P::Remote, true);
+    add(QStringLiteral("E_mqtt_discovery_prefix"), K::Text, P::Remote, QStringLiteral("homeassistant"));
+    add(QStringLiteral("E_webhook_urls"), K::Text, P::Remote);
+    add(QStringLiteral("E_webhook_pass"), K::Text, P::Remote);
+    add(QStringLiteral("E_webhook_timeout"), K::Number, P::Remote, QStringLiteral("10"));
 
     // Alarm: motion
     flag(QStringLiteral("CB_motion_capture"), P::Alarm);

@@ -17,6 +17,8 @@
 #include "camera/camera_slots.h"
 #include "ftp/ftp_uploader.h"
 #include "ftp/split_mirror.h"
+#include "integration/integration.h"
+#include "integration/station_events.h"
 #include "mail/mail_sender.h"
 #include "notify/sms/gsm_modem.h"
 #include "platform/file_modes.h"
@@ -96,6 +98,13 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
     remote_->commands().report = [this] { report_->SB_SendReportClick(); };
     remote_->commands().sensorState = [this](int s) { return sensors_->light(s) == SensorLight::Triggered; };
     remote_->commands().ftpSwitch = [this](int n) { ftp_->P_ftp0Click(n); };
+    // Events out by MQTT, commands in through the remote command interpreter. The events'
+    // adapter wraps the alarm call set above.
+    integration_ = std::make_unique<Integration>(Integration::Seams{folders_, settings_, texts_, log_}, *cameras_,
+                                                 remote_->commands());
+    stationEvents_ = std::make_unique<StationEvents>(
+        StationEvents::Sources{*cameras_, *arming_, *sensors_, log_, texts_, settings_});
+    connect(stationEvents_.get(), &StationEvents::happened, integration_.get(), &Integration::handle);
     connect(saver_.get(), &SettingsSaver::saveFailed, this,
             [this](const QString &error) { log_.Log(error, grade::Error); });
     // An alert that started but could not be played says so like one that could not start.
@@ -168,6 +177,7 @@ void Station::startUp() {
     storage_->ChooseLogFolder();
 
     remote_->startUp();
+    integration_->applySettings();
 
     const QString lastView = normalisedLastView(settings_.value(QStringLiteral("SYS_last_view")));
     settings_.setValue(QStringLiteral("SYS_last_view"), lastView);

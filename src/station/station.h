@@ -22,6 +22,7 @@ class CameraSlots;
 class DailyReport;
 class FtpUploader;
 class GsmModem;
+class Integration;
 class MailSender;
 class MainThreadWatchdog;
 class MotionAlarmActions;
@@ -31,6 +32,7 @@ class SensorInputs;
 class RemoteControl;
 class SettingsSaver;
 class SplitMirror;
+class StationEvents;
 class StorageManager;
 class VoiceAlert;
 class VolumeLayer;
@@ -75,6 +77,8 @@ public:
     MailSender &mail() { return *mail_; }
     FtpUploader &ftp() { return *ftp_; }
     SplitMirror &mirror() { return *mirror_; }
+    // MQTT (and webhooks): events out, commands in.
+    Integration &integration() { return *integration_; }
     ViewState &view() { return view_; }
     // Saves system.dat on a worker (the floor map's marker drops); a failure is logged.
     SettingsSaver &settingsSaver() { return *saver_; }
@@ -126,6 +130,8 @@ private:
     std::unique_ptr<MailSender> mail_;
     std::unique_ptr<FtpUploader> ftp_;
     std::unique_ptr<SplitMirror> mirror_;
+    std::unique_ptr<Integration> integration_;
+    std::unique_ptr<StationEvents> stationEvents_;  // after the integration it feeds
     std::unique_ptr<QTimer> startTimer_;
     bool exited_ = false;
     std::unique_ptr<MainThreadWatchdog> watchdog_;  // last: it reports into the log

@@ -15,6 +15,7 @@
 #include "ftp/ftp_uploader.h"
 #include "platform/autostart_entry.h"
 #include "recording/recording_control.h"
+#include "integration/integration.h"
 #include "remote/remote_control.h"
 #include "settings/settings_form_rules.h"
 #include "station/station.h"
@@ -105,6 +106,7 @@ SetupCentre::SetupCentre(Station &station, QWidget &window, CentreLink &link, Ma
     connect(this, &SetupCentre::remoteControlSettingsSaved, this, [this] {
         if (!station_.remote().settingsSaved())
             errorBox(station_.texts().msg(QStringLiteral("msg_invalid_tcp_port")));
+        station_.integration().applySettings();
     });
 
     for (QWidget *w : {static_cast<QWidget *>(window_.get()), static_cast<QWidget *>(&mainWindow_)}) {
