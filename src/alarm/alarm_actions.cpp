@@ -7,6 +7,7 @@
 #include "alarm/actions/sensor_recording_action.h"
 #include "alarm/actions/sms_action.h"
 #include "alarm/actions/still_action.h"
+#include "alarm/actions/tell_observers_action.h"
 #include "alarm/actions/voice_action.h"
 
 namespace vc {
@@ -17,7 +18,8 @@ AlarmActions::AlarmActions(const Seams &seams, CameraSlots &cameras, RecordingCo
       settings_(seams.settings),
       handOver_(settings_, seams.folders, seams.texts, seams.events, cameras, this) {
     const AlarmContext context{settings_, seams.folders, seams.logFolder, seams.texts, seams.events,
-                               cameras,   recording,     handOver_,       voice,       modem};
+                               cameras,   recording,     handOver_,       voice,       modem,
+                               observers_};
     // The order the actions run in, for both kinds: a camera's motion records before its
     // voice alert and SMS, a sensor's camera records after its notice mail.
     actions_.push_back(std::make_unique<LogLineAction>(context));
@@ -28,6 +30,7 @@ AlarmActions::AlarmActions(const Seams &seams, CameraSlots &cameras, RecordingCo
     actions_.push_back(std::make_unique<MailNoticeAction>(context));
     actions_.push_back(std::make_unique<SensorRecordingAction>(context));
     actions_.push_back(std::make_unique<ProgramAction>(context));
+    actions_.push_back(std::make_unique<TellObserversAction>(context));
 }
 
 AlarmActions::~AlarmActions() = default;

@@ -9,6 +9,7 @@
 
 #include "alarm/actions/alarm_action.h"
 #include "alarm/alarm_counters.h"
+#include "alarm/alarm_observers.h"
 #include "alarm/alarm_settings.h"
 #include "alarm/recording_hand_over.h"
 
@@ -34,12 +35,15 @@ public:
 
     AlarmCounters &counters() { return counters_; }
     RecordingHandOver &handOver() { return handOver_; }
+    // Whoever wants to hear every alarm event (after the actions) adds itself here.
+    AlarmObservers &observers() { return observers_; }
     const AlarmSettings &settings() const { return settings_; }
 
 private:
     AlarmSettings settings_;
     AlarmCounters counters_;
     RecordingHandOver handOver_;
+    AlarmObservers observers_;
     std::vector<std::unique_ptr<AlarmAction>> actions_;
 };
 

@@ -156,7 +156,6 @@ void EventLog::AlarmLog(const QString &camera, const QString &type, const QStrin
     const QDateTime now = Clock::now();
     const CameraRow row{0, timeText(now), timeCode(now), camera, type, file};
     pending_.added(enqueue(RowChange::cameraRow(row)), row);
-    emit cameraRowLogged(camera, type, file);
 }
 
 void EventLog::SensorRow(int sensor, const QString &name, const QString &remark) {

@@ -80,9 +80,6 @@ public:
 
 signals:
     void lineLogged(const vc::LogLine &line);
-    // A Camera row was logged (an alarm still "P", a recording "M"): the integration
-    // tells the outside world which file an alarm wrote.
-    void cameraRowLogged(const QString &camera, const QString &type, const QString &file);
 
 private:
     enum class Failure { Open, System, Camera, Sensor, Read, Journal, Lost, Count };

@@ -1,6 +1,9 @@
 #include "integration/station_events.h"
 
-#include "alarm/arming_control.h"
+#include <QFileInfo>
+#include <utility>
+
+#include "alarm/alarm_observers.h"
 #include "camera/camera_slots.h"
 #include "eventlog/event_log.h"
 #include "integration/integration_settings.h"
@@ -16,32 +19,11 @@ StationEvents::StationEvents(const Sources &sources, QObject *parent) : QObject(
         CameraSlot &s = sources_.cameras.slot(n);
         seen_[n] = {s.armed(), s.recording(), false};
         connect(&s, &CameraSlot::changed, this, &StationEvents::cameraChanged);
-        // After the alarm's own handlers (connected earlier): the episode has ended by then.
-        connect(&s.T_R, &QTimer::timeout, this, [this, n] { checkEpisodeEnd(n); });
         connect(&s.V, &CaptureControl::signalLost, this, [this, n] { cameraEvent(IntegrationEvent::Kind::SignalLost, n); });
         connect(&s.V, &CaptureControl::signalRestored, this,
                 [this, n] { cameraEvent(IntegrationEvent::Kind::SignalBack, n); });
     }
-    connect(&sources_.arming, &ArmingControl::disarmed, this, &StationEvents::checkEpisodeEnd);
-    auto alarm = sources_.arming.MotionAlarm;
-    sources_.arming.MotionAlarm = [this, alarm](int n) {
-        inAlarm_ = true;
-        alarmStill_.clear();
-        if (alarm) alarm(n);
-        inAlarm_ = false;
-        afterMotionAlarm(n);
-    };
-    connect(&sources_.log, &EventLog::cameraRowLogged, this,
-            [this](const QString &camera, const QString &type, const QString &file) {
-                if (type != QLatin1String("P")) return;
-                bool ok = false;
-                const int n = camera.toInt(&ok);
-                if (!ok || n < 0 || n >= CameraSlots::kCount) return;
-                if (inAlarm_)
-                    alarmStill_ = file;
-                else
-                    cameraEvent(IntegrationEvent::Kind::AlarmStill, n, file);
-            });
+    sources_.alarms.add([this](const AlarmEvent &event) { alarmRaised(event); });
     for (int s = 0; s < SensorInputs::kCount; ++s) sensorSeen_[s] = int(sources_.sensors.light(s));
     connect(&sources_.sensors, &SensorInputs::sensorChanged, this, &StationEvents::sensorChanged);
     // The storage manager says a full volume once per episode of it.
@@ -77,33 +59,47 @@ void StationEvents::cameraChanged(int n) {
         cameraEvent(seen.recording ? K::RecordingStart : K::RecordingStop, n,
                     seen.recording ? s.V.CapFilename() : QString());
     }
-    checkEpisodeEnd(n);
 }
 
-void StationEvents::afterMotionAlarm(int n) {
-    CameraSeen &seen = seen_[n];
-    const QString still = std::exchange(alarmStill_, QString());
-    if (!seen.episode && sources_.cameras.slot(n).T_R.isActive()) {
-        seen.episode = true;
-        cameraEvent(IntegrationEvent::Kind::MotionStart, n, still);
+void StationEvents::alarmRaised(const AlarmEvent &event) {
+    using K = IntegrationEvent::Kind;
+    if (event.phase == AlarmEvent::Phase::Continues) return;
+    if (event.fromSensor()) {
+        sensorSeen_[event.number] = int(event.starts() ? SensorLight::Triggered : SensorLight::Normal);
+        IntegrationEvent e;
+        e.kind = event.starts() ? K::SensorTriggered : K::SensorNormal;
+        e.when = Clock::now();
+        e.sensor = event.number;
+        e.title = sensorTitle(sources_.settings, event.number);
+        emit happened(e);
+        return;
     }
-    if (!still.isEmpty()) cameraEvent(IntegrationEvent::Kind::AlarmStill, n, still);
-}
-
-void StationEvents::checkEpisodeEnd(int n) {
-    CameraSeen &seen = seen_[n];
-    if (!seen.episode || sources_.cameras.slot(n).T_R.isActive()) return;
-    seen.episode = false;
-    cameraEvent(IntegrationEvent::Kind::MotionEnd, n);
+    const int n = event.number;
+    // Disarming ends a camera's episode whether or not one ran: only a running one is told.
+    if (std::exchange(seen_[n].episode, event.starts()) == event.starts()) return;
+    if (event.ends()) {
+        cameraEvent(K::MotionEnd, n);
+        return;
+    }
+    const QString still = event.still ? event.still->frame : QString();
+    cameraEvent(K::MotionStart, n, still);
+    // The still goes out once it is on disk: its picture is written on the stills worker.
+    if (event.still)
+        event.still->whenWritten.push_back([this, n, still] {
+            if (QFileInfo::exists(still)) cameraEvent(K::AlarmStill, n, still);
+        });
 }
 
 void StationEvents::sensorChanged(int s) {
     const SensorLight light = sources_.sensors.light(s);
     if (int(light) == sensorSeen_[s]) return;
+    const bool firstState = sensorSeen_[s] == int(SensorLight::NotConnected);
     sensorSeen_[s] = int(light);
-    if (light == SensorLight::NotConnected) return;
+    // A trip and its return come through the alarm pipeline; here only the normal state of
+    // a sensor that has just been connected.
+    if (light != SensorLight::Normal || !firstState) return;
     IntegrationEvent e;
-    e.kind = light == SensorLight::Triggered ? IntegrationEvent::Kind::SensorTriggered : IntegrationEvent::Kind::SensorNormal;
+    e.kind = IntegrationEvent::Kind::SensorNormal;
     e.when = Clock::now();
     e.sensor = s;
     e.title = sensorTitle(sources_.settings, s);

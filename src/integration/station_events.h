@@ -1,7 +1,8 @@
 #pragma once
-// The one place where the station's present signals and calls become IntegrationEvents:
-// camera states (armed, recording, signal), motion episodes, alarm stills, sensors and a
-// full log volume. Nothing else in src/integration/ knows the subsystems' signals.
+// The one place where the station's events become IntegrationEvents: the alarm pipeline's
+// events (a camera's motion episode and its still, a sensor's trip and return), camera
+// states (armed, recording, signal), a sensor's first state and a full log volume. Nothing
+// else in src/integration/ knows the subsystems' signals.
 #include <QObject>
 #include <array>
 
@@ -9,7 +10,8 @@
 
 namespace vc {
 
-class ArmingControl;
+struct AlarmEvent;
+class AlarmObservers;
 class CameraSlots;
 class EventLog;
 class InterfaceTexts;
@@ -21,13 +23,12 @@ class StationEvents : public QObject {
 public:
     struct Sources {
         CameraSlots &cameras;
-        ArmingControl &arming;
+        AlarmObservers &alarms;
         SensorInputs &sensors;
         EventLog &log;
         const InterfaceTexts &texts;
         const SystemSettings &settings;
     };
-    // Wraps the arming control's alarm call: create it after the station has set that call.
     explicit StationEvents(const Sources &sources, QObject *parent = nullptr);
 
 signals:
@@ -35,8 +36,7 @@ signals:
 
 private:
     void cameraChanged(int n);
-    void afterMotionAlarm(int n);
-    void checkEpisodeEnd(int n);
+    void alarmRaised(const AlarmEvent &event);
     void sensorChanged(int s);
     void cameraEvent(IntegrationEvent::Kind kind, int n, const QString &file = QString());
 
@@ -46,9 +46,6 @@ private:
     Sources sources_;
     std::array<CameraSeen, 16> seen_{};
     std::array<int, 8> sensorSeen_{};  // SensorLight as int
-    // An alarm's still logged while its alarm call runs waits for the episode's start event.
-    bool inAlarm_ = false;
-    QString alarmStill_;
 };
 
 }  // namespace vc

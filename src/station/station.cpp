@@ -103,7 +103,7 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
     integration_ = std::make_unique<Integration>(Integration::Seams{folders_, settings_, texts_, log_}, *cameras_,
                                                  remote_->commands());
     stationEvents_ = std::make_unique<StationEvents>(
-        StationEvents::Sources{*cameras_, *arming_, *sensors_, log_, texts_, settings_});
+        StationEvents::Sources{*cameras_, alarmActions_->observers(), *sensors_, log_, texts_, settings_});
     connect(stationEvents_.get(), &StationEvents::happened, integration_.get(), &Integration::handle);
     connect(saver_.get(), &SettingsSaver::saveFailed, this,
             [this](const QString &error) { log_.Log(error, grade::Error); });

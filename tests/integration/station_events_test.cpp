@@ -1,8 +1,12 @@
-// The adapter from the station's signals to IntegrationEvents: each kind of event from the
-// station's own parts (cameras, arming, motion episodes, sensors on the simulated port, the
-// storage manager's full-volume line), with its camera or sensor and title.
+// The adapter from the station's events to IntegrationEvents: each kind of event from the
+// station's own parts (cameras, arming, the alarm pipeline's motion episodes and sensor
+// trips on the simulated port, the storage manager's full-volume line), with its camera or
+// sensor and title.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include "alarm/alarm_actions.h"
 #include "alarm/arming_control.h"
 #include "camera/camera_slots.h"
 #include "integration/station_events.h"
@@ -25,7 +29,7 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return !cams().slot(n).V.frameImage().isNull(); }, 10000));
         vc::Station &st = *s.f.station;
         adapter = std::make_unique<vc::StationEvents>(vc::StationEvents::Sources{
-            st.cameras(), st.arming(), st.sensors(), st.log(), st.texts(), st.settings()});
+            st.cameras(), st.alarmActions().observers(), st.sensors(), st.log(), st.texts(), st.settings()});
         QObject::connect(adapter.get(), &vc::StationEvents::happened, [this](const vc::IntegrationEvent &e) { events.append(e); });
         st.arming().motionLevel = [this](int n) { return levels[n]; };
     }
@@ -66,7 +70,10 @@ TEST_F(StationEventsTest, MotionEpisodeWithItsStillEndsWhenDisarmed) {
     levels[0] = 50;
     arming.T_arm0Timer(0);
     arming.T_arm0Timer(0);  // motion goes on: the same episode
+    // The still follows once its picture is on disk.
+    ASSERT_TRUE(waitUntil([&] { return kinds().contains(K::AlarmStill); }, 5000));
     ASSERT_EQ(kinds(), (QList<K>{K::MotionStart, K::AlarmStill}));
+    EXPECT_TRUE(QFileInfo::exists(events[1].file));
     EXPECT_TRUE(events[1].file.endsWith(".jpg"));
     EXPECT_EQ(events[0].file, events[1].file);
     arming.P_arm0Click(0);

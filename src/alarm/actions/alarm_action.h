@@ -5,6 +5,7 @@
 
 namespace vc {
 
+class AlarmObservers;
 class AlarmSettings;
 class CameraSlots;
 class EventSink;
@@ -28,6 +29,7 @@ struct AlarmContext {
     RecordingHandOver &handOver;
     VoiceAlert &voice;
     GsmModem &modem;
+    const AlarmObservers &observers;  // told last, once the actions have run
 };
 
 class AlarmAction {
