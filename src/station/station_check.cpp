@@ -77,8 +77,8 @@ void checkDisks(const StationFacts &facts, const VolumeLayer &volumes, const Sys
         report.lines.append({QStringLiteral("disk ") + root, space + QStringLiteral("; records into ") + folder,
                              State::Ok});
     }
-    const bool userMode = settings.flag(QStringLiteral("RB_storage_user"));
-    const QString userFolder = settings.value(QStringLiteral("E_storage_user"));
+    const bool userMode = settings.get(keys::StorageUserFolder);
+    const QString userFolder = settings.get(keys::StorageFolder);
     if (userMode) {
         const bool there = !userFolder.isEmpty() && volumes.freeBytes(volumes.volumeOf(userFolder)) > 0;
         report.lines.append({QStringLiteral("storage mode"),
@@ -141,8 +141,8 @@ void checkSerialPorts(const StationFacts &facts, const SystemSettings &settings,
     report.lines.append({QStringLiteral("serial ports"),
                          facts.serialPorts.isEmpty() ? QStringLiteral("none") : facts.serialPorts.join(QStringLiteral(", ")),
                          facts.serialPorts.isEmpty() ? State::Note : State::Ok});
-    const QString modemPort = settings.value(QStringLiteral("E_motion_comport"));
-    if (!settings.flag(QStringLiteral("CB_motion_sms")) || modemPort.isEmpty()) return;
+    const QString modemPort = settings.get(keys::ModemPort);
+    if (!settings.get(keys::MotionSms) || modemPort.isEmpty()) return;
     const bool there = facts.serialPorts.contains(modemPort);
     report.lines.append({QStringLiteral("SMS modem"),
                          modemPort + (there ? QStringLiteral(": present") : QStringLiteral(": the port is not there")),

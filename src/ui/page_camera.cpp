@@ -20,6 +20,7 @@
 #include "camera/v4l2_controls.h"
 #include "camera/v4l2_formats.h"
 #include "platform/pool_job.h"
+#include "settings/settings_keys.h"
 #include "station/station.h"
 #include "ui/camera_dialogs.h"
 #include "ui/mask_areas.h"
@@ -156,8 +157,8 @@ void CameraPage::showMotionRecording() {
     const SystemSettings &s = station_.settings();
     const InterfaceTexts &t = station_.texts();
     c_.L_camset_motion_rec->setText(
-        s.flag(QStringLiteral("CB_motion_rec"))
-            ? t.msg(QStringLiteral("cam_motion_rec_on")).replace(QLatin1String("%1"), QString::number(s.number(QStringLiteral("E_motion_rec_length"))))
+        s.get(keys::MotionRecord)
+            ? t.msg(QStringLiteral("cam_motion_rec_on")).replace(QLatin1String("%1"), QString::number(s.get(keys::MotionRecordSeconds)))
             : t.msg(QStringLiteral("cam_motion_rec_off")));
 }
 
@@ -465,7 +466,7 @@ void CameraPage::CB_camset_ftpClick() {
     if (!on) return;
     setChecked(c_.CB_camset_enable, true);
     // The questions belong to the operator's click; a profile being loaded asks nothing.
-    if (filling_ || !station_.settings().value(QStringLiteral("E_ftp_server")).isEmpty()) return;
+    if (filling_ || !station_.settings().get(keys::FtpServer).isEmpty()) return;
     const InterfaceTexts &t = station_.texts();
     if (!askYesNo(t.msg(QStringLiteral("msg_ftp_config")))) return;
     if (askYesNo(t.msg(QStringLiteral("msg_save_camset")))) SB_camset_saveClick();

@@ -83,6 +83,11 @@ private:
     T *find(const QString &name) const {
         return root()->findChild<T *>(name);
     }
+    // A page's control is named after the setting it edits.
+    template <class T, SettingKind Kind>
+    T *find(SettingKey<Kind> key) const {
+        return find<T>(key.name());
+    }
     QWidget *root() const;
 
     Station &station_;
