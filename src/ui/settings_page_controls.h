@@ -9,6 +9,7 @@
 #include <QObject>
 #include <functional>
 
+#include "settings/settings_keys.h"
 #include "ui/settings_pages.h"
 
 class QCheckBox;
