@@ -22,19 +22,9 @@
 namespace vc {
 namespace {
 
-// Reads a whole number; anything else fails the profile load.
-int intValue(const ValueList &p, const char *key) {
-    bool ok = false;
-    const int v = p.value(QLatin1String(key)).trimmed().toInt(&ok);
-    if (!ok) throw std::runtime_error(std::string("unreadable ") + key);
-    return v;
-}
-
-bool isTrue(const ValueList &p, const char *key) { return p.value(QLatin1String(key)) == QLatin1String("True"); }
-
-bool saveProfile(const ValueList &p, const QString &path) {
+bool saveProfile(const CameraProfile &p, const QString &path) {
     QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(p.text().toUtf8()) >= 0 && f.commit();
+    return f.open(QIODevice::WriteOnly) && f.write(p.values().text().toUtf8()) >= 0 && f.commit();
 }
 
 }  // namespace
@@ -90,16 +80,23 @@ void CameraSlots::takeDeviceLists() {
 }
 
 // A new camera's profile: the keys and values every fresh profile starts with.
-static ValueList defaultProfile(int device, const QString &title) {
-    ValueList p;
-    p.clear();
-    const QString num = QString::number(device);
-    const std::pair<const char *, QString> defaults[] = {
-        {"TITLE", title},      {"V_DEV", num},      {"A_DEV", "0"},
-        {"V_PRT", "0"},        {"A_PRT", "0"},      {"AUDIO", "True"},        {"ACTIVE", "True"},
-        {"RECORD", "False"},   {"ARMED", "False"},  {"FTP", "False"},         {"TIME_STAMP", "False"},
-        {"M_SEN", "12"},       {"VCODEC", "XviD MPEG-4 Codec"},               {"ACODEC", "PCM"}};
-    for (const auto &[key, value] : defaults) p.setValue(QLatin1String(key), value);
+static CameraProfile defaultProfile(int device, const QString &title) {
+    namespace k = profileKeys;
+    CameraProfile p;
+    p.set(k::Title, title);
+    p.set(k::VideoDevice, device);
+    p.set(k::AudioDevice, 0);
+    p.set(k::VideoInput, 0);
+    p.set(k::AudioInput, 0);
+    p.set(k::Audio, true);
+    p.set(k::Active, true);
+    p.set(k::Record, false);
+    p.set(k::Armed, false);
+    p.set(k::Ftp, false);
+    p.set(k::TimeStamp, false);
+    p.set(k::MotionSensitivity, 12);
+    p.set(k::VideoCodec, QStringLiteral("XviD MPEG-4 Codec"));
+    p.set(k::AudioCodec, QStringLiteral("PCM"));
     return p;
 }
 
@@ -115,9 +112,9 @@ bool CameraSlots::placeSource(int n, int videoIndex, const QString &title) {
         cameraInitError_ = texts_.msg(QStringLiteral("msg_prof_ld_err"));
         return false;
     }
-    ValueList p = defaultProfile(videoIndex, title.trimmed().isEmpty() ? slotName(n, texts_) : title.trimmed());
+    CameraProfile p = defaultProfile(videoIndex, title.trimmed().isEmpty() ? slotName(n, texts_) : title.trimmed());
     // The source by name as well: its position shifts when other sources come and go.
-    p.setValue(QStringLiteral("V_NAME"), device->stableName);
+    p.set(profileKeys::VideoDeviceName, device->stableName);
     const QString path = profilePath(n);
     if (!saveProfile(p, path)) {
         cameraInitError_ = QStringLiteral("%1: cannot be written").arg(path);
@@ -161,19 +158,38 @@ void CameraSlots::TimerTimer() {
     }
 }
 
-bool CameraSlots::readProfile(const QString &path, ValueList &into) {
+bool CameraSlots::readProfile(const QString &path, CameraProfile &into) {
     const StoredFile file = readStoredFile(path, kSettingsFileMaxBytes);
     if (!file.exists) return false;
     const QString text = decodeStoredText(file.bytes);
     const QString problem = file.problem.isEmpty() ? settingsTextProblem(text) : file.problem;
     if (problem.isEmpty()) {
-        into.setText(text);
+        into.values().setText(text);
         return true;
     }
     const KeptAside kept = keepUnreadableFile(path);
     events_.Log(unreadableFileLine(texts_, texts_.msg(QStringLiteral("log_file_unreadable")), path, problem, kept),
                 grade::Error);
     return false;
+}
+
+bool CameraSlots::storeProfile(int n, const CameraProfile &profile, QString *error) {
+    const QString path = profilePath(n);
+    if (saveProfile(profile, path)) return true;
+    const QString text = QStringLiteral("%1: cannot be written").arg(path);
+    events_.Log(text, grade::Error);
+    if (error) *error = text;
+    return false;
+}
+
+void CameraSlots::releaseForSetup(int n) {
+    CameraSlot &slot = this->slot(n);
+    slot.V.StopCapture();
+    slot.V.setConnected(false);
+    slot.setLight(LightState::Idle);
+    // A released camera is not polled: its poll would read a disconnected control.
+    slot.stopMotionPolls();
+    slot.setArmed(false);
 }
 
 bool CameraSlots::ApplyProfile(int n, const QString &path) {
@@ -191,8 +207,8 @@ bool CameraSlots::ApplyProfile(int n, const QString &path) {
 // the move is logged. A named source that is gone fails the load rather than showing
 // another camera's picture under this camera's title.
 int CameraSlots::deviceOfProfile(int n, const QString &path) {
-    const int device = intValue(Profile, "V_DEV");
-    const QString name = Profile.value(QStringLiteral("V_NAME"));
+    const int device = Profile.required(profileKeys::VideoDevice);
+    const QString name = Profile.get(profileKeys::VideoDeviceName);
     if (name.isEmpty()) return device;
     const CaptureDevice *atPosition = devices_->videoDevice(device);
     if (atPosition && atPosition->stableName == name) return device;
@@ -203,7 +219,7 @@ int CameraSlots::deviceOfProfile(int n, const QString &path) {
                     grade::Notice);
         throw std::runtime_error("named source gone");
     }
-    Profile.setValue(QStringLiteral("V_DEV"), QString::number(found));
+    Profile.set(profileKeys::VideoDevice, found);
     if (!saveProfile(Profile, path)) events_.Log(QStringLiteral("%1: cannot be written").arg(path), grade::Error);
     events_.Log(texts_.msg(QStringLiteral("log_cam_source_moved")) + QString::number(n) + QStringLiteral(" <") + name +
                     QStringLiteral(">: ") + QString::number(device) + QStringLiteral(" -> ") + QString::number(found),
@@ -218,12 +234,12 @@ QList<int> CameraSlots::profilesHeldBySource(int videoIndex) const {
     for (int n = 0; n < kCount; ++n) {
         QFile file(profilePath(n));
         if (!file.open(QIODevice::ReadOnly)) continue;
-        ValueList p;
-        p.setText(decodeStoredText(file.readAll()));
-        const QString name = p.value(QStringLiteral("V_NAME"));
-        bool numberOk = false;
-        const int position = p.value(QStringLiteral("V_DEV")).trimmed().toInt(&numberOk);
-        const bool uses = name.isEmpty() ? numberOk && position >= videoIndex : name == device->stableName;
+        CameraProfile p;
+        p.values().setText(decodeStoredText(file.readAll()));
+        const QString name = p.get(profileKeys::VideoDeviceName);
+        const int position = p.get(profileKeys::VideoDevice, -1);
+        // An unreadable V_DEV reads as -1: it holds no source.
+        const bool uses = name.isEmpty() ? position >= videoIndex : name == device->stableName;
         if (uses) users.append(n);
     }
     return users;
@@ -240,60 +256,53 @@ void CameraSlots::applyDeviceControls(const CaptureDevice &device, const QMap<qu
 bool CameraSlots::applyLoadedProfile(CameraSlot &s, const QString &path) {
     CaptureControl &V = s.V;
     CaptureChoices &choices = V.choices;
+    namespace k = profileKeys;
     try {
         const int device = deviceOfProfile(s.n, path);
         if (device >= devices_->GetVideoDeviceCount() || device < 0) throw std::runtime_error("no such device");
 
-        s.setTitle(Profile.value(QStringLiteral("TITLE")));
-        choices.VideoCodecIndex = int(videoCodecs_.indexOf(Profile.value(QStringLiteral("VCODEC"))));
-        choices.AudioCodecIndex = int(audioCodecs_.indexOf(Profile.value(QStringLiteral("ACODEC"))));
+        s.setTitle(Profile.get(k::Title));
+        choices.VideoCodecIndex = int(videoCodecs_.indexOf(Profile.get(k::VideoCodec)));
+        choices.AudioCodecIndex = int(audioCodecs_.indexOf(Profile.get(k::AudioCodec)));
         choices.VideoDeviceIndex = device;
-        choices.VideoInputIndex = intValue(Profile, "V_PRT");
-        if (isTrue(Profile, "CAP_AUDIO")) {
-            choices.AudioDeviceIndex = intValue(Profile, "A_DEV");
-            choices.AudioInputIndex = intValue(Profile, "A_PRT");
+        choices.VideoInputIndex = Profile.required(k::VideoInput);
+        if (Profile.get(k::CaptureAudio)) {
+            choices.AudioDeviceIndex = Profile.required(k::AudioDevice);
+            choices.AudioInputIndex = Profile.required(k::AudioInput);
             choices.CaptureAudio = true;
         } else {
             choices.CaptureAudio = false;
             choices.AudioDeviceIndex = -1;
             choices.AudioInputIndex = -1;
         }
-        s.motionThreshold = intValue(Profile, "M_SEN");
-        bool preOk = false;
-        const int pre = Profile.value(QStringLiteral("PRE_SECONDS")).toInt(&preOk);
-        choices.PreSeconds = preOk ? pre : 3;
-        bool qualityOk = false;
-        const int quality = Profile.value(QStringLiteral("V_QUALITY")).toInt(&qualityOk);
-        choices.EncoderQuality = qualityOk ? std::clamp(quality, 1, 100) : 75;
+        s.motionThreshold = Profile.required(k::MotionSensitivity);
+        choices.PreSeconds = Profile.get(k::PreSeconds, 3);
+        choices.EncoderQuality = std::clamp(Profile.get(k::VideoQuality, 75), 1, 100);
 
-        if (isTrue(Profile, "ACTIVE")) {
-            applyDeviceControls(*devices_->videoDevice(device), storedControls(Profile));
+        if (Profile.get(k::Active)) {
+            applyDeviceControls(*devices_->videoDevice(device), storedControls(Profile.values()));
             V.setConnected(true);
-            bool wOk = false, hOk = false;
-            const int w = Profile.value(QStringLiteral("Video_Width")).toInt(&wOk);
-            const int h = Profile.value(QStringLiteral("Video_Height")).toInt(&hOk);
-            if (!wOk || !hOk || w <= 0 || h <= 0 || !V.SetVideoFormat(w, h)) V.SetVideoFormat(320, 240);
+            const int w = Profile.get(k::VideoWidth, 0), h = Profile.get(k::VideoHeight, 0);
+            if (w <= 0 || h <= 0 || !V.SetVideoFormat(w, h)) V.SetVideoFormat(320, 240);
             V.display().setPreviewScale(true);
             V.display().setPreview(true);
             s.setLight(LightState::Live);
-            if (isTrue(Profile, "TIME_STAMP"))
+            if (Profile.get(k::TimeStamp))
                 V.SetTextOverlay(0, QStringLiteral("TIME"), 0, 0, QStringLiteral("Arial"), 9, 0xFFFFFF, 0xFF0000);
         }
 
         if (V.Connected()) {
             const QSize size = V.GetVideoFormat();
             for (int i = 0; i < 10; ++i) {
-                const QString a = QStringLiteral("A%1_").arg(i);
-                if (Profile.value(a + u'X').isEmpty()) continue;
-                auto key = [&a](char c) { return (a + QLatin1Char(c)).toLatin1(); };
-                const QRect mask = scaledMask(QRect(intValue(Profile, key('X')), intValue(Profile, key('Y')),
-                                                    intValue(Profile, key('W')), intValue(Profile, key('H'))),
+                if (Profile.text(k::MaskLeft[i]).isEmpty()) continue;
+                const QRect mask = scaledMask(QRect(Profile.required(k::MaskLeft[i]), Profile.required(k::MaskTop[i]),
+                                                    Profile.required(k::MaskWidth[i]), Profile.required(k::MaskHeight[i])),
                                               size);
                 V.SetMotionMask(i, mask.x(), mask.y(), mask.width(), mask.height());
             }
         }
 
-        const bool armed = isTrue(Profile, "ARMED");
+        const bool armed = Profile.get(k::Armed);
         if (V.Connected() && armed) {
             s.startMotionPolls(10000);  // the first poll after a profile waits ten seconds
             s.setArmed(true);
@@ -301,14 +310,14 @@ bool CameraSlots::applyLoadedProfile(CameraSlot &s, const QString &path) {
             s.stopMotionPolls();
             s.setArmed(false);
         }
-        const bool upload = isTrue(Profile, "FTP");
+        const bool upload = Profile.get(k::Ftp);
         if (V.Connected() && upload) {
             s.setUploadOn(true);
-            s.uploadAppend = isTrue(Profile, "FTP_APPEND");
+            s.uploadAppend = Profile.get(k::FtpAppend);
         } else if (!upload) {
             s.setUploadOn(false);
         }
-        if (V.Connected() && isTrue(Profile, "RECORD")) s.setRecording(true);
+        if (V.Connected() && Profile.get(k::Record)) s.setRecording(true);
         return true;
     } catch (const std::exception &) {
         cameraInitError_ = texts_.msg(QStringLiteral("msg_prof_ld_err"));

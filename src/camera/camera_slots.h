@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "camera/camera_profile.h"
 #include "camera/camera_slot.h"
 #include "camera/capture/device_catalogue.h"
 #include "camera/v4l2_controls.h"
@@ -85,10 +86,16 @@ public:
     // data, empty, larger than any profile, not to be opened) is moved aside as
     // "<name>.unreadable-<date>" with one log line and reads as no profile, so that nothing
     // is ever saved over it. False for no profile.
-    bool readProfile(const QString &path, ValueList &into);
+    bool readProfile(const QString &path, CameraProfile &into);
+    // Writes `profile` as slot n's profile file, replaced whole, never half written. False
+    // with the reason in `error`, and one log line, when it cannot be written.
+    bool storeProfile(int n, const CameraProfile &profile, QString *error);
+    // Takes camera n out of service while the camera page configures it: capture
+    // stopped, disconnected, idle light, not polled for motion and not armed.
+    void releaseForSetup(int n);
     QString holdingFile(int n) const;  // log folder + "~V<n>.avi"
     QString cameraInitError() const { return cameraInitError_; }
-    ValueList Profile;  // the profile in memory (loaded last or being edited)
+    CameraProfile Profile;  // the profile in memory (loaded last or being edited)
     // Opens the picture control port of a V4L2 device node, on a pool thread when a profile
     // is applied; tests put a fake device behind it.
     std::function<std::unique_ptr<V4l2ControlPort>(const QString &node)> openControlPort;

@@ -11,20 +11,20 @@ namespace vc {
 TransferRequest ftpUploadRequest(const SystemSettings &s, int deadlineSeconds) {
     TransferRequest r;
     r.kind = TransferRequest::Kind::FtpUpload;
-    r.server = {s.value(QStringLiteral("E_ftp_server")).trimmed(), s.number(QStringLiteral("E_ftp_port")),
-                s.value(QStringLiteral("E_ftp_user")), s.value(QStringLiteral("E_ftp_pass")),
-                s.flag(QStringLiteral("CB_ftp_selfsigned"))};
-    r.passive = s.flag(QStringLiteral("CB_ftp_passive"));
-    if (s.flag(QStringLiteral("CB_net_proxy"))) {
-        r.proxyHost = s.value(QStringLiteral("E_net_proxy")).trimmed();
-        r.proxyPort = s.number(QStringLiteral("E_net_port"));
+    r.server = {s.get(keys::FtpServer).trimmed(), s.get(keys::FtpPort),
+                s.get(keys::FtpUser), s.get(keys::FtpPassword),
+                s.get(keys::FtpSelfSigned)};
+    r.passive = s.get(keys::FtpPassive);
+    if (s.get(keys::UseProxy)) {
+        r.proxyHost = s.get(keys::ProxyHost).trimmed();
+        r.proxyPort = s.get(keys::ProxyPort);
     }
     r.deadlineSeconds = deadlineSeconds;
     return r;
 }
 
 QString ftpFolder(const SystemSettings &s) {
-    const QString folder = s.value(QStringLiteral("E_ftp_folder")).trimmed();
+    const QString folder = s.get(keys::FtpFolder).trimmed();
     if (folder.isEmpty()) return QStringLiteral("/");
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }

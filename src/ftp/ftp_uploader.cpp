@@ -65,10 +65,10 @@ FtpUploader::~FtpUploader() = default;
 void FtpUploader::start() { T_ftp.start(500); }
 
 void FtpUploader::T_ftpTimer() {
-    if (settings_.value(QStringLiteral("E_ftp_server")).trimmed().isEmpty()) return;
-    if (settings_.value(QStringLiteral("E_ftp_interval")).trimmed().isEmpty())
-        settings_.setValue(QStringLiteral("E_ftp_interval"), QStringLiteral("5"));
-    const int seconds = settings_.number(QStringLiteral("E_ftp_interval"));
+    if (settings_.get(keys::FtpServer).trimmed().isEmpty()) return;
+    if (settings_.text(keys::FtpIntervalSeconds).trimmed().isEmpty())
+        settings_.setText(keys::FtpIntervalSeconds, QStringLiteral("5"));
+    const int seconds = settings_.get(keys::FtpIntervalSeconds);
     T_ftp.setInterval((seconds > 0 ? seconds : kShortestIntervalSeconds) * 1000);
 
     const QString queue = folders_.ftpCache();
@@ -125,13 +125,13 @@ void FtpUploader::uploadNext() {
     TransferRequest r = ftpUploadRequest(settings_, deadlineSeconds_);
     r.localFile = folders_.ftpCache() + uploading_;
     r.remoteName = ftpRemoteName(ftpFolder(settings_), uploading_, Clock::now());
-    if (settings_.flag(QStringLiteral("CB_ftp_log")))
+    if (settings_.get(keys::FtpLog))
         events_.Log(texts_.msg(QStringLiteral("log_ftp_upload")) + r.remoteName + QStringLiteral(" ..."), grade::Plain);
     FTP.start(r);
 }
 
 void FtpUploader::FTPResponse(const QString &line) {
-    if (settings_.flag(QStringLiteral("CB_ftp_log")))
+    if (settings_.get(keys::FtpLog))
         events_.Log(texts_.msg(QStringLiteral("log_ftp_log")) + line, grade::Protocol);
 }
 

@@ -108,24 +108,24 @@ void SplitMirror::persist() {
 
 void SplitMirror::T_mirrorTimer() {
     collect();
-    if (!settings_.flag(QStringLiteral("RB_rec_advanced"))) {  // the queues wait
+    if (!settings_.get(keys::SplitBySize)) {  // the queues wait
         maybeEnded();
         return;
     }
-    if (!settings_.flag(QStringLiteral("CB_rec_copy"))) {
+    if (!settings_.get(keys::CopyRecordings)) {
         if (!queues_.copy.isEmpty()) {
             queues_.copy.clear();
             persist();
         }
-    } else if (!copying_ && !settings_.value(QStringLiteral("E_rec_remote_folder")).trimmed().isEmpty()) {
+    } else if (!copying_ && !settings_.get(keys::RecordingCopyFolder).trimmed().isEmpty()) {
         copyNext();
     }
-    if (!settings_.flag(QStringLiteral("CB_rec_ftp"))) {
+    if (!settings_.get(keys::UploadRecordings)) {
         if (!queues_.ftp.isEmpty()) {
             queues_.ftp.clear();
             persist();
         }
-    } else if (!uploading_ && !settings_.value(QStringLiteral("E_ftp_server")).trimmed().isEmpty()) {
+    } else if (!uploading_ && !settings_.get(keys::FtpServer).trimmed().isEmpty()) {
         uploadNext();
     }
     maybeEnded();
@@ -137,7 +137,7 @@ void SplitMirror::copyNext() {
         return;
     }
     copying_ = true;
-    QString folder = settings_.value(QStringLiteral("E_rec_remote_folder")).trimmed();
+    QString folder = settings_.get(keys::RecordingCopyFolder).trimmed();
     if (!folder.endsWith(u'/')) folder += u'/';
     const QString source = queues_.copy.first();
     const QString target = folder + QFileInfo(source).fileName();
@@ -168,13 +168,13 @@ void SplitMirror::uploadNext() {
     r.localFile = queues_.ftp.first();
     uploadingFile_ = r.localFile;
     r.remoteName = ftpFolder(settings_) + QFileInfo(r.localFile).fileName();
-    if (settings_.flag(QStringLiteral("CB_ftp_log")))
+    if (settings_.get(keys::FtpLog))
         events_.Log(texts_.msg(QStringLiteral("log_ftp_upload")) + r.remoteName + QStringLiteral(" ..."), grade::Plain);
     FTPmirror.start(r);
 }
 
 void SplitMirror::FTPmirrorResponse(const QString &line) {
-    if (settings_.flag(QStringLiteral("CB_ftp_log")))
+    if (settings_.get(keys::FtpLog))
         events_.Log(texts_.msg(QStringLiteral("log_ftp_log")) + line, grade::Protocol);
 }
 

@@ -91,21 +91,21 @@ QString MailSender::outbox() const { return folders_.emailCache(); }
 void MailSender::T_mailTimer() {
     // The mailbox's check for remote commands has a timer of its own (`T_pop`).
     T_mail.setInterval(60000);
-    if (!settings_.value(QStringLiteral("E_smtp")).trimmed().isEmpty()) Sendmail();
+    if (!settings_.get(keys::SmtpServer).trimmed().isEmpty()) Sendmail();
 }
 
 void MailSender::Sendmail() {
     if (state_ != State::Idle) return;  // the previous mail is still under way
     // No recipient, no mail: the outbox waits until one is set.
-    if (mailRecipients(settings_.value(QStringLiteral("E_mail_to"))).isEmpty()) return;
-    const qint64 wait = rate_.waitBeforeNext(settings_.number(QStringLiteral("E_mail_rate")), sinceStart_.elapsed());
+    if (mailRecipients(settings_.get(keys::MailTo)).isEmpty()) return;
+    const qint64 wait = rate_.waitBeforeNext(settings_.get(keys::MailsPerMinute), sinceStart_.elapsed());
     if (wait > 0) {
         // As many mails as the rate allows have started this minute: the next one waits.
         if (!nextMail_.isActive()) nextMail_.start(int(wait));
         return;
     }
     state_ = State::Gathering;
-    const qint64 limit = qint64(settings_.number(QStringLiteral("E_email_size"))) * 1000;
+    const qint64 limit = qint64(settings_.get(keys::MailMaxKilobytes)) * 1000;
     const QString folder = outbox();
     const FolderBound bound = outboxBound;
     files_.run([folder, limit, bound] { return takeFromOutbox(folder, limit, bound); },
@@ -158,17 +158,17 @@ void MailSender::gathered(OutboxBatch batch) {
             m.body = crlf(text.body);
         }
     }
-    m.fromAddress = s.value(QStringLiteral("E_mail_from")).trimmed();
+    m.fromAddress = s.get(keys::MailFrom).trimmed();
     m.fromName = kFromName;
-    m.recipients = mailRecipients(s.value(QStringLiteral("E_mail_to")));
+    m.recipients = mailRecipients(s.get(keys::MailTo));
     m.heloName = greetingName(m.fromAddress);
     mail_.kind = TransferRequest::Kind::SendMail;
     mail_.server = smtpAccount();
     // With POP before SMTP the POP3 login stands for the authentication: HELO, no AUTH.
-    mail_.login = s.flag(QStringLiteral("CB_smtp_auth")) && !s.flag(QStringLiteral("CB_pop4smtp"));
+    mail_.login = s.get(keys::SmtpLogin) && !s.get(keys::PopBeforeSmtp);
     mail_.deadlineSeconds = deadlineSeconds_;
 
-    if (s.flag(QStringLiteral("CB_pop4smtp"))) {
+    if (s.get(keys::PopBeforeSmtp)) {
         TransferRequest login;
         login.kind = TransferRequest::Kind::PopLogin;
         login.server = popAccount();
@@ -184,16 +184,16 @@ void MailSender::gathered(OutboxBatch batch) {
 
 ServerAccount MailSender::smtpAccount() const {
     const auto &s = settings_;
-    return {s.value(QStringLiteral("E_smtp")).trimmed(), s.number(QStringLiteral("E_smtp_port")),
-            s.value(QStringLiteral("E_smtp_user")), s.value(QStringLiteral("E_smtp_pass")),
-            s.flag(QStringLiteral("CB_smtp_selfsigned"))};
+    return {s.get(keys::SmtpServer).trimmed(), s.get(keys::SmtpPort),
+            s.get(keys::SmtpUser), s.get(keys::SmtpPassword),
+            s.get(keys::SmtpSelfSigned)};
 }
 
 ServerAccount MailSender::popAccount() const {
     const auto &s = settings_;
-    return {s.value(QStringLiteral("E_pop")).trimmed(), s.number(QStringLiteral("E_pop_port")),
-            s.value(QStringLiteral("E_pop_user")), s.value(QStringLiteral("E_pop_pass")),
-            s.flag(QStringLiteral("CB_pop_selfsigned"))};
+    return {s.get(keys::PopServer).trimmed(), s.get(keys::PopPort),
+            s.get(keys::PopUser), s.get(keys::PopPassword),
+            s.get(keys::PopSelfSigned)};
 }
 
 void MailSender::popLoginDone(const TransferResult &result) {
@@ -270,7 +270,7 @@ void MailSender::settle(bool delivered, bool refused) {
 }
 
 void MailSender::followUp() {
-    if (!settings_.value(QStringLiteral("E_smtp")).trimmed().isEmpty()) Sendmail();
+    if (!settings_.get(keys::SmtpServer).trimmed().isEmpty()) Sendmail();
 }
 
 }  // namespace vc

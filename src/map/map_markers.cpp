@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "settings/interface_texts.h"
+#include "settings/settings_keys.h"
 #include "settings/value_list.h"
 
 namespace vc {
@@ -34,7 +35,7 @@ void storePositions(const QList<MapMarker> &markers, ValueList &system) {
 }
 
 QString floorPicturePath(const ValueList &system, const QString &profileFolder) {
-    const QString chosen = system.value(QStringLiteral("E_MapLoc"));
+    const QString chosen = system.value(keys::MapPicture.name());
     if (!chosen.isEmpty() && QFile::exists(chosen)) return chosen;
     return profileFolder + QStringLiteral("FloorMap.jpg");
 }

@@ -21,10 +21,6 @@ constexpr int kTickEntryMs = 30000;  // while a tick runs (a slow disk), the tim
 constexpr int kTickExitMs = 1000;    // ticks follow one second apart
 constexpr qint64 kRoomEndsEpisodeSeconds = 60;  // a full-disk episode ends after this long with room
 
-const QString kAuto = QStringLiteral("RB_storage_auto");
-const QString kUser = QStringLiteral("RB_storage_user");
-const QString kUserFolder = QStringLiteral("E_storage_user");
-const QString kLastLog = QStringLiteral("SYS_last_log");
 const QString kLeftOut = QStringLiteral("log_volume_left_out");
 const QString kHeldKey = QStringLiteral("log_rec_held_full");
 const QString kBackKey = QStringLiteral("log_rec_space_back");
@@ -78,7 +74,7 @@ void StorageManager::makeLogFolder(const QString &folder) {
 
 QString StorageManager::ChooseLogFolder() {
     logFolder_.set(pickLogFolder());
-    if (!settings_.flag(kUser)) {
+    if (!settings_.get(keys::StorageUserFolder)) {
         for (const QString &root : volumes_.volumes())
             if (logFolderOn(root).isEmpty()) reportLeftOut(root);
     }
@@ -107,9 +103,9 @@ QString StorageManager::pickLogFolder() {
     };
     const QString programFallback = folders_.program + QStringLiteral("VCLog/");
 
-    if (s.flag(kUser)) {
-        const QString user = s.value(kUserFolder).isEmpty() ? QString()
-                                                            : withTrailingSlash(s.value(kUserFolder));
+    if (s.get(keys::StorageUserFolder)) {
+        const QString stored = s.get(keys::StorageFolder);
+        const QString user = stored.isEmpty() ? QString() : withTrailingSlash(stored);
         const QString volume = usableVolume(user);
         if (!volume.isEmpty()) {
             makeLogFolder(user);
@@ -118,8 +114,8 @@ QString StorageManager::pickLogFolder() {
             return user;
         }
         events_.Log(texts_.msg(QStringLiteral("log_drive_not_exist")), grade::Plain);
-        s.setValue(kAuto, QStringLiteral("True"));
-        s.setValue(kUser, QStringLiteral("False"));
+        s.set(keys::StorageAutomatic, true);
+        s.set(keys::StorageUserFolder, false);
         QString chosen = programFallback;
         for (const QString &root : volumes_.volumes()) {
             const QString folder = logFolderOn(root);
@@ -128,11 +124,12 @@ QString StorageManager::pickLogFolder() {
             chosen = folder;
             break;
         }
-        s.setValue(kUserFolder, chosen);
+        s.set(keys::StorageFolder, chosen);
         return chosen;
     }
 
-    const QString last = s.value(kLastLog).isEmpty() ? QString() : withTrailingSlash(s.value(kLastLog));
+    const QString lastFolder = s.get(keys::LastLogFolder);
+    const QString last = lastFolder.isEmpty() ? QString() : withTrailingSlash(lastFolder);
     const QString lastVolume = usableVolume(last);
     if (!lastVolume.isEmpty()) {
         makeLogFolder(last);
@@ -183,9 +180,10 @@ void StorageManager::spaceRead(const SpaceReading &space) {
                     grade::Alarm);
     StoragePassInput in;
     // Auto mode is the initial choice: settings that name neither mode (never saved) run it.
-    const bool neither = settings_.value(kAuto).isEmpty() && settings_.value(kUser).isEmpty();
-    in.autoMode = settings_.flag(kAuto) || neither;
-    in.userMode = settings_.flag(kUser);
+    const bool neither =
+        settings_.text(keys::StorageAutomatic).isEmpty() && settings_.text(keys::StorageUserFolder).isEmpty();
+    in.autoMode = settings_.get(keys::StorageAutomatic) || neither;
+    in.userMode = settings_.get(keys::StorageUserFolder);
     if (!in.autoMode && !in.userMode) return finishTick();
     in.space = space;
     in.openFiles = openFiles();
@@ -300,13 +298,13 @@ void StorageManager::continueManualRecordings() {
 void StorageManager::splitRecordings() {
     if (!host_) return;
     const QString today = Clock::now().toString(QStringLiteral("yyMMdd"));
-    const bool bySize = settings_.flag(QStringLiteral("RB_rec_advanced"));
+    const bool bySize = settings_.get(keys::SplitBySize);
     bool sizeValid = false;
-    const double splitMb = settings_.value(QStringLiteral("E_split_size")).trimmed().toDouble(&sizeValid);
+    const double splitMb = settings_.text(keys::SplitMegabytes).trimmed().toDouble(&sizeValid);
     // A split size that is no positive number would start a new file every second.
     if (bySize && (!sizeValid || splitMb <= 0)) return;
-    const bool copy = settings_.flag(QStringLiteral("CB_rec_copy"));
-    const bool ftp = settings_.flag(QStringLiteral("CB_rec_ftp"));
+    const bool copy = settings_.get(keys::CopyRecordings);
+    const bool ftp = settings_.get(keys::UploadRecordings);
 
     for (int slot = 0; slot < RecordingHost::kSlots; ++slot) {
         // A motion recording that lasts is split like any other; its parts go to the alarm's
@@ -339,7 +337,7 @@ void StorageManager::splitRecordings() {
 
 void StorageManager::SB_AssignLogFolderClick(const QString &selectedFolder) {
     if (selectedFolder.isEmpty()) return;
-    settings_.setValue(kUserFolder, assignedLogFolder(selectedFolder));
+    settings_.set(keys::StorageFolder, assignedLogFolder(selectedFolder));
 }
 
 QVector<DriveListItem> StorageManager::driveList() const {

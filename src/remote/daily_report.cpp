@@ -92,7 +92,7 @@ ReportFacts DailyReport::takeFacts() {
     for (int s = 0; s < 8; ++s) {
         f.sensorTriggers[s] = sensorTriggers_[s];
         sensorTriggers_[s] = 0;
-        f.sensorNames[s] = settings_.value(QStringLiteral("E_sen%1").arg(s));
+        f.sensorNames[s] = settings_.get(keys::SensorName[s]);
     }
     f.logFolder = logFolder_.path();
     return f;
@@ -118,7 +118,7 @@ void DailyReport::write() {
 
 void DailyReport::dayTick() {
     const QString today = Clock::now().toString(QStringLiteral("yyMMdd"));
-    if (today <= dayMark_ || !settings_.flag(QStringLiteral("CB_daily_report"))) return;
+    if (today <= dayMark_ || !settings_.get(keys::DailyReport)) return;
     dayMark_ = today;
     write();
 }

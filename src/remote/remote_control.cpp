@@ -17,7 +17,7 @@ RemoteControl::RemoteControl(Seams seams, CameraSlots &cameras, RecordingControl
                              QObject *parent)
     : QObject(parent), seams_(seams), cameras_(cameras) {
     commands_ = std::make_unique<StationCommands>(cameras, recording, arming, seams.folders, seams.events);
-    auto code = [this] { return seams_.settings.value(QStringLiteral("E_auth_code")); };
+    auto code = [this] { return seams_.settings.get(keys::CommandAuthCode); };
     auto command = [this](const QString &text) { return ProcCmd(text); };
     server_ = std::make_unique<CommandServer>(seams.texts, seams.events, code, command);
     server_->greeting = QStringLiteral("Vigilcore ") + QStringLiteral(VIGILCORE_VERSION) + QStringLiteral(" Remote Control");
@@ -38,17 +38,17 @@ RemoteControl::RemoteControl(Seams seams, CameraSlots &cameras, RecordingControl
 RemoteControl::~RemoteControl() = default;
 
 QString RemoteControl::ProcCmd(const QString &text) {
-    return vc::ProcCmd(text, seams_.settings.value(QStringLiteral("E_auth_code")),
+    return vc::ProcCmd(text, seams_.settings.get(keys::CommandAuthCode),
                        seams_.texts.msg(QStringLiteral("log_ext_cmd")), *commands_);
 }
 
 bool RemoteControl::remoteOn() const {
-    return seams_.settings.flag(QStringLiteral("CB_remote_tcp")) || seams_.settings.flag(QStringLiteral("CB_pop_enable"));
+    return seams_.settings.get(keys::CommandPort) || seams_.settings.get(keys::MailCommands);
 }
 
 void RemoteControl::PrepareRemoteView() {
-    const QString code = seams_.settings.value(QStringLiteral("E_auth_code"));
-    const QString bind = seams_.settings.value(QStringLiteral("E_remote_bind")).trimmed();
+    const QString code = seams_.settings.get(keys::CommandAuthCode);
+    const QString bind = seams_.settings.get(keys::ListenAddress).trimmed();
     if (!vc::PrepareRemoteView(cameras_, code, bind))
         seams_.events.Log(seams_.texts.msg(QStringLiteral("log_stream_no_code")), grade::Error);
     streamsPrepared_ = true;
@@ -64,14 +64,14 @@ void RemoteControl::followStreams() {
         streamsPrepared_ = false;
         return;
     }
-    const QString code = seams_.settings.value(QStringLiteral("E_auth_code"));
-    const QString bind = seams_.settings.value(QStringLiteral("E_remote_bind")).trimmed();
+    const QString code = seams_.settings.get(keys::CommandAuthCode);
+    const QString bind = seams_.settings.get(keys::ListenAddress).trimmed();
     if (!streamsPrepared_ || code != preparedCode_ || bind != preparedBind_) PrepareRemoteView();
 }
 
 bool RemoteControl::openServer() {
-    const QString port = seams_.settings.value(QStringLiteral("E_remote_tcp_port"));
-    if (!server_->open(port, seams_.settings.value(QStringLiteral("E_remote_bind")))) return false;
+    const QString port = seams_.settings.text(keys::CommandPortNumber);
+    if (!server_->open(port, seams_.settings.get(keys::ListenAddress))) return false;
     seams_.events.Log(seams_.texts.msg(QStringLiteral("log_remote_tcp_on")) + port.trimmed(), grade::Warning);
     return true;
 }
@@ -79,17 +79,17 @@ bool RemoteControl::openServer() {
 void RemoteControl::startUp() {
     const SystemSettings &s = seams_.settings;
     followStreams();
-    if (s.flag(QStringLiteral("CB_remote_tcp")) && !openServer())
+    if (s.get(keys::CommandPort) && !openServer())
         seams_.events.Log(seams_.texts.msg(QStringLiteral("msg_invalid_tcp_port")), grade::Error);
-    if (s.flag(QStringLiteral("CB_pop_enable")))
-        seams_.events.Log(seams_.texts.msg(QStringLiteral("log_remote_email_on")) + s.value(QStringLiteral("E_pop")),
+    if (s.get(keys::MailCommands))
+        seams_.events.Log(seams_.texts.msg(QStringLiteral("log_remote_email_on")) + s.get(keys::PopServer),
                           grade::Warning);
     mail_->T_pop.start();
 }
 
 bool RemoteControl::settingsSaved() {
     followStreams();
-    if (!seams_.settings.flag(QStringLiteral("CB_remote_tcp"))) {
+    if (!seams_.settings.get(keys::CommandPort)) {
         server_->close();
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cctype>
 
 #include "settings/des_cipher.h"
@@ -25,11 +26,18 @@ QByteArray SystemSettings::cipherKey() {
 }
 
 int SystemSettings::number(const QString &key) const {
+    const SettingEntry *entry = findSetting(key);
+    if (entry) return numberOf(*entry->declaration, entry->number);
     bool ok = false;
     const int stored = System.value(key).trimmed().toInt(&ok);
-    if (ok) return stored;
-    const SettingEntry *entry = findSetting(key);
-    return entry ? entry->initial.toInt() : 0;
+    return ok ? stored : 0;
+}
+
+int SystemSettings::numberOf(const SettingDeclaration &declaration, int number) const {
+    bool ok = false;
+    const int stored = System.value(settingKeyName(declaration, number)).trimmed().toInt(&ok);
+    if (!ok) return settingInitialText(declaration, number).toInt();
+    return std::clamp(stored, declaration.minimum, declaration.maximum);
 }
 
 QString SystemSettings::readSystemText(const QString &path, QString *problem) {

@@ -32,6 +32,7 @@
 #include "remote/station_commands.h"
 #include "scheduler/scheduler.h"
 #include "sensors/sensor_inputs.h"
+#include "settings/settings_keys.h"
 #include "settings/settings_saver.h"
 #include "settings/unreadable_file.h"
 
@@ -126,10 +127,10 @@ QString Station::freeSpaceText(qint64 freeMb) {
 QRect Station::initialGeometry() const {
     const auto &s = settings_;
     if (view_.geometryStored) {
-        return QRect(s.value(QStringLiteral("WINDOW_Left")).toInt(),
-                     s.value(QStringLiteral("WINDOW_Top")).toInt(),
-                     s.value(QStringLiteral("WINDOW_Width")).toInt(),
-                     s.value(QStringLiteral("WINDOW_Height")).toInt());
+        return QRect(s.text(keys::WindowLeft).toInt(),
+                     s.text(keys::WindowTop).toInt(),
+                     s.text(keys::WindowWidth).toInt(),
+                     s.text(keys::WindowHeight).toInt());
     }
     // No stored place: the whole first monitor.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -159,8 +160,8 @@ void Station::startUp() {
 
     scheduler_->load();
 
-    view_.geometryStored = !settings_.value(QStringLiteral("WINDOW_Left")).isEmpty() &&
-                           !settings_.value(QStringLiteral("WINDOW_Top")).isEmpty();
+    view_.geometryStored = !settings_.text(keys::WindowLeft).isEmpty() &&
+                           !settings_.text(keys::WindowTop).isEmpty();
     view_.geometry = initialGeometry();
 
     // Without a port, sensor input goes off; the poll runs from here on either way.
@@ -179,8 +180,8 @@ void Station::startUp() {
     remote_->startUp();
     integration_->applySettings();
 
-    const QString lastView = normalisedLastView(settings_.value(QStringLiteral("SYS_last_view")));
-    settings_.setValue(QStringLiteral("SYS_last_view"), lastView);
+    const QString lastView = normalisedLastView(settings_.text(keys::LastView));
+    settings_.setText(keys::LastView, lastView);
     view_.layout = ViewLayout(lastView.toInt());
 
     cameras_->fillDeviceLists();
@@ -237,7 +238,7 @@ void Station::TimerTimer() {
 }
 
 bool Station::showsOnScreen(const LogLine &line) const {
-    return !line.protocol || settings_.flag(QStringLiteral("CB_show_protocol"));
+    return !line.protocol || settings_.get(keys::ShowProtocolLines);
 }
 
 bool Station::ExitSystem(ExitMode mode) {
@@ -249,12 +250,12 @@ bool Station::ExitSystem(ExitMode mode) {
     log_.Log(texts_.msg(QStringLiteral("log_sys_down")), grade::Plain);
     auto &s = settings_;
     if (view_.layout != ViewLayout::Map)
-        s.setValue(QStringLiteral("SYS_last_view"), QString::number(int(view_.layout)));
-    s.setValue(QStringLiteral("WINDOW_Left"), QString::number(view_.geometry.left()));
-    s.setValue(QStringLiteral("WINDOW_Top"), QString::number(view_.geometry.top()));
-    s.setValue(QStringLiteral("WINDOW_Width"), QString::number(view_.geometry.width()));
-    s.setValue(QStringLiteral("WINDOW_Height"), QString::number(view_.geometry.height()));
-    s.setValue(QStringLiteral("SYS_last_log"), logFolder_.path());
+        s.set(keys::LastView, int(view_.layout));
+    s.set(keys::WindowLeft, view_.geometry.left());
+    s.set(keys::WindowTop, view_.geometry.top());
+    s.set(keys::WindowWidth, view_.geometry.width());
+    s.set(keys::WindowHeight, view_.geometry.height());
+    s.set(keys::LastLogFolder, logFolder_.path());
 
     QString saveError;
     // After any save still under way on the worker: this content is the newest.

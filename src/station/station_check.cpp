@@ -1,16 +1,15 @@
 #include "station/station_check.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
+#include "camera/camera_profile.h"
 #include "camera/capture/device_list.h"
 #include "notify/sms/serial_ports.h"
 #include "platform/volumes.h"
 #include "recording/storage_text.h"
 #include "settings/system_settings.h"
-#include "settings/text_encoding.h"
 #include "settings/value_list.h"
 
 namespace vc {
@@ -78,8 +77,8 @@ void checkDisks(const StationFacts &facts, const VolumeLayer &volumes, const Sys
         report.lines.append({QStringLiteral("disk ") + root, space + QStringLiteral("; records into ") + folder,
                              State::Ok});
     }
-    const bool userMode = settings.flag(QStringLiteral("RB_storage_user"));
-    const QString userFolder = settings.value(QStringLiteral("E_storage_user"));
+    const bool userMode = settings.get(keys::StorageUserFolder);
+    const QString userFolder = settings.get(keys::StorageFolder);
     if (userMode) {
         const bool there = !userFolder.isEmpty() && volumes.freeBytes(volumes.volumeOf(userFolder)) > 0;
         report.lines.append({QStringLiteral("storage mode"),
@@ -111,18 +110,15 @@ void checkCameras(const StationFacts &facts, CheckReport &report) {
         if (!QFileInfo::exists(path)) continue;
         ++profiles;
         const QString subject = QStringLiteral("camera slot %1").arg(n);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        CameraProfile profile;
+        if (!readProfileFile(path, profile)) {
             report.lines.append({subject, path + QStringLiteral(": not readable"), State::Missing});
             continue;
         }
-        ValueList profile;
-        profile.setText(decodeStoredText(file.readAll()));
-        const bool active = profile.value(QStringLiteral("ACTIVE")) == QLatin1String("True");
-        const QString title = profile.value(QStringLiteral("TITLE"));
-        bool ok = false;
-        const int device = profile.value(QStringLiteral("V_DEV")).trimmed().toInt(&ok);
-        if (ok && device >= 0 && device < video.size()) {
+        const bool active = profile.get(profileKeys::Active);
+        const QString title = profile.get(profileKeys::Title);
+        const int device = profile.get(profileKeys::VideoDevice, -1);
+        if (device >= 0 && device < video.size()) {
             report.lines.append({subject,
                                  title + QStringLiteral(": ") + video[device].name +
                                      (active ? QStringLiteral(", active") : QStringLiteral(", switched off")),
@@ -130,7 +126,7 @@ void checkCameras(const StationFacts &facts, CheckReport &report) {
         } else {
             // A switched-off slot does not start, so its missing device does not stop anything.
             report.lines.append({subject,
-                                 title + QStringLiteral(": its video device ") + profile.value(QStringLiteral("V_DEV")) +
+                                 title + QStringLiteral(": its video device ") + profile.text(profileKeys::VideoDevice) +
                                      QStringLiteral(" is not there"),
                                  active ? State::Missing : State::Note});
         }
@@ -145,8 +141,8 @@ void checkSerialPorts(const StationFacts &facts, const SystemSettings &settings,
     report.lines.append({QStringLiteral("serial ports"),
                          facts.serialPorts.isEmpty() ? QStringLiteral("none") : facts.serialPorts.join(QStringLiteral(", ")),
                          facts.serialPorts.isEmpty() ? State::Note : State::Ok});
-    const QString modemPort = settings.value(QStringLiteral("E_motion_comport"));
-    if (!settings.flag(QStringLiteral("CB_motion_sms")) || modemPort.isEmpty()) return;
+    const QString modemPort = settings.get(keys::ModemPort);
+    if (!settings.get(keys::MotionSms) || modemPort.isEmpty()) return;
     const bool there = facts.serialPorts.contains(modemPort);
     report.lines.append({QStringLiteral("SMS modem"),
                          modemPort + (there ? QStringLiteral(": present") : QStringLiteral(": the port is not there")),

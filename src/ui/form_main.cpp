@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "ftp/ftp_uploader.h"
+#include "settings/settings_keys.h"
 #include "station/station.h"
 #include "ui/capture_view.h"
 #include "ui/centre_pages.h"
@@ -299,10 +300,10 @@ void TFormMain::startUp() {
     else
         SB_maximizeClick();
 
-    if (settings.flag(QStringLiteral("CB_NoOsb")))
+    if (settings.get(keys::HideCameraStrips))
         for (Tile &t : tiles_) t.osb->hide();
 
-    const int lastView = settings.number(QStringLiteral("SYS_last_view"));
+    const int lastView = settings.get(keys::LastView);
     QToolButton *button = viewButton(lastView);
     pressViewButton(button);
     if (lastView == 0)

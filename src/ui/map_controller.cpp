@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "settings/settings_keys.h"
 #include "station/station.h"
 #include "camera/camera_slots.h"
 #include "map/map_markers.h"
@@ -95,7 +96,7 @@ void MapController::showSteps() {
     QList<MapMarker> markers = defaultMapMarkers();
     applyStoredPositions(markers, settings.System);
     for (const MapMarker &m : markers) P_map->findChild<Panel *>(m.name)->move(m.position);
-    if (monitorRects().size() >= 2 && settings.flag(QStringLiteral("CB_general_dual"))) CB_general_dualClick(true);
+    if (monitorRects().size() >= 2 && settings.get(keys::DualMonitor)) CB_general_dualClick(true);
 }
 
 void MapController::returnToVideoArea() {

@@ -6,6 +6,7 @@
 
 #include "alarm/alarm_page_rules.h"
 #include "settings/settings_form_rules.h"
+#include "settings/settings_keys.h"
 
 namespace vc {
 
@@ -17,7 +18,7 @@ void NumericGuards::install(QWidget *root) {
 bool NumericGuards::eventFilter(QObject *watched, QEvent *event) {
     auto *field = qobject_cast<QLineEdit *>(watched);
     if (!field) return false;
-    if (event->type() == QEvent::FocusOut && field->objectName() == QLatin1String("E_ftp_interval")) {
+    if (event->type() == QEvent::FocusOut && field->objectName() == keys::FtpIntervalSeconds.name()) {
         field->setText(ftpIntervalOnExit(field->text()));
         return false;
     }
@@ -27,7 +28,7 @@ bool NumericGuards::eventFilter(QObject *watched, QEvent *event) {
     const QString before = field->text();
     QString after;
     bool beep = false;
-    if (field->objectName() == QLatin1String("E_motion_rec_length")) {
+    if (field->objectName() == keys::MotionRecordSeconds.name()) {
         // The record length belongs to the alarm page's rules: an emptied field is no length.
         after = recordLengthAfterKey(code, before);
         beep = !recordLengthKeyAccepted(code) || after != before;

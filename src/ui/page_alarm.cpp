@@ -13,6 +13,7 @@
 #include "notify/sms/gsm_modem.h"
 #include "sensors/sensor_inputs.h"
 #include "sensors/sensor_page_rules.h"
+#include "settings/settings_keys.h"
 #include "station/station.h"
 #include "ui/panel.h"
 #include "ui/settings_page_controls.h"
@@ -54,14 +55,13 @@ QToolButton *testButton(const QString &name, int tag, QWidget *page) {
 // it is stored only by a save.
 class BorrowedFlag {
 public:
-    BorrowedFlag(SystemSettings &s, const QString &key, bool value) : s_(s), key_(key), old_(s.value(key)) {
-        s_.setValue(key_, value ? QStringLiteral("True") : QStringLiteral("False"));
-    }
-    ~BorrowedFlag() { s_.setValue(key_, old_); }
+    BorrowedFlag(SystemSettings &s, FlagKey key, bool value) : s_(s), key_(key), old_(s.text(key)) { s_.set(key_, value); }
+    ~BorrowedFlag() { s_.setText(key_, old_); }
 
 private:
     SystemSettings &s_;
-    QString key_, old_;
+    FlagKey key_;
+    QString old_;
 };
 
 }  // namespace
@@ -70,7 +70,7 @@ void SettingsPageControls::buildAlarm() {
     QWidget *page = pages_.innerPage(QStringLiteral("Tab3_0"));
     QGridLayout *grid = pageGrid(page);
     for (int n = 0; n < 16; ++n) {
-        auto *group = page->findChild<QComboBox *>(QStringLiteral("CB_Gcam%1").arg(n));
+        auto *group = page->findChild<QComboBox *>(keys::CameraGroup[n].name());
         for (int i = 0; i < group->count(); ++i) group->setItemIcon(i, groupIcon(i));
         QToolButton *b = testButton(QStringLiteral("B%1").arg(n), n, page);
         int row = 0, column = 0;
@@ -102,15 +102,15 @@ void SettingsPageControls::buildAlarm() {
     connect(&modem, &GsmModem::portError, this,
             [this](const QString &port, const QString &reason) { errorBox(port + QStringLiteral(": ") + reason); });
 
-    for (const char *name : {"CB_motion_capture", "CB_motion_rec", "CB_motion_mail", "CB_motion_ftp"}) {
-        auto *box = find<QCheckBox>(name);
+    for (FlagKey key : {keys::MotionStill, keys::MotionRecord, keys::MotionMail, keys::MotionFtp}) {
+        auto *box = find<QCheckBox>(key);
         connect(box, &QCheckBox::clicked, this, [this, box] { motionBoxClicked(box); });
     }
-    auto *launchFile = find<QCheckBox>("CB_motion_launch_file");
+    auto *launchFile = find<QCheckBox>(keys::MotionProgramFileName);
     connect(launchFile, &QCheckBox::clicked, this, [this, launchFile] { motionBoxClicked(launchFile); });
-    connect(find<QCheckBox>("CB_motion_launch"), &QCheckBox::clicked, this, &SettingsPageControls::CB_motion_launchClick);
-    for (const char *name : {"CB_motion_sms", "CB_sensor_sms", "CB_sensor_email"})
-        connect(find<QCheckBox>(name), &QCheckBox::clicked, this, &SettingsPageControls::CB_motion_smsClick);
+    connect(find<QCheckBox>(keys::MotionProgram), &QCheckBox::clicked, this, &SettingsPageControls::CB_motion_launchClick);
+    for (FlagKey key : {keys::MotionSms, keys::SensorSms, keys::SensorMail})
+        connect(find<QCheckBox>(key), &QCheckBox::clicked, this, &SettingsPageControls::CB_motion_smsClick);
 }
 
 void SettingsPageControls::buildSensor() {
@@ -119,11 +119,11 @@ void SettingsPageControls::buildSensor() {
     for (int s = 0; s < 8; ++s) {
         QToolButton *b = testButton(QStringLiteral("S%1").arg(s), s, page);
         int row = 0, column = 0;
-        if (spareCellOf(find<QCheckBox>(QStringLiteral("CB_sen%1").arg(s)), &row, &column))
+        if (spareCellOf(find<QCheckBox>(keys::SensorEnabled[s]), &row, &column))
             grid->addWidget(b, row, column);
         connect(b, &QToolButton::clicked, this, [this, s] { S0Click(s); });
-        for (const char *level : {"_1", "_0"}) {
-            auto *box = find<QCheckBox>(QStringLiteral("CB_sen%1").arg(s) + QLatin1String(level));
+        for (FlagKey level : {keys::SensorAlarmsOnHigh[s], keys::SensorAlarmsOnLow[s]}) {
+            auto *box = find<QCheckBox>(level);
             connect(box, &QCheckBox::clicked, this, [this, box] { CB_sen0_1Click(box); });
         }
     }
@@ -144,9 +144,9 @@ void SettingsPageControls::sensorBoxClicked(QCheckBox *box) {
 
 void SettingsPageControls::showSensorPort() {
     // Without a port the sensor input cannot be switched on until the station starts again.
-    auto *input = find<QCheckBox>("CB_input_parallel");
+    auto *input = find<QCheckBox>(keys::ParallelPortInputs);
     SensorInputs &inputs = station_.sensors();
-    const QString caption = station_.texts().Lang.value(QStringLiteral("CB_input_parallel"));
+    const QString caption = station_.texts().Lang.value(keys::ParallelPortInputs.name());
     if (!caption.isEmpty())
         input->setText(inputs.portFound() ? caption + QStringLiteral(" (") + inputs.portName() + u')' : caption);
     input->setEnabled(inputs.portFound());
@@ -157,32 +157,33 @@ void SettingsPageControls::showPortChoices() {
     GsmModem &modem = station_.modem();
     CBox_comport->clear();
     CBox_comport->addItems(modem.portChoices());
-    CBox_comport->setCurrentIndex(CBox_comport->findText(find<QLineEdit>("E_motion_comport")->text()));
+    CBox_comport->setCurrentIndex(CBox_comport->findText(find<QLineEdit>(keys::ModemPort)->text()));
     L_mobile->setText(modem.statusText().isEmpty() ? L_mobile->text() : modem.statusText());
 }
 
 void SettingsPageControls::CBox_comportChange(const QString &port) {
-    find<QLineEdit>("E_motion_comport")->setText(port);
+    find<QLineEdit>(keys::ModemPort)->setText(port);
     station_.modem().CBox_comportChange(port);
 }
 
 void SettingsPageControls::CB_motion_smsClick() {
-    BorrowedFlag sms(station_.settings(), QStringLiteral("CB_motion_sms"), find<QCheckBox>("CB_motion_sms")->isChecked());
+    BorrowedFlag sms(station_.settings(), keys::MotionSms, find<QCheckBox>(keys::MotionSms)->isChecked());
     station_.modem().CB_motion_smsClick();
 }
 
 void SettingsPageControls::CB_motion_launchClick() {
-    const bool on = find<QCheckBox>("CB_motion_launch")->isChecked();
-    for (const char *name : {"E_motion_launch", "L_motion_launch", "CB_motion_launch_id", "CB_motion_launch_file"})
-        pages_.Tab_sys->findChild<QWidget *>(QLatin1String(name))->setEnabled(on);
+    const bool on = find<QCheckBox>(keys::MotionProgram)->isChecked();
+    for (QWidget *w : {find<QWidget>(keys::MotionProgramCommand), find<QWidget>(QStringLiteral("L_motion_launch")),
+                       find<QWidget>(keys::MotionProgramCameraNumber), find<QWidget>(keys::MotionProgramFileName)})
+        w->setEnabled(on);
 }
 
 void SettingsPageControls::motionBoxClicked(QCheckBox *clicked) {
-    auto *capture = find<QCheckBox>("CB_motion_capture");
-    auto *record = find<QCheckBox>("CB_motion_rec");
-    auto *mail = find<QCheckBox>("CB_motion_mail");
-    auto *ftp = find<QCheckBox>("CB_motion_ftp");
-    auto *launchFile = find<QCheckBox>("CB_motion_launch_file");
+    auto *capture = find<QCheckBox>(keys::MotionStill);
+    auto *record = find<QCheckBox>(keys::MotionRecord);
+    auto *mail = find<QCheckBox>(keys::MotionMail);
+    auto *ftp = find<QCheckBox>(keys::MotionFtp);
+    auto *launchFile = find<QCheckBox>(keys::MotionProgramFileName);
     MotionActionBoxes boxes{capture->isChecked(), record->isChecked(), mail->isChecked(), ftp->isChecked(),
                             launchFile->isChecked(), mail->isEnabled()};
     ServerQuestion question = ServerQuestion::None;
@@ -193,8 +194,8 @@ void SettingsPageControls::motionBoxClicked(QCheckBox *clicked) {
                                 : clicked == record ? MotionBox::Record
                                 : clicked == mail   ? MotionBox::Mail
                                                     : MotionBox::Ftp;
-        question = vc::CB_motion_mailClick(boxes, which, find<QLineEdit>("E_ftp_server")->text(),
-                                           find<QLineEdit>("E_smtp")->text());
+        question = vc::CB_motion_mailClick(boxes, which, find<QLineEdit>(keys::FtpServer)->text(),
+                                           find<QLineEdit>(keys::SmtpServer)->text());
     }
     capture->setChecked(boxes.capture);
     record->setChecked(boxes.record);

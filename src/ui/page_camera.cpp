@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -22,6 +21,7 @@
 #include "camera/v4l2_controls.h"
 #include "camera/v4l2_formats.h"
 #include "platform/pool_job.h"
+#include "settings/settings_keys.h"
 #include "station/station.h"
 #include "ui/camera_dialogs.h"
 #include "ui/mask_areas.h"
@@ -48,29 +48,6 @@ protected:
 private:
     std::function<bool()> refuse_;
 };
-
-int intOf(const ValueList &p, const char *key) {
-    bool ok = false;
-    const int v = p.value(QLatin1String(key)).trimmed().toInt(&ok);
-    if (!ok) throw std::runtime_error(key);
-    return v;
-}
-
-// An absent key is off, as ApplyProfile reads it; any other text fails the load.
-bool boolOf(const ValueList &p, const char *key) {
-    const QString v = p.value(QLatin1String(key));
-    if (v == QLatin1String("True")) return true;
-    if (v == QLatin1String("False") || v.isEmpty()) return false;
-    throw std::runtime_error(key);
-}
-
-QString boolText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
-
-int numberOr(const ValueList &p, const char *key, int fallback) {
-    bool ok = false;
-    const int v = p.value(QLatin1String(key)).trimmed().toInt(&ok);
-    return ok ? v : fallback;
-}
 
 // Sizes offered for a V4L2 device whose driver lists none; the device takes the nearest it
 // supports, and one it refuses falls back to 320 x 240.
@@ -181,8 +158,8 @@ void CameraPage::showMotionRecording() {
     const SystemSettings &s = station_.settings();
     const InterfaceTexts &t = station_.texts();
     c_.L_camset_motion_rec->setText(
-        s.flag(QStringLiteral("CB_motion_rec"))
-            ? t.msg(QStringLiteral("cam_motion_rec_on")).replace(QLatin1String("%1"), QString::number(s.number(QStringLiteral("E_motion_rec_length"))))
+        s.get(keys::MotionRecord)
+            ? t.msg(QStringLiteral("cam_motion_rec_on")).replace(QLatin1String("%1"), QString::number(s.get(keys::MotionRecordSeconds)))
             : t.msg(QStringLiteral("cam_motion_rec_off")));
 }
 
@@ -242,19 +219,9 @@ void CameraPage::CB_camlistChange(int n) {
     c_.P_camlist->hide();
     c_.L_camset_selected_title->setText(c_.CB_camlist->itemText(n));
     c_.P_save->show();
-    releaseSlot(n);
+    cameras_.releaseForSetup(n);
     cameras_.Preview().display().setDisplaySize(MaskAreas::kImageSize, 25);
     fillPage(n);
-}
-
-void CameraPage::releaseSlot(int n) {
-    CameraSlot &slot = cameras_.slot(n);
-    slot.V.StopCapture();
-    slot.V.setConnected(false);
-    slot.setLight(LightState::Idle);
-    // A released camera is not polled: its poll would read a disconnected control.
-    slot.stopMotionPolls();
-    slot.setArmed(false);
 }
 
 void CameraPage::fillPage(int n) {
@@ -267,47 +234,46 @@ void CameraPage::fillPage(int n) {
     }
     filling_ = true;
     try {
-        const ValueList &p = profile_;
-        c_.E_CamDescp->setText(p.value(QStringLiteral("TITLE")));
-        const int vcodec = c_.LCB_vcodec->findText(p.value(QStringLiteral("VCODEC")));
+        namespace k = profileKeys;
+        const CameraProfile &p = profile_;
+        c_.E_CamDescp->setText(p.get(k::Title));
+        const int vcodec = c_.LCB_vcodec->findText(p.get(k::VideoCodec));
         c_.LCB_vcodec->setCurrentIndex(vcodec >= 0 ? vcodec : c_.LCB_vcodec->findText(kDefaultCodec));
-        c_.LCB_acodec->setCurrentIndex(c_.LCB_acodec->findText(p.value(QStringLiteral("ACODEC"))));
-        const int device = intOf(p, "V_DEV");
+        c_.LCB_acodec->setCurrentIndex(c_.LCB_acodec->findText(p.get(k::AudioCodec)));
+        const int device = p.required(k::VideoDevice);
         c_.LCB_VideoDevice->setCurrentIndex(device < c_.LCB_VideoDevice->count() ? device : -1);
         LCB_VideoDeviceChange();
-        const bool audio = p.value(QStringLiteral("CAP_AUDIO")) == QLatin1String("True");
+        const bool audio = p.get(k::CaptureAudio);
         setChecked(c_.CB_camset_audio, audio);
         if (audio) {
-            const int a = intOf(p, "A_DEV");
+            const int a = p.required(k::AudioDevice);
             c_.LCB_AudioDevice->setCurrentIndex(a < c_.LCB_AudioDevice->count() ? a : -1);
             LCB_AudioDeviceChange();
         }
-        const int input = intOf(p, "V_PRT");
+        const int input = p.required(k::VideoInput);
         c_.LCB_VideoInput->setCurrentIndex(input < c_.LCB_VideoInput->count() ? input : -1);
         if (audio) {
-            const int a = intOf(p, "A_PRT");
+            const int a = p.required(k::AudioInput);
             c_.LCB_AudioInput->setCurrentIndex(a < c_.LCB_AudioInput->count() ? a : -1);
         }
-        if (p.value(QStringLiteral("FTP_OVERWRITE")).isEmpty() && p.value(QStringLiteral("FTP_APPEND")).isEmpty()) {
-            profile_.setValue(QStringLiteral("FTP_OVERWRITE"), QStringLiteral("True"));
-            profile_.setValue(QStringLiteral("FTP_APPEND"), QStringLiteral("False"));
+        if (p.text(k::FtpOverwrite).isEmpty() && p.text(k::FtpAppend).isEmpty()) {
+            profile_.set(k::FtpOverwrite, true);
+            profile_.set(k::FtpAppend, false);
         }
-        if (p.value(QStringLiteral("RECORD")).isEmpty()) profile_.setValue(QStringLiteral("RECORD"), QStringLiteral("False"));
+        if (p.text(k::Record).isEmpty()) profile_.set(k::Record, false);
         cameras_.Preview().choices.VideoInputIndex = c_.LCB_VideoInput->currentIndex();
-        setChecked(c_.CB_camset_enable, boolOf(p, "ACTIVE"));
-        setChecked(c_.CB_camset_rec, boolOf(p, "RECORD"));
-        setChecked(c_.CB_camset_armed, boolOf(p, "ARMED"));
-        setChecked(c_.CB_camset_ftp, boolOf(p, "FTP"));
-        c_.RB_ftp_overwrite->setChecked(boolOf(p, "FTP_OVERWRITE"));
-        c_.RB_ftp_append->setChecked(boolOf(p, "FTP_APPEND"));
-        setChecked(c_.CB_camset_time, boolOf(p, "TIME_STAMP"));
-        c_.TB_MotionS->setValue(intOf(p, "M_SEN"));
+        setChecked(c_.CB_camset_enable, p.required(k::Active));
+        setChecked(c_.CB_camset_rec, p.required(k::Record));
+        setChecked(c_.CB_camset_armed, p.required(k::Armed));
+        setChecked(c_.CB_camset_ftp, p.required(k::Ftp));
+        c_.RB_ftp_overwrite->setChecked(p.required(k::FtpOverwrite));
+        c_.RB_ftp_append->setChecked(p.required(k::FtpAppend));
+        setChecked(c_.CB_camset_time, p.required(k::TimeStamp));
+        c_.TB_MotionS->setValue(p.required(k::MotionSensitivity));
         for (int i = 0; i < MaskAreas::kCount; ++i) {
-            const QString a = QStringLiteral("A%1_").arg(i);
-            if (p.value(a + u'X').isEmpty()) continue;
-            auto key = [&a](char c) { return (a + QLatin1Char(c)).toLatin1(); };
-            masks_->setArea(i, QRect(intOf(p, key('X').constData()), intOf(p, key('Y').constData()),
-                                     intOf(p, key('W').constData()), intOf(p, key('H').constData())));
+            if (p.text(k::MaskLeft[i]).isEmpty()) continue;
+            masks_->setArea(i, QRect(p.required(k::MaskLeft[i]), p.required(k::MaskTop[i]), p.required(k::MaskWidth[i]),
+                                     p.required(k::MaskHeight[i])));
         }
     } catch (const std::exception &) {
         errorBox(station_.texts().msg(QStringLiteral("msg_prof_ld_err")));
@@ -329,7 +295,7 @@ void CameraPage::setChecked(QCheckBox *box, bool on) {
 void CameraPage::connectPreview() {
     CaptureControl &preview = cameras_.Preview();
     preview.setConnected(true);
-    const int w = numberOr(profile_, "Video_Width", 0), h = numberOr(profile_, "Video_Height", 0);
+    const int w = profile_.get(profileKeys::VideoWidth, 0), h = profile_.get(profileKeys::VideoHeight, 0);
     if (w <= 0 || h <= 0 || !preview.SetVideoFormat(w, h)) preview.SetVideoFormat(kFallbackSize.width(), kFallbackSize.height());
     preview.display().setPreviewScale(true);
     preview.display().setPreview(true);
@@ -405,14 +371,14 @@ void CameraPage::showFormatDialog(const QList<VideoFormat> &offered, bool fixed)
     if (!runDialog(dialog) || fixed) return;
     const QSize size = dialog.chosenSize();
     if (!preview.SetVideoFormat(size.width(), size.height())) preview.SetVideoFormat(kFallbackSize.width(), kFallbackSize.height());
-    profile_.setValue(QStringLiteral("Video_Width"), QString::number(size.width()));
-    profile_.setValue(QStringLiteral("Video_Height"), QString::number(size.height()));
+    profile_.set(profileKeys::VideoWidth, size.width());
+    profile_.set(profileKeys::VideoHeight, size.height());
     // The size in use once the device has reopened at it (a device may take a neighbour).
     QTimer::singleShot(1000, this, [this] {
         const QSize inUse = cameras_.Preview().GetVideoFormat();
         if (!isConfiguring() || !cameras_.Preview().Connected()) return;
-        profile_.setValue(QStringLiteral("Video_Width"), QString::number(inUse.width()));
-        profile_.setValue(QStringLiteral("Video_Height"), QString::number(inUse.height()));
+        profile_.set(profileKeys::VideoWidth, inUse.width());
+        profile_.set(profileKeys::VideoHeight, inUse.height());
     });
 }
 
@@ -437,10 +403,10 @@ void CameraPage::SB_VideoSourceClick() {
     if (!ok) dialog.reject();  // the device back as it was
     dialog.finishWrites();
     if (!ok) return;
-    QMap<quint32, int> values = storedControls(profile_);
+    QMap<quint32, int> values = storedControls(profile_.values());
     const QMap<quint32, int> changed = dialog.changedValues();
     for (auto it = changed.begin(); it != changed.end(); ++it) values.insert(it.key(), it.value());
-    storeControls(profile_, values);
+    storeControls(profile_.values(), values);
 }
 
 void CameraPage::SB_AudioFormatClick() {
@@ -451,11 +417,11 @@ void CameraPage::SB_AudioFormatClick() {
 
 void CameraPage::SB_vcodecClick() {
     cameras_.Preview().choices.VideoCodecIndex = c_.LCB_vcodec->currentIndex();
-    CompressorDialog dialog(station_.texts(), c_.LCB_vcodec->currentText(), numberOr(profile_, "V_QUALITY", 75),
-                            numberOr(profile_, "PRE_SECONDS", 3), c_.Tab_camset);
+    CompressorDialog dialog(station_.texts(), c_.LCB_vcodec->currentText(), profile_.get(profileKeys::VideoQuality, 75),
+                            profile_.get(profileKeys::PreSeconds, 3), c_.Tab_camset);
     if (!runDialog(dialog)) return;
-    profile_.setValue(QStringLiteral("V_QUALITY"), QString::number(dialog.quality()->value()));
-    profile_.setValue(QStringLiteral("PRE_SECONDS"), QString::number(dialog.preSeconds()->value()));
+    profile_.set(profileKeys::VideoQuality, dialog.quality()->value());
+    profile_.set(profileKeys::PreSeconds, dialog.preSeconds()->value());
 }
 
 void CameraPage::SB_acodecClick() {
@@ -501,7 +467,7 @@ void CameraPage::CB_camset_ftpClick() {
     if (!on) return;
     setChecked(c_.CB_camset_enable, true);
     // The questions belong to the operator's click; a profile being loaded asks nothing.
-    if (filling_ || !station_.settings().value(QStringLiteral("E_ftp_server")).isEmpty()) return;
+    if (filling_ || !station_.settings().get(keys::FtpServer).isEmpty()) return;
     const InterfaceTexts &t = station_.texts();
     if (!askYesNo(t.msg(QStringLiteral("msg_ftp_config")))) return;
     if (askYesNo(t.msg(QStringLiteral("msg_save_camset")))) SB_camset_saveClick();
@@ -531,42 +497,39 @@ void CameraPage::SB_camset_saveClick() {
         beep();
         return;
     }
-    ValueList &p = profile_;
+    namespace k = profileKeys;
+    CameraProfile &p = profile_;
     const QString title = c_.E_CamDescp->text().trimmed().isEmpty() ? c_.CB_camlist->itemText(n) : c_.E_CamDescp->text();
-    auto set = [&p](const char *key, const QString &value) { p.setValue(QLatin1String(key), value); };
-    set("TITLE", title);
-    set("V_DEV", QString::number(device));
-    set("V_PRT", QString::number(c_.LCB_VideoInput->currentIndex()));
-    set("A_DEV", QString::number(c_.LCB_AudioDevice->currentIndex()));
-    set("A_PRT", QString::number(c_.LCB_AudioInput->currentIndex()));
-    set("CAP_AUDIO", boolText(c_.CB_camset_audio->isChecked()));
-    set("ACTIVE", boolText(c_.CB_camset_enable->isChecked()));
-    set("RECORD", boolText(c_.CB_camset_rec->isChecked()));
-    set("ARMED", boolText(c_.CB_camset_armed->isChecked()));
-    set("FTP", boolText(c_.CB_camset_ftp->isChecked()));
-    set("M_SEN", QString::number(c_.TB_MotionS->value()));
-    set("TIME_STAMP", boolText(c_.CB_camset_time->isChecked()));
-    set("FTP_OVERWRITE", boolText(c_.RB_ftp_overwrite->isChecked()));
-    set("FTP_APPEND", boolText(c_.RB_ftp_append->isChecked()));
-    set("VCODEC", c_.LCB_vcodec->currentText());
-    set("ACODEC", c_.LCB_acodec->currentText());
+    p.set(k::Title, title);
+    p.set(k::VideoDevice, device);
+    p.set(k::VideoInput, c_.LCB_VideoInput->currentIndex());
+    p.set(k::AudioDevice, c_.LCB_AudioDevice->currentIndex());
+    p.set(k::AudioInput, c_.LCB_AudioInput->currentIndex());
+    p.set(k::CaptureAudio, c_.CB_camset_audio->isChecked());
+    p.set(k::Active, c_.CB_camset_enable->isChecked());
+    p.set(k::Record, c_.CB_camset_rec->isChecked());
+    p.set(k::Armed, c_.CB_camset_armed->isChecked());
+    p.set(k::Ftp, c_.CB_camset_ftp->isChecked());
+    p.set(k::MotionSensitivity, c_.TB_MotionS->value());
+    p.set(k::TimeStamp, c_.CB_camset_time->isChecked());
+    p.set(k::FtpOverwrite, c_.RB_ftp_overwrite->isChecked());
+    p.set(k::FtpAppend, c_.RB_ftp_append->isChecked());
+    p.set(k::VideoCodec, c_.LCB_vcodec->currentText());
+    p.set(k::AudioCodec, c_.LCB_acodec->currentText());
     for (int i = 0; i < MaskAreas::kCount; ++i) {
         const QRect r = masks_->area(i);
-        const QString a = QStringLiteral("A%1_").arg(i);
-        p.setValue(a + u'X', QString::number(r.x()));
-        p.setValue(a + u'Y', QString::number(r.y()));
-        p.setValue(a + u'W', QString::number(r.width()));
-        p.setValue(a + u'H', QString::number(r.height()));
+        p.set(k::MaskLeft[i], r.x());
+        p.set(k::MaskTop[i], r.y());
+        p.set(k::MaskWidth[i], r.width());
+        p.set(k::MaskHeight[i], r.height());
         masks_->setArea(i, QRect());
     }
-    if (const CaptureDevice *d = cameras_.devices().videoDevice(device)) set("V_NAME", d->stableName);
+    if (const CaptureDevice *d = cameras_.devices().videoDevice(device)) p.set(k::VideoDeviceName, d->stableName);
 
     const QString path = cameras_.profilePath(n);
-    QSaveFile file(path);
-    if (!(file.open(QIODevice::WriteOnly) && file.write(p.text().toUtf8()) >= 0 && file.commit())) {
-        const QString text = QStringLiteral("%1: cannot be written").arg(path);
-        station_.log().Log(text, grade::Error);
-        errorBox(text);
+    QString error;
+    if (!cameras_.storeProfile(n, p, &error)) {
+        errorBox(error);
         return;
     }
     if (cameras_.ApplyProfile(n, path)) cameras_.PrepareCam(n);

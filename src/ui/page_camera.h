@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "camera/capture/capture_types.h"
-#include "settings/value_list.h"
+#include "camera/camera_profile.h"
 #include "ui/page_camera_controls.h"
 
 namespace vc {
@@ -32,7 +32,7 @@ public:
 
     const CameraPageControls &controls() const { return c_; }
     MaskAreas &masks() { return *masks_; }
-    const ValueList &profile() const { return profile_; }
+    const ValueList &profile() const { return profile_.values(); }
     int selectedCamera() const;  // -1 while no camera is being configured
     bool isConfiguring() const;  // `P_save` is shown
 
@@ -85,7 +85,6 @@ private:
     void placeNewSource(int n, const QString &name);
     void fillDeviceLists();
     void fillPage(int n);
-    void releaseSlot(int n);
     void leaveConfiguring();
     void connectPreview();
     void showFormatDialog(const QList<VideoFormat> &offered, bool fixed);
@@ -98,7 +97,7 @@ private:
     CameraSlots &cameras_;
     CameraPageControls c_;
     MaskAreas *masks_ = nullptr;
-    ValueList profile_;
+    CameraProfile profile_;
     bool filling_ = false;
     std::shared_ptr<QueuedPoster> poster_;  // answers of pool threads (device formats)
 };

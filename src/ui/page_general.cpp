@@ -18,6 +18,7 @@
 #include "recording/storage_text.h"
 #include "remote/daily_report.h"
 #include "settings/interface_texts.h"
+#include "settings/settings_keys.h"
 #include "station/station.h"
 #include "ui/map_controller.h"
 #include "ui/panel.h"
@@ -100,13 +101,13 @@ void SettingsPageControls::buildGeneral() {
     grid->addWidget(L_monitors_detected, row + 1, 1, 1, 3);
     grid->setRowStretch(grid->rowCount(), 1);
 
-    auto *lang = find<QComboBox>("CB_lang");
+    auto *lang = find<QComboBox>(keys::Language);
     new DropDownWatch(lang, [this] { CB_langDropDown(); });
     connect(lang, &QComboBox::activated, this, &SettingsPageControls::CB_langChange);
     connect(browse, &QToolButton::clicked, this, &SettingsPageControls::SB_MapLocClick);
-    connect(find<QCheckBox>("CB_general_dual"), &QCheckBox::clicked, this, &SettingsPageControls::CB_general_dualClick);
+    connect(find<QCheckBox>(keys::DualMonitor), &QCheckBox::clicked, this, &SettingsPageControls::CB_general_dualClick);
 
-    auto *daily = find<QCheckBox>("CB_daily_report");
+    auto *daily = find<QCheckBox>(keys::DailyReport);
     SB_SendReport = pageButton("SB_SendReport", page);
     int reportRow = 0, reportColumn = 0;
     if (spareCellOf(daily, &reportRow, &reportColumn))
@@ -120,8 +121,8 @@ void SettingsPageControls::buildGeneral() {
 
 void SettingsPageControls::CB_daily_reportClick() {
     const DailyReportBox box =
-        vc::CB_daily_reportClick(find<QCheckBox>("CB_daily_report")->isChecked(), find<QLineEdit>("E_smtp")->text(),
-                                 station_.settings().value(QStringLiteral("E_smtp")));
+        vc::CB_daily_reportClick(find<QCheckBox>(keys::DailyReport)->isChecked(), find<QLineEdit>(keys::SmtpServer)->text(),
+                                 station_.settings().get(keys::SmtpServer));
     SB_SendReport->setEnabled(box.sendNowEnabled);
     if (box.askMailServer && askYesNo(station_.texts().msg(QStringLiteral("msg_mail_config")))) {
         pages_.PGC_sys->setCurrentIndex(2);
@@ -132,7 +133,7 @@ void SettingsPageControls::CB_daily_reportClick() {
 void SettingsPageControls::SB_SendReportClick() { station_.dailyReport().SB_SendReportClick(); }
 
 void SettingsPageControls::CB_langDropDown() {
-    auto *lang = find<QComboBox>("CB_lang");
+    auto *lang = find<QComboBox>(keys::Language);
     const QString current = lang->currentText();
     lang->clear();
     lang->addItems(InterfaceTexts::languageChoices(station_.folders().lang()));
@@ -140,17 +141,17 @@ void SettingsPageControls::CB_langDropDown() {
 }
 
 void SettingsPageControls::CB_langChange() {
-    InterfaceTexts::chooseLanguage(station_.folders().lang(), find<QComboBox>("CB_lang")->currentText());
+    InterfaceTexts::chooseLanguage(station_.folders().lang(), find<QComboBox>(keys::Language)->currentText());
 }
 
 void SettingsPageControls::SB_MapLocClick() {
     const QString path = map_.SB_MapLocClick();
-    if (!path.isEmpty()) find<QLineEdit>("E_MapLoc")->setText(path);
+    if (!path.isEmpty()) find<QLineEdit>(keys::MapPicture)->setText(path);
 }
 
 void SettingsPageControls::CB_general_dualClick(bool checked) {
     QString report;
-    find<QCheckBox>("CB_general_dual")->setChecked(map_.CB_general_dualClick(checked, &report));
+    find<QCheckBox>(keys::DualMonitor)->setChecked(map_.CB_general_dualClick(checked, &report));
     if (!report.isEmpty()) L_monitors_detected->setText(report);
 }
 
@@ -188,7 +189,7 @@ void SettingsPageControls::SB_AssignLogFolderClick() {
     if (!index.isValid()) return;
     StorageManager &storage = station_.storage();
     storage.SB_AssignLogFolderClick(folders_->filePath(index));
-    find<QLineEdit>("E_storage_user")->setText(station_.settings().value(QStringLiteral("E_storage_user")));
+    find<QLineEdit>(keys::StorageFolder)->setText(station_.settings().get(keys::StorageFolder));
 }
 
 void SettingsPageControls::fillDriveList() {
@@ -203,7 +204,7 @@ void SettingsPageControls::beforeFill() { CB_langDropDown(); }
 void SettingsPageControls::afterFill() {
     showPortChoices();
     fillDriveList();
-    const QString user = find<QLineEdit>("E_storage_user")->text();
+    const QString user = find<QLineEdit>(keys::StorageFolder)->text();
     if (!user.isEmpty() && QFileInfo(user).isDir()) {
         const QModelIndex index = folders_->index(user);
         DirectoryListBox1->setCurrentIndex(index);
@@ -211,13 +212,13 @@ void SettingsPageControls::afterFill() {
     }
     CB_motion_launchClick();
     showSensorPort();
-    SB_SendReport->setEnabled(find<QCheckBox>("CB_daily_report")->isChecked());
+    SB_SendReport->setEnabled(find<QCheckBox>(keys::DailyReport)->isChecked());
     CB_remote_tcpClick();
     CB_proc_fromClick();
     CB_smtp_authClick();
-    const bool proxy = find<QCheckBox>("CB_net_proxy")->isChecked();
-    enableField(find<QWidget>(QStringLiteral("E_net_proxy")), proxy);
-    enableField(find<QWidget>(QStringLiteral("E_net_port")), proxy);
+    const bool proxy = find<QCheckBox>(keys::UseProxy)->isChecked();
+    enableField(find<QWidget>(keys::ProxyHost), proxy);
+    enableField(find<QWidget>(keys::ProxyPort), proxy);
 }
 
 }  // namespace vc

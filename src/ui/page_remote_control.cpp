@@ -4,20 +4,21 @@
 #include <QPalette>
 
 #include "ui/settings_page_controls.h"
+#include "settings/settings_keys.h"
 
 namespace vc {
 
 void SettingsPageControls::buildRemoteControl() {
-    connect(find<QCheckBox>("CB_remote_tcp"), &QCheckBox::clicked, this, &SettingsPageControls::CB_remote_tcpClick);
-    connect(find<QCheckBox>("CB_proc_from"), &QCheckBox::clicked, this, &SettingsPageControls::CB_proc_fromClick);
+    connect(find<QCheckBox>(keys::CommandPort), &QCheckBox::clicked, this, &SettingsPageControls::CB_remote_tcpClick);
+    connect(find<QCheckBox>(keys::CommandSenderRequired), &QCheckBox::clicked, this, &SettingsPageControls::CB_proc_fromClick);
 }
 
 void SettingsPageControls::CB_remote_tcpClick() {
-    find<QLineEdit>("E_remote_tcp_port")->setEnabled(find<QCheckBox>("CB_remote_tcp")->isChecked());
+    find<QLineEdit>(keys::CommandPortNumber)->setEnabled(find<QCheckBox>(keys::CommandPort)->isChecked());
 }
 
 void SettingsPageControls::CB_proc_fromClick() {
-    enableField(find<QLineEdit>("E_proc_from"), find<QCheckBox>("CB_proc_from")->isChecked());
+    enableField(find<QLineEdit>(keys::CommandSender), find<QCheckBox>(keys::CommandSenderRequired)->isChecked());
 }
 
 // A field its box switches off is greyed silver, so a glance shows it is not used.

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <functional>
 
+#include "settings/settings_keys.h"
 #include "ui/settings_pages.h"
 
 class QCheckBox;
@@ -82,6 +83,11 @@ private:
     template <class T>
     T *find(const QString &name) const {
         return root()->findChild<T *>(name);
+    }
+    // A page's control is named after the setting it edits.
+    template <class T, SettingKind Kind>
+    T *find(SettingKey<Kind> key) const {
+        return find<T>(key.name());
     }
     QWidget *root() const;
 

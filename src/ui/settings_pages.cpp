@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "settings/settings_keys.h"
 #include "settings/settings_table.h"
 #include "ui/caption_pass.h"
 #include "ui/panel.h"
@@ -49,12 +50,12 @@ bool onSensorAlarmPage(const QString &key) {
 }
 
 bool isMasked(const QString &key) {
-    return key.endsWith(QLatin1String("_pass")) || key == QLatin1String("E_pass1") || key == QLatin1String("E_pass2") ||
-           key == QLatin1String("E_auth_code");
+    return key.endsWith(QLatin1String("_pass")) || key == keys::Password.name() || key == keys::PasswordRepeated.name() ||
+           key == keys::CommandAuthCode.name();
 }
 
 // A hidden field: the modem port the port selector writes; the operator picks in the selector.
-bool isHidden(const QString &key) { return key == QLatin1String("E_motion_comport"); }
+bool isHidden(const QString &key) { return key == keys::ModemPort.name(); }
 
 // "CB_sen3_1" is member 3 of the family "CB_sen#_1".
 struct FamilyMember {

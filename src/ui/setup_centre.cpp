@@ -18,6 +18,7 @@
 #include "integration/integration.h"
 #include "remote/remote_control.h"
 #include "settings/settings_form_rules.h"
+#include "settings/settings_keys.h"
 #include "station/station.h"
 #include "ui/centre_link.h"
 #include "ui/form_setup.h"
@@ -36,9 +37,10 @@ namespace {
 
 constexpr double kTranslucentOpacity = 220.0 / 255.0;
 
-template <class T>
-T *control(QWidget *root, const char *name) {
-    return root->findChild<T *>(QLatin1String(name));
+// A page's control is named after the setting it edits.
+template <class T, SettingKind Kind>
+T *control(QWidget *root, SettingKey<Kind> key) {
+    return root->findChild<T *>(key.name());
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ SetupCentre::SetupCentre(Station &station, QWidget &window, CentreLink &link, Ma
     connect(p.sys.SB_save, &QToolButton::clicked, this, &SetupCentre::SB_saveClick);
     connect(p.sys.SB_cancel, &QToolButton::clicked, this, &SetupCentre::SB_cancelClick);
     connect(p.sys.SB_sys_help, &QToolButton::clicked, this, &SetupCentre::SB_sys_helpClick);
-    connect(control<QCheckBox>(p.sys.Tab_sys, "CB_general_translucent"), &QCheckBox::clicked, this,
+    connect(control<QCheckBox>(p.sys.Tab_sys, keys::TranslucentWindows), &QCheckBox::clicked, this,
             &SetupCentre::CB_general_translucentClick);
 
     guards_ = new NumericGuards(this);
@@ -125,7 +127,7 @@ void SetupCentre::applyTranslucency(bool on) { window_->setWindowOpacity(on ? kT
 
 void SetupCentre::SB_SetupClick() {
     SystemSettings &settings = station_.settings();
-    select(settings.flag(QStringLiteral("CB_conf_pass")) ? pages_.Tab_login : pages_.Tab_log);
+    select(settings.get(keys::ConfigurationPassword) ? pages_.Tab_login : pages_.Tab_log);
     QTabWidget *PGC = pages_.PGC;
     if (PGC->parentWidget() != window_.get()) {
         PGC->setParent(window_.get());
@@ -136,9 +138,9 @@ void SetupCentre::SB_SetupClick() {
         window_->layout()->addWidget(PGC);
     }
     PGC->show();
-    if (settings.value(QStringLiteral("CB_general_translucent")).isEmpty())
-        settings.setValue(QStringLiteral("CB_general_translucent"), QStringLiteral("True"));
-    applyTranslucency(settings.flag(QStringLiteral("CB_general_translucent")));
+    if (settings.text(keys::TranslucentWindows).isEmpty())
+        settings.set(keys::TranslucentWindows, true);
+    applyTranslucency(settings.get(keys::TranslucentWindows));
     QCoreApplication::processEvents();
     window_->move(mainWindow_.geometry().center() - window_->rect().center());
     window_->show();
@@ -184,13 +186,14 @@ void SetupCentre::SB_sys_generalClick(int tag) {
 
 void SetupCentre::SB_saveClick() {
     QWidget *sys = pages_.sys.Tab_sys;
-    auto field = [sys](const char *name) { return control<QLineEdit>(sys, name); };
-    auto ticked = [sys](const char *name) { return control<QCheckBox>(sys, name)->isChecked(); };
-    field("E_ftp_folder")->setText(withTrailingSeparator(field("E_ftp_folder")->text()));
-    field("E_rec_remote_folder")->setText(withTrailingSeparator(field("E_rec_remote_folder")->text()));
+    auto field = [sys](TextKey key) { return control<QLineEdit>(sys, key); };
+    auto ticked = [sys](FlagKey key) { return control<QCheckBox>(sys, key)->isChecked(); };
+    field(keys::FtpFolder)->setText(withTrailingSeparator(field(keys::FtpFolder)->text()));
+    field(keys::RecordingCopyFolder)->setText(withTrailingSeparator(field(keys::RecordingCopyFolder)->text()));
 
-    const QString refusal = saveRefusal({field("E_pass1")->text(), field("E_pass2")->text(), ticked("CB_pop_enable"),
-                                         ticked("CB_remote_tcp"), field("E_auth_code")->text()});
+    const QString refusal = saveRefusal({field(keys::Password)->text(), field(keys::PasswordRepeated)->text(),
+                                         ticked(keys::MailCommands), ticked(keys::CommandPort),
+                                         field(keys::CommandAuthCode)->text()});
     if (!refusal.isEmpty()) {
         errorBox(station_.texts().msg(refusal));
         return;
@@ -205,10 +208,10 @@ void SetupCentre::SB_saveClick() {
     emit remoteControlSettingsSaved();
     cameraPage_->showMotionRecording();
 
-    const bool strips = !settings.flag(QStringLiteral("CB_NoOsb"));
+    const bool strips = !settings.get(keys::HideCameraStrips);
     emit link_.buttonStripsShown(strips);
 
-    applyAutostart(settings.flag(QStringLiteral("CB_AutoRun")), QCoreApplication::applicationFilePath());
+    applyAutostart(settings.get(keys::StartWithDesktop), QCoreApplication::applicationFilePath());
 
     QString error;
     if (!settings.SaveSystemFile(station_.folders().systemFile(), &error)) {

@@ -1,9 +1,8 @@
 #include "viewer/viewer_texts.h"
 
 #include <QDir>
-#include <QFile>
 
-#include "settings/text_encoding.h"
+#include "camera/camera_profile.h"
 
 static void initShippedTexts() { Q_INIT_RESOURCE(lang); }
 
@@ -25,10 +24,9 @@ QString ViewerTexts::operator()(const char *key) const {
 void ViewerTexts::loadCameraNames(const QString &profileFolder) {
     cameraTitles_.clear();
     for (int n = 0; n < 16; ++n) {
-        QFile file(QDir(profileFolder).filePath(QStringLiteral("cam%1.prf").arg(n)));
-        ValueList profile;
-        if (file.open(QIODevice::ReadOnly)) profile.setText(decodeStoredText(file.readAll()));
-        cameraTitles_ << profile.value(QStringLiteral("TITLE")).trimmed();
+        CameraProfile profile;
+        readProfileFile(QDir(profileFolder).filePath(QStringLiteral("cam%1.prf").arg(n)), profile);
+        cameraTitles_ << profile.get(profileKeys::Title).trimmed();
     }
 }
 

@@ -40,13 +40,13 @@ GsmModem::~GsmModem() = default;
 const QStringList &GsmModem::ports() const {
     if (!ports_) {
         ports_ = listSerialPorts();
-        selected_ = int(ports_->indexOf(settings_.value(key("E_motion_comport"))));
+        selected_ = int(ports_->indexOf(settings_.get(keys::ModemPort)));
     }
     return *ports_;
 }
 
 void GsmModem::refreshPortChoices() {
-    const QString current = ports_ ? selectedPortText() : settings_.value(key("E_motion_comport"));
+    const QString current = ports_ ? selectedPortText() : settings_.get(keys::ModemPort);
     ports_ = listSerialPorts();
     selected_ = int(ports_->indexOf(current));
     emit portChoicesChanged();
@@ -98,8 +98,8 @@ void GsmModem::ComPort1RxChar(qint64 count) {
 }
 
 void GsmModem::openAtStartUp() {
-    const QString port = settings_.value(key("E_motion_comport"));
-    if (!settings_.flag(key("CB_motion_sms")) || port.isEmpty()) return;
+    const QString port = settings_.get(keys::ModemPort);
+    if (!settings_.get(keys::MotionSms) || port.isEmpty()) return;
     refreshPortChoices();
     if (!ports_->contains(port)) return;
     select(int(ports_->indexOf(port)));
@@ -162,7 +162,7 @@ void GsmModem::CBox_comportChange(const QString &portText) {
     dialogue_.enqueue({
         [this, portText] {
             select(int(ports().indexOf(portText)));
-            settings_.setValue(key("E_motion_comport"), portText);
+            settings_.set(keys::ModemPort, portText);
             setStatus(texts_.msg(key("msg_gsm_detecting")));
             if (openPort(portText)) return 0;
             // The status keeps saying "detecting"; the page reports the error.
@@ -195,16 +195,16 @@ void GsmModem::CBox_comportChange(const QString &portText) {
 }
 
 void GsmModem::CB_motion_smsClick() {
-    if (!settings_.flag(key("CB_motion_sms"))) return;
+    if (!settings_.get(keys::MotionSms)) return;
     const QString chosen = selectedPortText();
-    if (settings_.value(key("E_motion_comport")) != chosen)
+    if (settings_.get(keys::ModemPort) != chosen)
         DetectMobile();
     else if (portName_ != chosen)
         CBox_comportChange(chosen);
 }
 
 int GsmModem::alarmSmsFailed() {
-    events_.Log(texts_.msg(key("log_sms_fail")) + settings_.value(key("E_motion_comport")), grade::Alarm);
+    events_.Log(texts_.msg(key("log_sms_fail")) + settings_.get(keys::ModemPort), grade::Alarm);
     emit smsFinished(false);
     return TimedDialogue::End;
 }
@@ -220,7 +220,7 @@ void GsmModem::SendSms(const QString &message) {
             return writeBytes(at::textModeCommand()) ? kAfterTextModeMs : alarmSmsFailed();
         },
         [this] {
-            const QString number = settings_.value(key("E_mobile_no"));
+            const QString number = settings_.get(keys::SmsNumber);
             return writeBytes(at::sendCommand(number)) ? kAfterSendCommandMs : alarmSmsFailed();
         },
         [this, message] {
@@ -247,7 +247,7 @@ void GsmModem::SB_smsClick() {
             return writeBytes(at::textModeCommand()) ? kAfterTextModeTestMs : failed();
         },
         [this, failed] {
-            const QString number = settings_.value(key("E_mobile_no"));
+            const QString number = settings_.get(keys::SmsNumber);
             return writeBytes(at::sendCommand(number)) ? kAfterSendCommandMs : failed();
         },
         [this, failed] {
