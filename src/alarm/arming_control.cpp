@@ -53,12 +53,12 @@ void ArmingControl::setSystemArmed(bool on) {
 }
 
 bool ArmingControl::groupAllowsFiring(int n) const {
-    if (settings_.value(QStringLiteral("RBm_group")) != QLatin1String("True")) return true;
-    const QString group = settings_.value(QStringLiteral("CB_Gcam%1").arg(n));
+    if (settings_.text(keys::ArmByGroup) != QLatin1String("True")) return true;
+    const QString group = settings_.text(keys::CameraGroup[n]);
     if (group == QLatin1String("8")) return true;
     // Only a quiet (lime) member blocks; dark or red members never do.
     for (int k = 0; k < CameraSlots::kCount; ++k) {
-        if (settings_.value(QStringLiteral("CB_Gcam%1").arg(k)) == group &&
+        if (settings_.text(keys::CameraGroup[k]) == group &&
             cameras_.slot(k).light() == LightState::Live)
             return false;
     }

@@ -29,25 +29,25 @@ bool flagOrInitial(const SystemSettings &settings, const QString &key) {
 
 MqttSettings readMqttSettings(const SystemSettings &settings) {
     MqttSettings s;
-    s.enabled = settings.flag(QStringLiteral("CB_mqtt"));
-    s.host = settings.value(QStringLiteral("E_mqtt_host")).trimmed();
-    s.port = settings.number(QStringLiteral("E_mqtt_port"));
-    s.tls = settings.flag(QStringLiteral("CB_mqtt_tls"));
-    s.caFile = settings.value(QStringLiteral("E_mqtt_cafile")).trimmed();
-    s.user = settings.value(QStringLiteral("E_mqtt_user"));
-    s.password = settings.value(QStringLiteral("E_mqtt_pass"));
+    s.enabled = settings.get(keys::MqttOn);
+    s.host = settings.get(keys::MqttHost).trimmed();
+    s.port = settings.get(keys::MqttPort);
+    s.tls = settings.get(keys::MqttTls);
+    s.caFile = settings.get(keys::MqttCaFile).trimmed();
+    s.user = settings.get(keys::MqttUser);
+    s.password = settings.get(keys::MqttPassword);
     const QString station = topicSafeName(QSysInfo::machineHostName());
-    s.clientId = settings.value(QStringLiteral("E_mqtt_client")).trimmed();
+    s.clientId = settings.get(keys::MqttClientId).trimmed();
     if (s.clientId.isEmpty()) s.clientId = station;
-    s.prefix = settings.value(QStringLiteral("E_mqtt_prefix")).trimmed();
+    s.prefix = settings.get(keys::MqttTopicPrefix).trimmed();
     // A trailing "/" would give topics with an empty level ("a//camera/0/motion"), and the
     // wildcards "+" and "#" topics no broker takes.
     while (s.prefix.endsWith(u'/')) s.prefix.chop(1);
     s.prefix.replace(u'+', u'_').replace(u'#', u'_');
     if (s.prefix.isEmpty()) s.prefix = QStringLiteral("vigilcore/") + station;
-    s.keepalive = qBound(5, settings.number(QStringLiteral("E_mqtt_keepalive")), 3600);
-    s.discovery = flagOrInitial(settings, QStringLiteral("CB_mqtt_discovery"));
-    const QString discoveryPrefix = settings.value(QStringLiteral("E_mqtt_discovery_prefix")).trimmed();
+    s.keepalive = qBound(5, settings.get(keys::MqttKeepAliveSeconds), 3600);
+    s.discovery = flagOrInitial(settings, keys::MqttDiscovery.name());
+    const QString discoveryPrefix = settings.get(keys::MqttDiscoveryPrefix).trimmed();
     if (!discoveryPrefix.isEmpty()) s.discoveryPrefix = discoveryPrefix;
     return s;
 }
@@ -55,14 +55,14 @@ MqttSettings readMqttSettings(const SystemSettings &settings) {
 WebhookSettings readWebhookSettings(const SystemSettings &settings) {
     WebhookSettings w;
     static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
-    w.urls = settings.value(QStringLiteral("E_webhook_urls")).split(separators, Qt::SkipEmptyParts);
-    w.secret = settings.value(QStringLiteral("E_webhook_pass"));
-    w.timeoutSeconds = qBound(1, settings.number(QStringLiteral("E_webhook_timeout")), 300);
+    w.urls = settings.get(keys::WebhookUrls).split(separators, Qt::SkipEmptyParts);
+    w.secret = settings.get(keys::WebhookSecret);
+    w.timeoutSeconds = qBound(1, settings.get(keys::WebhookTimeoutSeconds), 300);
     return w;
 }
 
-bool sensorInUse(const SystemSettings &settings, int s) { return settings.flag(QStringLiteral("CB_sen%1").arg(s)); }
+bool sensorInUse(const SystemSettings &settings, int s) { return settings.get(keys::SensorEnabled[s]); }
 
-QString sensorTitle(const SystemSettings &settings, int s) { return settings.value(QStringLiteral("E_sen%1").arg(s)); }
+QString sensorTitle(const SystemSettings &settings, int s) { return settings.get(keys::SensorName[s]); }
 
 }  // namespace vc

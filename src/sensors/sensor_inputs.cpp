@@ -26,22 +26,22 @@ std::array<int, SensorInputs::kCount> &SensorInputs::sensorCounters() { return a
 SensorInputs::~SensorInputs() = default;
 
 void SensorInputs::DetectLPT() {
-    const LptSources sources = LptSources::fromEnvironment(settings_.value(QStringLiteral("E_lpt_address")));
+    const LptSources sources = LptSources::fromEnvironment(settings_.get(keys::PortAddress));
     worker_.run([sources] { return std::shared_ptr<PortAccess>(vc::DetectLPT(sources)); },
                 [this](std::shared_ptr<PortAccess> port) {
                     port_ = std::move(port);
                     portName_ = port_ ? port_->name() : QString();
                     detectionDone_ = true;
                     // No port: sensor input stays off until the station starts again.
-                    if (!port_) settings_.setValue(QStringLiteral("CB_input_parallel"), QStringLiteral("False"));
+                    if (!port_) settings_.set(keys::ParallelPortInputs, false);
                     emit portDetected(port_ != nullptr, portName_);
                 });
 }
 
 void SensorInputs::T_SensorTimer() {
     if (polling_) return;  // the port has not answered the last poll yet
-    const bool master = settings_.flag(QStringLiteral("CB_master_control"));
-    const bool input = settings_.flag(QStringLiteral("CB_input_parallel"));
+    const bool master = settings_.get(keys::MasterSwitch);
+    const bool input = settings_.get(keys::ParallelPortInputs);
     if (!port_ || (!master && !input)) {
         applyPoll(Sample{});
         return;
@@ -66,7 +66,7 @@ void SensorInputs::T_SensorTimer() {
 
 void SensorInputs::applyPoll(const Sample &sample) {
     ArmingControl &arming = arming_;
-    if (sample.masterPin && settings_.flag(QStringLiteral("CB_master_control"))) {
+    if (sample.masterPin && settings_.get(keys::MasterSwitch)) {
         if (*sample.masterPin == 1 && arming.systemArmed())
             arming.setSystemArmed(false);
         else if (*sample.masterPin == 0 && !arming.systemArmed())
@@ -79,14 +79,14 @@ void SensorInputs::applyPoll(const Sample &sample) {
     armBright_ = !armBright_;
     emit armLightBlinked(armBright_);
 
-    if (settings_.flag(QStringLiteral("CB_input_parallel"))) {
+    if (settings_.get(keys::ParallelPortInputs)) {
         for (int n = 0; n < kCount; ++n) {
-            const QString name = settings_.value(key("E_sen%1", n));
+            const QString name = settings_.get(keys::SensorName[n]);
             if (captions_[n] != name) {
                 captions_[n] = name;
                 emit sensorChanged(n);
             }
-            if (!settings_.flag(key("CB_sen%1", n))) {
+            if (!settings_.get(keys::SensorEnabled[n])) {
                 setLight(n, SensorLight::NotConnected);
                 continue;
             }

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "settings/settings_keys.h"
+
 namespace vc {
 
 QString pairedLevelBox(const QString &box) {
@@ -16,15 +18,15 @@ QStringList controlsEnabledBy(const QString &box) {
     static const QRegularExpression enabling(QStringLiteral("^CB_Sen(Cam|Prog)([0-7])$"));
     const QRegularExpressionMatch m = enabling.match(box);
     if (!m.hasMatch()) return {};
-    const QString n = m.captured(2);
+    const int n = m.captured(2).toInt();
     if (m.captured(1) == QLatin1String("Cam"))
-        return {QStringLiteral("CBox_SenCam") + n, QStringLiteral("CB_SenMail") + n, QStringLiteral("CB_SenFTP") + n};
-    return {QStringLiteral("E_SenProg") + n, QStringLiteral("E_SenProg%1R").arg(n)};
+        return {keys::SensorCamera[n].name(), keys::SensorMailsRecording[n].name(), keys::SensorFtpsRecording[n].name()};
+    return {keys::SensorProgramCommand[n].name(), keys::SensorProgramEndCommand[n].name()};
 }
 
 QStringList sensorEnablingBoxes() {
     QStringList out;
-    for (int n = 0; n < 8; ++n) out << QStringLiteral("CB_SenCam%1").arg(n) << QStringLiteral("CB_SenProg%1").arg(n);
+    for (int n = 0; n < 8; ++n) out << keys::SensorRecords[n].name() << keys::SensorProgram[n].name();
     return out;
 }
 
