@@ -111,13 +111,13 @@ int main(int argc, char **argv) {
     runUntil([&] { return cams.devices().isLoaded(); }, 10000);
     station.startCamerasNow();
     runUntil([&] { return !cams.slot(0).V.frameImage().isNull(); }, 20000);
-    cams.slot(0).T_arm.start(100);  // past the arm delay
+    cams.slot(0).startMotionPolls(100);  // past the arm delay
     runUntil([] { return false; }, 3000);
 
     std::vector<double> fromLine, fromTrigger;
     int missed = 0;
     for (int i = 0; i < trials; ++i) {
-        runUntil([&] { return !cams.slot(0).T_R.isActive(); }, 30000);
+        runUntil([&] { return !cams.slot(0).episodeRunning(); }, 30000);
         const int before = arrivals;
         const Clock::time_point trigger = Clock::now();
         QFile(home.filePath("motion0")).open(QIODevice::WriteOnly);
