@@ -24,13 +24,19 @@ public:
     bool ready() {
         if (query_.isOpen()) return true;
         QString error;
+        const bool wasMissing = announced_ && !problem_.isEmpty();
         const bool opened = query_.open(path_, &error);
+        // The version the first query reads at: a write landing between this query and the
+        // first poll is then a change, not the starting point.
+        if (opened) version_ = query_.dataVersion();
         const QString problem = opened ? QString() : path_ + QStringLiteral(": ") + error;
         if (problem != problem_ || !announced_) {
             problem_ = problem;
             announced_ = true;
             emit store_->availability(problem);
         }
+        // Whoever asked while the database was missing got nothing: what is there now is news.
+        if (opened && wasMissing) emit store_->changed();
         return opened;
     }
 

@@ -53,7 +53,7 @@ protected:
 }  // namespace
 
 TEST_F(EventStoreTest, TheStationWritesWhileTheViewerReadsWithoutErrorOnEitherSide) {
-    for (int i = 0; i < 300; ++i) writer->Log(QStringLiteral("before %1").arg(i), vc::grade::Notice);
+    for (int i = 0; i < 300; ++i) writer->logLine(QStringLiteral("before %1").arg(i), vc::grade::Notice);
     startViewer();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() > 0; }));
     // The station goes on writing, quickly, while the viewer pages through and follows it.
@@ -64,8 +64,8 @@ TEST_F(EventStoreTest, TheStationWritesWhileTheViewerReadsWithoutErrorOnEitherSi
     writing.start();
     while (writing.elapsed() < 1500) {
         for (int k = 0; k < 20; ++k, ++written) {
-            writer->Log(QStringLiteral("during %1").arg(written), vc::grade::Notice);
-            if (k % 5 == 0) writer->AlarmLog("3", "P", dir.filePath(QStringLiteral("frame/V3_%1.jpg").arg(written)));
+            writer->logLine(QStringLiteral("during %1").arg(written), vc::grade::Notice);
+            if (k % 5 == 0) writer->logAlarm("3", "P", dir.filePath(QStringLiteral("frame/V3_%1.jpg").arg(written)));
         }
         ASSERT_TRUE(writer->waitUntilWritten(5000));
         if (model->canFetchMore({})) model->fetchMore({});
@@ -92,12 +92,12 @@ TEST_F(EventStoreTest, TheStationWritesWhileTheViewerReadsWithoutErrorOnEitherSi
 }
 
 TEST_F(EventStoreTest, ANewRowAppearsAtTheTopWithinASecond) {
-    writer->Log("first", vc::grade::Notice);
+    writer->logLine("first", vc::grade::Notice);
     startViewer();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() == 1; }));
     QElapsedTimer took;
     took.start();
-    writer->Log("second", vc::grade::Alarm);
+    writer->logLine("second", vc::grade::Alarm);
     // The design polls every 250 ms; the margin covers a loaded machine.
     ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() == 2; }, 3000));
     EXPECT_LT(took.elapsed(), 3000);
@@ -110,8 +110,8 @@ TEST_F(EventStoreTest, ANewRowOutsideTheFilterStaysOut) {
     vc::EventFilter onlyCamera4;
     onlyCamera4.camera = 4;
     model->setFilter(onlyCamera4);
-    writer->Log("a system line", vc::grade::Alarm);
-    writer->AlarmLog("4", "P", dir.filePath("frame/V4_1.jpg"));
+    writer->logLine("a system line", vc::grade::Alarm);
+    writer->logAlarm("4", "P", dir.filePath("frame/V4_1.jpg"));
     ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() == 1; }, 3000));
     EXPECT_EQ(model->row(0).kind, EventKind::Still);
     // Nothing else comes later.
@@ -122,8 +122,8 @@ TEST_F(EventStoreTest, ANewRowOutsideTheFilterStaysOut) {
 TEST_F(EventStoreTest, AMissingFileIsShownAsGone) {
     const QString kept = dir.filePath("V1_kept.jpg"), rotated = dir.filePath("V1_rotated.jpg");
     ASSERT_TRUE(vc::testing::writeStill(kept));
-    writer->AlarmLog("1", "P", kept);
-    writer->AlarmLog("1", "P", rotated);  // never there: rotated away before the viewer looked
+    writer->logAlarm("1", "P", kept);
+    writer->logAlarm("1", "P", rotated);  // never there: rotated away before the viewer looked
     startViewer();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() == 2; }));
     const QModelIndex rotatedFile = model->index(0, EventListModel::File);
@@ -140,7 +140,7 @@ TEST_F(EventStoreTest, AMissingFileIsShownAsGone) {
 
     // Rotation takes the kept one while the list shows it: the next change marks it gone.
     ASSERT_TRUE(QFile::remove(kept));
-    writer->Log("storage: deleted", vc::grade::Notice);
+    writer->logLine("storage: deleted", vc::grade::Notice);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() == 3 && model->row(2).gone; }, 3000));
     EXPECT_TRUE(model->data(model->index(2, EventListModel::File), Qt::DisplayRole).toString().endsWith(texts("viewer_gone") + u')'));
 }
@@ -155,7 +155,7 @@ TEST_F(EventStoreTest, TheViewerWaitsForADatabaseThatIsNotThereYet) {
     EXPECT_FALSE(QFile::exists(dir.filePath("Log.db")));  // the reader created nothing
     vc::EventLog station;
     station.open(dir.filePath("Log.db"));
-    station.Log("the station started", vc::grade::Plain);
+    station.logLine("the station started", vc::grade::Plain);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() == 1; }, 3000));
 }
 
@@ -178,13 +178,35 @@ TEST_F(EventStoreTest, CamerasAreListedUnderTheirTitles) {
     EXPECT_EQ(texts.cameraName(1), QStringLiteral("Camera 1"));
     EXPECT_EQ(texts.cameraName(2), QStringLiteral("Camera 2"));
 
-    writer->AlarmLog("0", "P", dir.filePath("V0_a.jpg"));
-    writer->AlarmLog("2", "M", dir.filePath("V2_a.avi"));
-    writer->SensorRow(0, "Door", "open");
+    writer->logAlarm("0", "P", dir.filePath("V0_a.jpg"));
+    writer->logAlarm("2", "M", dir.filePath("V2_a.avi"));
+    writer->logSensor(0, "Door", "open");
     startViewer();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return model->rowCount() == 3; }));
     QStringList sources;
     for (int i = 0; i < 3; ++i) sources << model->data(model->index(i, EventListModel::Source), Qt::DisplayRole).toString();
     sources.sort();
     EXPECT_EQ(sources, (QStringList{"0", "Camera 2", "Entrance"}));
+}
+
+TEST(EventStoreOpening, ADatabaseThatAppearsAfterTheViewerOpenedIsAChange) {
+    // The browser may be opened before the station ever wrote: whoever asked then got
+    // nothing, and must hear when the station's first rows are there.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Log.db");
+    EventStore store(path);
+    QSignalSpy days(&store, &EventStore::dayReady);
+    QSignalSpy changes(&store, &EventStore::changed);
+    store.requestDay(1, QDate::currentDate());
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return days.size() == 1; }));
+    EXPECT_TRUE(days[0][1].value<vc::DayPlan>().isEmpty());
+
+    vc::EventLog station;
+    station.open(path);
+    station.logAlarm("2", "P", dir.filePath("V2_a.jpg"));
+    ASSERT_TRUE(station.waitUntilWritten());
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return !changes.isEmpty(); }, 5000)) << "the new database went unnoticed";
+    store.requestDay(2, QDate::currentDate());
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return days.size() == 2; }));
+    EXPECT_TRUE(days[1][1].value<vc::DayPlan>().contains(2));
 }
