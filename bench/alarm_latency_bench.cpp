@@ -47,8 +47,8 @@ void run(int cameras, int trials) {
     // Each alarm starts an episode; the next alarm line of that camera needs the episode over,
     // so episodes are one second long and a trial waits for its camera's to end.
     vc::SystemSettings settings;
-    settings.System.setText(QStringLiteral("E_motion_rec_length=1\r\n"));
-    settings.SaveSystemFile(home.filePath("Profile/system.dat"));
+    settings.list().setText(QStringLiteral("E_motion_rec_length=1\r\n"));
+    settings.saveFile(home.filePath("Profile/system.dat"));
 
     vc::Station station(vc::ProgramFolders::at(home.path()));
     QStringList lines;
@@ -60,7 +60,7 @@ void run(int cameras, int trials) {
     station.startCamerasNow();
     runUntil([&] {
         for (int n = 0; n < cameras; ++n)
-            if (cams.slot(n).V.frameImage().isNull()) return false;
+            if (cams.slot(n).capture().frameImage().isNull()) return false;
         return true;
     }, 20000);
     for (int n = 0; n < cameras; ++n) cams.slot(n).startMotionPolls(100);  // past the arm delay

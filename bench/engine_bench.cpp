@@ -234,17 +234,17 @@ int measurePsnr(const QString &folder) {
     vc::CaptureStats stats;
     {
         vc::CaptureControl camera(QStringLiteral("V0"), devices);
-        camera.choices.VideoDeviceIndex = 0;
-        camera.choices.VideoCodecIndex = vc::videoCodecNames().indexOf(QStringLiteral("XviD MPEG-4 Codec"));
+        camera.choices.videoDeviceIndex = 0;
+        camera.choices.videoCodecIndex = vc::videoCodecNames().indexOf(QStringLiteral("XviD MPEG-4 Codec"));
         camera.setConnected(true);
         camera.setCapFilename(recording);
-        if (!camera.StartCapture()) {
+        if (!camera.startCapture()) {
             std::printf("psnr none capture does not start\n");
             return 1;
         }
         runFor(3000);  // 75 of the clip's 100 pictures: it does not loop
-        stats = camera.GetStats();
-        camera.StopCapture();
+        stats = camera.captureStats();
+        camera.stopCapture();
     }
     const int frames = int(stats.framesWritten);
     if (stats.framesDropped != 0 || stats.framesDecoded != stats.framesWritten || frames < 25 ||
@@ -312,11 +312,11 @@ int main(int argc, char **argv) {
     std::vector<std::unique_ptr<vc::CaptureControl>> controls;
     for (int i = 0; i < cameras; ++i) {
         auto c = std::make_unique<vc::CaptureControl>(QStringLiteral("V%1").arg(i), devices);
-        c->choices.VideoDeviceIndex = i;
-        c->choices.VideoCodecIndex = vc::videoCodecNames().indexOf(codec);
+        c->choices.videoDeviceIndex = i;
+        c->choices.videoCodecIndex = vc::videoCodecNames().indexOf(codec);
         c->setConnected(true);
         c->setCapFilename(work.filePath(QStringLiteral("V%1.avi").arg(i)));
-        if (!c->StartCapture()) {
+        if (!c->startCapture()) {
             std::fprintf(stderr, "capture does not start (codec %s?)\n", qPrintable(codec));
             return 1;
         }
@@ -341,7 +341,7 @@ int main(int argc, char **argv) {
     auto totals = [&] {
         vc::CaptureStats t;
         for (const auto &c : controls) {
-            const vc::CaptureStats s = c->GetStats();
+            const vc::CaptureStats s = c->captureStats();
             t.framesDecoded += s.framesDecoded;
             t.framesDropped += s.framesDropped;
             t.framesWritten += s.framesWritten;
@@ -356,7 +356,7 @@ int main(int argc, char **argv) {
     const double cpu = cpuSeconds() - cpu0;
     const double elapsed = wall.elapsed() / 1000.0;
     const vc::CaptureStats after = totals();
-    for (auto &c : controls) c->StopCapture();
+    for (auto &c : controls) c->stopCapture();
     controls.clear();  // joins the workers; files are closed complete
     qint64 recorded = 0;
     for (int i = 0; i < cameras; ++i) recorded += QFileInfo(work.filePath(QStringLiteral("V%1.avi").arg(i))).size();

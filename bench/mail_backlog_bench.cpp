@@ -85,19 +85,19 @@ int main(int argc, char **argv) {
     }
 
     vc::SystemSettings settings;
-    settings.System.setText(QStringLiteral("E_motion_rec_length=5\r\nCB_motion_capture=True\r\nCB_motion_rec=True\r\n"
+    settings.list().setText(QStringLiteral("E_motion_rec_length=5\r\nCB_motion_capture=True\r\nCB_motion_rec=True\r\n"
                                            "CB_motion_mail=True\r\nE_email_size=20000\r\nE_smtp=127.0.0.1\r\n"
                                            "E_smtp_port=%1\r\nE_mail_from=station@bench.test\r\n"
                                            "E_mail_to=operator@bench.test\r\n")
                                 .arg(port));
-    settings.SaveSystemFile(home.filePath("Profile/system.dat"));
+    settings.saveFile(home.filePath("Profile/system.dat"));
 
     vc::Station station(vc::ProgramFolders::at(home.path()));
     station.startUp();
     auto &cams = station.cameras();
     runUntil([&] { return cams.devices().isLoaded(); }, 10000);
     station.startCamerasNow();
-    runUntil([&] { return !cams.slot(0).V.frameImage().isNull(); }, 20000);
+    runUntil([&] { return !cams.slot(0).capture().frameImage().isNull(); }, 20000);
     cams.slot(0).startMotionPolls(100);  // past the arm delay
     runUntil([] { return false; }, 3000);
 
@@ -108,7 +108,7 @@ int main(int argc, char **argv) {
     QHash<QString, qint64> ended, arrived;
     QSet<QString> seen;
     QString recording;
-    QObject::connect(&cams.slot(0).V, &vc::CaptureControl::fileOpened, [&](const QString &file) {
+    QObject::connect(&cams.slot(0).capture(), &vc::CaptureControl::fileOpened, [&](const QString &file) {
         if (QFileInfo(file).fileName().startsWith(QLatin1String("V0_"))) recording = QFileInfo(file).fileName();
     });
     QObject::connect(&cams.slot(0), &vc::CameraSlot::episodeTimedOut, [&] {

@@ -86,9 +86,9 @@ void prepare(const QTemporaryDir &home, int cameras) {
     }
     writeFile(home.filePath("Profile/sources.lst"), sources);
     vc::SystemSettings settings;
-    settings.System.setText(
+    settings.list().setText(
         QStringLiteral("CB_motion_capture=True\r\nCB_motion_rec=True\r\nE_motion_rec_length=2\r\n"));
-    settings.SaveSystemFile(home.filePath("Profile/system.dat"));
+    settings.saveFile(home.filePath("Profile/system.dat"));
 }
 
 // Switches the cameras' motion on and off until told to stop.
@@ -245,7 +245,7 @@ int main(int argc, char **argv) {
             return;
         case Phase::Pictures:
             for (int n = 0; n < options.cameras; ++n)
-                if (cams.slot(n).V.frames()->latest().isNull()) return;
+                if (cams.slot(n).capture().frames()->latest().isNull()) return;
             printStretches("start-up (camera start until every camera shows a picture)", *watchdog);
             for (int n = 0; n < options.cameras; ++n) cams.slot(n).startMotionPolls(100);  // past the arm delay
             watchdog->resetStatistics();
@@ -311,6 +311,6 @@ int main(int argc, char **argv) {
                 firstDifference < 0 ? "every line is a row, in order"
                                     : QStringLiteral("first difference at line %1").arg(firstDifference).toLocal8Bit().constData());
     std::fflush(stdout);
-    station.ExitSystem(vc::Station::ExitMode::NoQuestion);
+    station.exitStation(vc::Station::ExitMode::NoQuestion);
     return 0;
 }

@@ -95,10 +95,10 @@ int main(int argc, char **argv) {
                   "ARMED=True\r\nM_SEN=12\r\nVCODEC=Motion JPEG\r\nACODEC=PCM\r\n");
     profile.close();
     vc::SystemSettings settings;
-    settings.System.setText(QStringLiteral("E_motion_rec_length=1\r\nCB_mqtt=True\r\nE_mqtt_host=127.0.0.1\r\n"
+    settings.list().setText(QStringLiteral("E_motion_rec_length=1\r\nCB_mqtt=True\r\nE_mqtt_host=127.0.0.1\r\n"
                                            "E_mqtt_port=%1\r\nE_mqtt_client=bench\r\nE_mqtt_prefix=bench/station\r\n")
                                 .arg(port));
-    settings.SaveSystemFile(home.filePath("Profile/system.dat"));
+    settings.saveFile(home.filePath("Profile/system.dat"));
 
     vc::Station station(vc::ProgramFolders::at(home.path()));
     const QString alarm = station.texts().msg("log_motion_detected");
@@ -110,7 +110,7 @@ int main(int argc, char **argv) {
     auto &cams = station.cameras();
     runUntil([&] { return cams.devices().isLoaded(); }, 10000);
     station.startCamerasNow();
-    runUntil([&] { return !cams.slot(0).V.frameImage().isNull(); }, 20000);
+    runUntil([&] { return !cams.slot(0).capture().frameImage().isNull(); }, 20000);
     cams.slot(0).startMotionPolls(100);  // past the arm delay
     runUntil([] { return false; }, 3000);
 

@@ -129,17 +129,17 @@ int main(int argc, char **argv) {
     clock.start();
     for (int i = 0; i <= cameras; ++i) {
         auto c = std::make_unique<vc::CaptureControl>(QStringLiteral("V%1").arg(i), devices);
-        c->choices.VideoDeviceIndex = i;
-        c->choices.VideoCodecIndex = vc::videoCodecNames().indexOf(codec);
+        c->choices.videoDeviceIndex = i;
+        c->choices.videoCodecIndex = vc::videoCodecNames().indexOf(codec);
         c->setConnected(true);
         c->setCapFilename(work.filePath(QStringLiteral("V%1.avi").arg(i)));
-        c->StartCapture();
+        c->startCapture();
         controls.push_back(std::move(c));
     }
     std::vector<qint64> live(size_t(cameras), -1), recording(size_t(cameras), -1);
     while (clock.elapsed() < 15000) {
         for (int i = 0; i < cameras; ++i) {
-            const vc::CaptureStats s = controls[size_t(i) + 1]->GetStats();
+            const vc::CaptureStats s = controls[size_t(i) + 1]->captureStats();
             if (live[size_t(i)] < 0 && s.framesDecoded > 0) live[size_t(i)] = clock.elapsed();
             if (recording[size_t(i)] < 0 && s.framesWritten > 0) recording[size_t(i)] = clock.elapsed();
         }
@@ -156,7 +156,7 @@ int main(int argc, char **argv) {
     stopServer(server);
     runFor(down * 1000);
     std::vector<qint64> before(static_cast<size_t>(cameras), 0);
-    for (int i = 0; i < cameras; ++i) before[size_t(i)] = controls[size_t(i) + 1]->GetStats().framesDecoded;
+    for (int i = 0; i < cameras; ++i) before[size_t(i)] = controls[size_t(i) + 1]->captureStats().framesDecoded;
     QProcess again;
     QByteArray againOut;
     if (!startServer(again, port, cameras, served.serverCodec, {QStringLiteral("times")}, &againOut)) {
@@ -167,7 +167,7 @@ int main(int argc, char **argv) {
     std::vector<qint64> back(size_t(cameras), -1);
     while (clock.elapsed() < 15000) {
         for (int i = 0; i < cameras; ++i)
-            if (back[size_t(i)] < 0 && controls[size_t(i) + 1]->GetStats().framesDecoded > before[size_t(i)])
+            if (back[size_t(i)] < 0 && controls[size_t(i) + 1]->captureStats().framesDecoded > before[size_t(i)])
                 back[size_t(i)] = clock.elapsed();
         if (std::none_of(back.begin(), back.end(), [](qint64 v) { return v < 0; })) break;
         runFor(10);

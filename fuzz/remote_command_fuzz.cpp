@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         while (!first.isEmpty() && first.back().unicode() <= 0x20) first.chop(1);
         vc::fuzz::require(first == code, "a text commands whose first token is not the code");
     }
-    const QString reply = vc::ProcCmd(text, code, QStringLiteral("cmd: "), station);
+    const QString reply = vc::runCommand(text, code, QStringLiteral("cmd: "), station);
     vc::fuzz::require(!reply.isEmpty(), "a command text got no reply");
     for (const QString &line : station.logged)
         vc::fuzz::require(!line.contains(code), "the code reached the log");

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     vc::DesCipher des;
     QByteArray plain;
     try {
-        plain = des.DecryStrHex(vc::fuzz::bytesOf(data, size), QByteArrayLiteral("fuzz-key"));
+        plain = des.decryptHex(vc::fuzz::bytesOf(data, size), QByteArrayLiteral("fuzz-key"));
     } catch (const vc::CipherError &) {
         return 0;
     }
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     list.setText(vc::decodeStoredText(plain));
     // Whatever deciphered must cipher back to text that deciphers to the same bytes (the
     // zero padding aside: the plain text ends at its first zero byte).
-    const QByteArray again = des.DecryStrHex(des.EncryStrHex(plain, "fuzz-key"), "fuzz-key");
+    const QByteArray again = des.decryptHex(des.encryptHex(plain, "fuzz-key"), "fuzz-key");
     vc::fuzz::require(again.left(plain.size()) == plain, "cipher round trip changed the text");
     return 0;
 }

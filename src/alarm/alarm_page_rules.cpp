@@ -2,7 +2,7 @@
 
 namespace vc {
 
-ServerQuestion CB_motion_mailClick(MotionActionBoxes &boxes, MotionBox clicked, const QString &ftpServer,
+ServerQuestion mailActionClicked(MotionActionBoxes &boxes, MotionBox clicked, const QString &ftpServer,
                                    const QString &smtpServer) {
     if (!boxes.capture) boxes.launchFile = false;
     if (!boxes.record && !boxes.capture) {
@@ -17,7 +17,7 @@ ServerQuestion CB_motion_mailClick(MotionActionBoxes &boxes, MotionBox clicked, 
     return ServerQuestion::None;
 }
 
-void CB_motion_launch_fileClick(MotionActionBoxes &boxes) {
+void launchFileToggled(MotionActionBoxes &boxes) {
     if (boxes.launchFile) boxes.capture = true;
 }
 

@@ -20,14 +20,14 @@ enum class MotionBox { Capture, Record, Mail, Ftp };
 // What the page asks after a click: nothing, or whether to open the server settings.
 enum class ServerQuestion { None, FtpServer, MailServer };
 
-// `CB_motion_mailClick`: the boxes after `clicked` changed (its new state is in `boxes`),
+// `mailActionClicked`: the boxes after `clicked` changed (its new state is in `boxes`),
 // and the question to ask ("msg_ftp_config" / "msg_mail_config") when the ticked channel
 // has no server yet.
-ServerQuestion CB_motion_mailClick(MotionActionBoxes &boxes, MotionBox clicked, const QString &ftpServer,
+ServerQuestion mailActionClicked(MotionActionBoxes &boxes, MotionBox clicked, const QString &ftpServer,
                                    const QString &smtpServer);
 
-// `CB_motion_launch_fileClick`: appending the frame's name needs a frame.
-void CB_motion_launch_fileClick(MotionActionBoxes &boxes);
+// `launchFileToggled`: appending the frame's name needs a frame.
+void launchFileToggled(MotionActionBoxes &boxes);
 
 // `E_motion_rec_lengthKeyUp`: whether a key code is accepted in the record-length field
 // (digits and the editing keys), and the field's text afterwards. A rejected key, a zero

@@ -11,12 +11,12 @@ ArmingControl::ArmingControl(CameraSlots &cameras, const SystemSettings &setting
                              EventSink &events, QObject *parent)
     : QObject(parent), cameras_(cameras), settings_(settings), texts_(texts), events_(events) {
     for (int n = 0; n < CameraSlots::kCount; ++n)
-        connect(&cameras_.slot(n), &CameraSlot::motionPollDue, this, &ArmingControl::T_arm0Timer);
+        connect(&cameras_.slot(n), &CameraSlot::motionPollDue, this, &ArmingControl::pollMotion);
 }
 
-void ArmingControl::P_arm0Click(int n) {
+void ArmingControl::toggleArmed(int n) {
     CameraSlot &s = cameras_.slot(n);
-    if (!s.V.Connected()) {
+    if (!s.capture().isConnected()) {
         const bool wasArmed = s.armed();
         s.stopMotionPolls();
         s.setLight(LightState::Idle);
@@ -28,19 +28,19 @@ void ArmingControl::P_arm0Click(int n) {
         s.stopMotionPolls();
         s.setLight(LightState::Live);
         s.setArmed(false);
-        events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + cameraName(s, texts_) + texts_.msg(QStringLiteral("log_arm_3")), grade::Plain);
+        events_.logLine(texts_.msg(QStringLiteral("log_arm_1")) + cameraName(s, texts_) + texts_.msg(QStringLiteral("log_arm_3")), grade::Plain);
         emit disarmed(n);
     } else {
         s.resumeMotionPolls();
         s.setArmed(true);
-        events_.Log(texts_.msg(QStringLiteral("log_arm_1")) + cameraName(s, texts_) + texts_.msg(QStringLiteral("log_arm_2")), grade::Plain);
+        events_.logLine(texts_.msg(QStringLiteral("log_arm_1")) + cameraName(s, texts_) + texts_.msg(QStringLiteral("log_arm_2")), grade::Plain);
     }
 }
 
-void ArmingControl::SB_armClick() {
+void ArmingControl::toggleArmAll() {
     const bool arm = !cameras_.slot(0).armed();
     for (int n = 0; n < CameraSlots::kCount; ++n)
-        if (cameras_.slot(n).armed() != arm) P_arm0Click(n);
+        if (cameras_.slot(n).armed() != arm) toggleArmed(n);
 }
 
 void ArmingControl::setSystemArmed(bool on) {
@@ -65,19 +65,19 @@ bool ArmingControl::groupAllowsFiring(int n) const {
     return true;
 }
 
-void ArmingControl::T_arm0Timer(int n) {
+void ArmingControl::pollMotion(int n) {
     if (!systemArmed_) return;
     CameraSlot &s = cameras_.slot(n);
     s.pollMotionEvery(100);
-    if (!s.V.Connected() || !s.armed()) return;
+    if (!s.capture().isConnected() || !s.armed()) return;
     if (s.isManualRecording()) return;  // a camera recording by hand is not polled
-    const int level = motionLevel ? motionLevel(n) : s.V.DetectMotion();
-    if (2 * level <= s.motionThreshold) {
+    const int level = motionLevel ? motionLevel(n) : s.capture().motionLevelNow();
+    if (2 * level <= s.motionThreshold()) {
         s.setLight(LightState::Live);
         return;
     }
     s.setLight(LightState::Motion);
-    if (groupAllowsFiring(n) && MotionAlarm) MotionAlarm(n);
+    if (groupAllowsFiring(n) && motionAlarm) motionAlarm(n);
 }
 
 }  // namespace vc

@@ -24,19 +24,19 @@ public:
                   QObject *parent = nullptr);
 
     // The ARM toggle of slot n: the operator, arm-all, the scheduler and remote commands.
-    void P_arm0Click(int n);
+    void toggleArmed(int n);
     // Arm-all: slot 0 decides the direction.
-    void SB_armClick();
-    // One poll of slot n (the tick of `T_arm<n>`).
-    void T_arm0Timer(int n);
+    void toggleArmAll();
+    // One poll of slot n (the tick of `motionPollTimer<n>`).
+    void pollMotion(int n);
 
     // The system arm switch `P_arm`: off pauses every poll.
     bool systemArmed() const { return systemArmed_; }
     void setSystemArmed(bool on);
 
     // Called when a poll fires for slot n; the alarm actions connect here.
-    std::function<void(int n)> MotionAlarm;
-    // The motion level a poll reads: the camera's `DetectMotion` unless a test replaces it.
+    std::function<void(int n)> motionAlarm;
+    // The motion level a poll reads: the camera's `motionLevelNow` unless a test replaces it.
     std::function<int(int n)> motionLevel;
 
 signals:

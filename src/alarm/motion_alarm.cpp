@@ -18,7 +18,7 @@ MotionAlarmActions::MotionAlarmActions(const Seams &seams, CameraSlots &cameras,
 
 std::array<int, 16> &MotionAlarmActions::motionCounters() { return actions_.counters().cameraAlarms(); }
 
-void MotionAlarmActions::MotionAlarm(int n) {
+void MotionAlarmActions::motionAlarm(int n) {
     CameraSlot &s = cameras_.slot(n);
     if (s.episodeRunning()) {
         continueEpisode(n);
@@ -47,7 +47,7 @@ void MotionAlarmActions::continueEpisode(int n) {
                                .arg(seconds / 3600)
                                .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
                                .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    events_.Log(texts_.msg(QStringLiteral("log_motion_continues")) + cameraName(s, texts_) +
+    events_.logLine(texts_.msg(QStringLiteral("log_motion_continues")) + cameraName(s, texts_) +
                     texts_.msg(QStringLiteral("log_motion_continues_for")) + length,
                 grade::Alarm);
 }
@@ -60,7 +60,7 @@ void MotionAlarmActions::endEpisode(int n) {
 }
 
 QString MotionAlarmActions::voiceTest(int n) {
-    if (voice_.Play(n, AlertKind::CAMERA) != -1) return QString();
+    if (voice_.play(n, AlertKind::CAMERA) != -1) return QString();
     return texts_.msg(QStringLiteral("msg_snd_err1")) + QString::number(n) + QStringLiteral(".wav") +
            texts_.msg(QStringLiteral("msg_snd_err2"));
 }

@@ -29,7 +29,7 @@ public:
                        QObject *parent = nullptr);
 
     // Motion seen by the armed camera n.
-    void MotionAlarm(int n);
+    void motionAlarm(int n);
     // The episode of slot n has had no motion for the record length.
     void episodeEnded(int n);
     // Ends the episode of slot n, if one runs: its recording stops and is handed over.

@@ -18,12 +18,12 @@ RecordingHandOver::RecordingHandOver(const AlarmSettings &settings, const Progra
                                      QObject *parent)
     : QObject(parent), settings_(settings), folders_(folders), texts_(texts), events_(events), cameras_(cameras) {
     for (int n = 0; n < CameraSlots::kCount; ++n) {
-        CaptureControl &V = cameras_.slot(n).V;
+        CaptureControl &capture = cameras_.slot(n).capture();
         // A file created while the alarm's recording runs is one of its parts.
-        connect(&V, &CaptureControl::fileOpened, this, [this, n](const QString &file) {
+        connect(&capture, &CaptureControl::fileOpened, this, [this, n](const QString &file) {
             if (cameras_.slot(n).isMotionRecording()) followMotionRecording(n, file);
         });
-        connect(&V, &CaptureControl::fileCompleted, this, [this, n](const QString &file) { fileCompleted(n, file); });
+        connect(&capture, &CaptureControl::fileCompleted, this, [this, n](const QString &file) { fileCompleted(n, file); });
     }
 }
 
@@ -71,7 +71,7 @@ void RecordingHandOver::queue(const QString &file, qint64 limit, const char *ove
         if (!tooBig && copyIntoCache(file, cacheFolder)) return;
         QMetaObject::invokeMethod(qApp, [self, tooBig, oversize, cacheError] {
             if (!self) return;
-            self->events_.Log(tooBig ? oversize : cacheError, tooBig ? grade::Minor : grade::Error);
+            self->events_.logLine(tooBig ? oversize : cacheError, tooBig ? grade::Minor : grade::Error);
         });
     });
 }

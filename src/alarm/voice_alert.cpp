@@ -30,7 +30,7 @@ QString VoiceAlert::alertFile(const QString &profileFolder, int index, AlertKind
     return profileFolder + prefix + QString::number(index) + QStringLiteral(".wav");
 }
 
-int VoiceAlert::Play(int index, AlertKind kind) {
+int VoiceAlert::play(int index, AlertKind kind) {
     const QString file = alertFile(profileFolder_, index, kind);
     if (!probeSoundFile(file)) return -1;
     const quint64 ticket = out_.play(file);

@@ -19,11 +19,11 @@ public:
     explicit VoiceAlert(const QString &profileFolder, QObject *parent = nullptr);
     VoiceAlert(const QString &profileFolder, AudioSink sink, QObject *parent = nullptr);
 
-    // `Play`: starts the alert of camera or sensor `index` and returns 0, or returns -1 when
+    // `play`: starts the alert of camera or sensor `index` and returns 0, or returns -1 when
     // its file is missing, holds no sound that can be decoded, or too many alerts wait.
     // Never waits for the sound. A failure of the sound output itself comes later, as
     // `playFailed`.
-    int Play(int index, AlertKind kind);
+    int play(int index, AlertKind kind);
 
     // Profile folder + "cam<n>.wav" or "Sen<n>.wav".
     static QString alertFile(const QString &profileFolder, int index, AlertKind kind);

@@ -44,22 +44,22 @@ int main(int argc, char **argv) {
     vc::Station station(vc::ProgramFolders::fromEnvironment());
     vc::StationWindow window(station);
     window.start();
-    vc::TFormMain *main = window.mainForm();
+    vc::MainWindow *main = window.mainForm();
     main->setGeometry(0, 0, 1280, 800);
     int failures = 0;
     // The cameras start two seconds after the window; a few seconds more show moving pictures.
     QTimer::singleShot(6000, &app, [&] {
         failures += !save(main, out, QStringLiteral("main-window"));
         vc::SetupCentre &centre = main->centre();
-        centre.SB_SetupClick();
+        centre.openSetup();
         QWidget *setup = centre.window();
         failures += !save(setup, out, QStringLiteral("centre-home"));
-        centre.SB_syssetClick();
+        centre.showSettingsPages();
         const char *names[] = {"general", "storage", "remote", "alarm", "sensor", "record"};
         const vc::SystemPages &sys = centre.pages().sys;
         for (int i = 0; i < 6; ++i) {
-            centre.SB_sys_generalClick(i);
-            auto *inner = sys.PGC_sys->widget(i)->findChild<QTabWidget *>();
+            centre.showSettingsPage(i);
+            auto *inner = sys.settingsTabs->widget(i)->findChild<QTabWidget *>();
             for (int sub = 0; sub < inner->count(); ++sub) {
                 inner->setCurrentIndex(sub);
                 const QString suffix = inner->count() > 1 ? QStringLiteral("-%1").arg(sub + 1) : QString();
@@ -71,34 +71,34 @@ int main(int argc, char **argv) {
         vc::Scheduler &scheduler = station.scheduler();
         for (const char *code : {"100;08001730;1010000000000000;1111100", "001;22000600;;0000011"})
             scheduler.store(*vc::buildScheduleRow(vc::choiceOfCode(QLatin1String(code)), scheduler.words()));
-        centre.pages().SB_scheduler->click();
-        centre.findChild<vc::SchedulerPage *>()->VE_schClick();
+        centre.pages().schedulerButton->click();
+        centre.findChild<vc::SchedulerPage *>()->entryChosen();
         failures += !save(setup, out, QStringLiteral("scheduler"));
-        centre.SB_aboutClick();
+        centre.showAbout();
         failures += !save(setup, out, QStringLiteral("centre-about"));
 
         // The camera page with camera 0 released onto the live preview; two masks are drawn
         // once its pictures have come.
-        centre.pages().SB_camset->click();
+        centre.pages().cameraButton->click();
         vc::CameraPage *page = &centre.cameraPage();
         vc::SetupCentre *centrePtr = &centre;
         page->askYesNo = [](const QString &) { return true; };
-        page->CB_camlistDropDown();
-        page->controls().CB_camlist->setCurrentIndex(0);
-        page->CB_camlistChange(0);
+        page->listCameras();
+        page->controls().cameraCombo->setCurrentIndex(0);
+        page->cameraChosen(0);
         // Locals of this function are gone by then: the later steps take pointers.
         QTimer::singleShot(3000, &app, [&app, &failures, &station, out, setup, page, centrePtr] {
             vc::MaskAreas &masks = page->masks();
             for (const QRect r : {QRect(12, 14, 70, 50), QRect(220, 150, 86, 72)}) {
-                masks.ImgPreviewMouseDown(Qt::LeftButton, r.x(), r.y());
-                masks.ImgPreviewMouseMove(Qt::LeftButton, r.right(), r.bottom());
-                masks.ImgPreviewMouseUp(Qt::LeftButton);
+                masks.previewPressed(Qt::LeftButton, r.x(), r.y());
+                masks.previewDragged(Qt::LeftButton, r.right(), r.bottom());
+                masks.previewReleased(Qt::LeftButton);
             }
             QTimer::singleShot(1000, &app, [&failures, &station, out, setup, page, centrePtr] {
                 failures += !save(setup, out, QStringLiteral("camera_page"));
-                page->SB_camset_cancelClick();
-                centrePtr->SB_setup_closeClick();
-                station.ExitSystem(vc::Station::ExitMode::NoQuestion);
+                page->cancelCamera();
+                centrePtr->closeSetup();
+                station.exitStation(vc::Station::ExitMode::NoQuestion);
             });
         });
     });

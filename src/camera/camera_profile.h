@@ -45,7 +45,7 @@ inline constexpr ProfileNumber VideoInput{"V_PRT"};
 inline constexpr ProfileNumber AudioDevice{"A_DEV"};
 inline constexpr ProfileNumber AudioInput{"A_PRT"};
 inline constexpr ProfileFlag Audio{"AUDIO"};               // written into new profiles, read by none
-inline constexpr ProfileFlag CaptureAudio{"CAP_AUDIO"};
+inline constexpr ProfileFlag captureAudio{"CAP_AUDIO"};
 inline constexpr ProfileFlag Active{"ACTIVE"};
 inline constexpr ProfileFlag Record{"RECORD"};
 inline constexpr ProfileFlag Armed{"ARMED"};
@@ -56,7 +56,7 @@ inline constexpr ProfileFlag FtpAppend{"FTP_APPEND"};
 inline constexpr ProfileNumber MotionSensitivity{"M_SEN"};
 inline constexpr ProfileText VideoCodec{"VCODEC"};
 inline constexpr ProfileText AudioCodec{"ACODEC"};
-inline constexpr ProfileNumber PreSeconds{"PRE_SECONDS"};
+inline constexpr ProfileNumber preSeconds{"PRE_SECONDS"};
 inline constexpr ProfileNumber VideoQuality{"V_QUALITY"};
 inline constexpr ProfileNumber VideoWidth{"Video_Width"};
 inline constexpr ProfileNumber VideoHeight{"Video_Height"};

@@ -7,8 +7,8 @@
 namespace vc {
 
 CameraSlot::CameraSlot(int number, const DeviceCatalogue &devices, QObject *parent)
-    : QObject(parent), n(number), V(QStringLiteral("V%1").arg(number), devices, this),
-      stream(V.objectName(), V.frames(), this) {
+    : QObject(parent), n(number), capture_(QStringLiteral("V%1").arg(number), devices, this),
+      stream(capture_.objectName(), capture_.frames(), this) {
     setObjectName(QStringLiteral("slot%1").arg(number));
     motionPoll_.setObjectName(QStringLiteral("T_arm%1").arg(number));
     motionPoll_.setInterval(5000);

@@ -29,8 +29,13 @@ public:
     CameraSlot(int n, const DeviceCatalogue &devices, QObject *parent = nullptr);
 
     const int n;
-    CaptureControl V;  // object name "V<n>"
-    StreamPublisher stream;  // V's live stream, off until ServerMode is set
+private:
+    // Declared before `stream`, which is built from it.
+    CaptureControl capture_;  // object name "V<n>"
+public:
+    CaptureControl &capture() { return capture_; }
+    const CaptureControl &capture() const { return capture_; }
+    StreamPublisher stream;  // V's live stream, off until serverMode is set
 
     LightState light() const { return light_; }
     bool armed() const { return armed_; }
@@ -48,7 +53,7 @@ public:
     // The profile's TITLE; empty while no profile gave one.
     QString title() const { return title_; }
 
-    // The motion poll of an armed camera (its timer `T_arm<n>`), run by the arming control.
+    // The motion poll of an armed camera (its timer, object name `T_arm<n>`), run by the arming control.
     void startMotionPolls(int firstAfterMs);
     // Starts polling at the last interval: a camera that polled before resumes at once.
     void resumeMotionPolls();
@@ -58,7 +63,7 @@ public:
     bool motionPollsRunning() const { return motionPoll_.isActive(); }
     int motionPollInterval() const { return motionPoll_.interval(); }
 
-    // The motion episode (its timer `T_R<n>`): the alarm keeps it running while motion
+    // The motion episode (its timer, object name `T_R<n>`): the alarm keeps it running while motion
     // goes on; it ends the recording the alarm started.
     void startEpisode(int lengthMs);
     // Motion again: the full countdown starts over.
@@ -74,10 +79,14 @@ public:
     QString takeRecordingNote();
     QString recordingNote() const { return recordingNote_; }
 
-    int motionThreshold = 0;    // profile M_SEN: motion when 2 x level > threshold
-    bool uploadAppend = false;  // upload a new file per frame (FTP_APPEND) instead of overwriting
+    // From the camera's profile: motion when 2 x level > threshold (M_SEN), and whether the
+    // live FTP upload puts a new file per frame (FTP_APPEND) instead of overwriting one.
+    int motionThreshold() const { return motionThreshold_; }
+    bool uploadAppends() const { return uploadAppend_; }
+    void setMotionThreshold(int threshold) { motionThreshold_ = threshold; }
+    void setUploadAppends(bool on) { uploadAppend_ = on; }
 
-    QString name() const { return V.objectName(); }  // "V<n>"
+    QString name() const { return capture_.objectName(); }  // "V<n>"
 
 signals:
     void changed(int n);
@@ -97,6 +106,8 @@ private:
     bool armed_ = false, recording_ = false, uploadOn_ = false;
     RecordingKind recordingKind_ = RecordingKind::Manual;
     QString title_;
+    int motionThreshold_ = 0;
+    bool uploadAppend_ = false;
     QTimer motionPoll_;
     QTimer episode_;
     QString recordingNote_;

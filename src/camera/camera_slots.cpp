@@ -44,7 +44,7 @@ CameraSlots::CameraSlots(const ProgramFolders &folders, const LogFolder &logFold
     connect(devices_.get(), &DeviceCatalogue::changed, this, &CameraSlots::takeDeviceLists);
     connect(devices_.get(), &DeviceCatalogue::sourcesUnreadable, this,
             [this](const QString &path, const QString &problem, const QString &keptAs, const QString &keepError) {
-                events_.Log(unreadableFileLine(texts_, texts_.msg(QStringLiteral("log_file_unreadable")), path,
+                events_.logLine(unreadableFileLine(texts_, texts_.msg(QStringLiteral("log_file_unreadable")), path,
                                                problem, KeptAside{keptAs, keepError}),
                             grade::Error);
             });
@@ -73,10 +73,10 @@ void CameraSlots::takeDeviceLists() {
     audioDevices_.clear();
     videoCodecs_.clear();
     audioCodecs_.clear();
-    for (int i = 0; i < p.GetVideoDeviceCount(); ++i) videoDevices_ << p.GetVideoDeviceName(i);
-    for (int i = 0; i < p.GetAudioDeviceCount(); ++i) audioDevices_ << p.GetAudioDeviceName(i);
-    for (int i = 0; i < GetVideoCodecCount(); ++i) videoCodecs_ << GetVideoCodecName(i);
-    for (int i = 0; i < GetAudioCodecCount(); ++i) audioCodecs_ << GetAudioCodecName(i);
+    for (int i = 0; i < p.videoDeviceCount(); ++i) videoDevices_ << p.videoDeviceName(i);
+    for (int i = 0; i < p.audioDeviceCount(); ++i) audioDevices_ << p.audioDeviceName(i);
+    for (int i = 0; i < videoCodecCount(); ++i) videoCodecs_ << videoCodecName(i);
+    for (int i = 0; i < audioCodecCount(); ++i) audioCodecs_ << audioCodecName(i);
 }
 
 // A new camera's profile: the keys and values every fresh profile starts with.
@@ -118,40 +118,40 @@ bool CameraSlots::placeSource(int n, int videoIndex, const QString &title) {
     const QString path = profilePath(n);
     if (!saveProfile(p, path)) {
         cameraInitError_ = QStringLiteral("%1: cannot be written").arg(path);
-        events_.Log(cameraInitError_, grade::Error);
+        events_.logLine(cameraInitError_, grade::Error);
         return false;
     }
-    if (!ApplyProfile(n, path)) return false;
-    events_.Log(texts_.msg(QStringLiteral("log_source_placed")) + cameraName(slot(n), texts_) + QStringLiteral(" -> ") +
+    if (!applyProfile(n, path)) return false;
+    events_.logLine(texts_.msg(QStringLiteral("log_source_placed")) + cameraName(slot(n), texts_) + QStringLiteral(" -> ") +
                     slotName(n, texts_),
                 grade::Plain);
-    PrepareCam(n);
+    prepareCamera(n);
     return true;
 }
 
 void CameraSlots::createFirstRunProfiles() {
-    events_.Log(texts_.msg(QStringLiteral("log_1st_time")), grade::Plain);
+    events_.logLine(texts_.msg(QStringLiteral("log_1st_time")), grade::Plain);
     for (int i = 0; i < videoDevices_.size(); ++i) {
-        events_.Log(texts_.msg(QStringLiteral("log_cam_new")) + videoDevices_[i] + QStringLiteral("  ->  ") +
+        events_.logLine(texts_.msg(QStringLiteral("log_cam_new")) + videoDevices_[i] + QStringLiteral("  ->  ") +
                      texts_.msg(QStringLiteral("log_cam_assign")) + QString::number(i),
                  grade::Plain);
         const QString num = QString::number(i);
         Profile = defaultProfile(i, slotName(i, texts_));
         if (!saveProfile(Profile, profilePath(i)))
-            events_.Log(QStringLiteral("%1: cannot be written").arg(profilePath(i)), grade::Error);
-        events_.Log(texts_.msg(QStringLiteral("log_create_profile")) + num + u'.', grade::Plain);
+            events_.logLine(QStringLiteral("%1: cannot be written").arg(profilePath(i)), grade::Error);
+        events_.logLine(texts_.msg(QStringLiteral("log_create_profile")) + num + u'.', grade::Plain);
     }
 }
 
-void CameraSlots::TimerTimer() {
+void CameraSlots::loadCameras() {
     if (QDir(folders_.profile()).entryList({QStringLiteral("*.prf")}, QDir::Files).isEmpty())
         createFirstRunProfiles();
     for (int n = 0; n < kCount; ++n) {
-        if (ApplyProfile(n, profilePath(n))) {
-            events_.Log(texts_.msg(QStringLiteral("log_cam_ini")) + QString::number(n), grade::Plain);
-            if (!PrepareCam(n)) events_.Log(texts_.msg(QStringLiteral("log_prepare_cam_fail")) + QString::number(n), grade::Plain);
+        if (applyProfile(n, profilePath(n))) {
+            events_.logLine(texts_.msg(QStringLiteral("log_cam_ini")) + QString::number(n), grade::Plain);
+            if (!prepareCamera(n)) events_.logLine(texts_.msg(QStringLiteral("log_prepare_cam_fail")) + QString::number(n), grade::Plain);
         } else if (!cameraInitError_.isEmpty()) {
-            events_.Log(texts_.msg(QStringLiteral("log_cam_ini_fail")) + QString::number(n) + QStringLiteral(" <") +
+            events_.logLine(texts_.msg(QStringLiteral("log_cam_ini_fail")) + QString::number(n) + QStringLiteral(" <") +
                          cameraInitError_ + u'>',
                      grade::Notice);
         }
@@ -168,7 +168,7 @@ bool CameraSlots::readProfile(const QString &path, CameraProfile &into) {
         return true;
     }
     const KeptAside kept = keepUnreadableFile(path);
-    events_.Log(unreadableFileLine(texts_, texts_.msg(QStringLiteral("log_file_unreadable")), path, problem, kept),
+    events_.logLine(unreadableFileLine(texts_, texts_.msg(QStringLiteral("log_file_unreadable")), path, problem, kept),
                 grade::Error);
     return false;
 }
@@ -177,27 +177,27 @@ bool CameraSlots::storeProfile(int n, const CameraProfile &profile, QString *err
     const QString path = profilePath(n);
     if (saveProfile(profile, path)) return true;
     const QString text = QStringLiteral("%1: cannot be written").arg(path);
-    events_.Log(text, grade::Error);
+    events_.logLine(text, grade::Error);
     if (error) *error = text;
     return false;
 }
 
 void CameraSlots::releaseForSetup(int n) {
     CameraSlot &slot = this->slot(n);
-    slot.V.StopCapture();
-    slot.V.setConnected(false);
+    slot.capture().stopCapture();
+    slot.capture().setConnected(false);
     slot.setLight(LightState::Idle);
     // A released camera is not polled: its poll would read a disconnected control.
     slot.stopMotionPolls();
     slot.setArmed(false);
 }
 
-bool CameraSlots::ApplyProfile(int n, const QString &path) {
+bool CameraSlots::applyProfile(int n, const QString &path) {
     CameraSlot &s = slot(n);
     // No profile, or one told and moved aside just now: no second line about it.
     cameraInitError_.clear();
     if (!readProfile(path, Profile)) return false;
-    s.V.setConnected(false);
+    s.capture().setConnected(false);
     s.setLight(LightState::Idle);
     return applyLoadedProfile(s, path);
 }
@@ -214,14 +214,14 @@ int CameraSlots::deviceOfProfile(int n, const QString &path) {
     if (atPosition && atPosition->stableName == name) return device;
     const int found = indexOfStableName(devices_->devices().video, name);
     if (found < 0) {
-        events_.Log(texts_.msg(QStringLiteral("log_cam_source_gone")) + QString::number(n) + QStringLiteral(" <") + name +
+        events_.logLine(texts_.msg(QStringLiteral("log_cam_source_gone")) + QString::number(n) + QStringLiteral(" <") + name +
                         u'>',
                     grade::Notice);
         throw std::runtime_error("named source gone");
     }
     Profile.set(profileKeys::VideoDevice, found);
-    if (!saveProfile(Profile, path)) events_.Log(QStringLiteral("%1: cannot be written").arg(path), grade::Error);
-    events_.Log(texts_.msg(QStringLiteral("log_cam_source_moved")) + QString::number(n) + QStringLiteral(" <") + name +
+    if (!saveProfile(Profile, path)) events_.logLine(QStringLiteral("%1: cannot be written").arg(path), grade::Error);
+    events_.logLine(texts_.msg(QStringLiteral("log_cam_source_moved")) + QString::number(n) + QStringLiteral(" <") + name +
                     QStringLiteral(">: ") + QString::number(device) + QStringLiteral(" -> ") + QString::number(found),
                 grade::Notice);
     return found;
@@ -254,56 +254,56 @@ void CameraSlots::applyDeviceControls(const CaptureDevice &device, const QMap<qu
 }
 
 bool CameraSlots::applyLoadedProfile(CameraSlot &s, const QString &path) {
-    CaptureControl &V = s.V;
-    CaptureChoices &choices = V.choices;
+    CaptureControl &capture = s.capture();
+    CaptureChoices &choices = capture.choices;
     namespace k = profileKeys;
     try {
         const int device = deviceOfProfile(s.n, path);
-        if (device >= devices_->GetVideoDeviceCount() || device < 0) throw std::runtime_error("no such device");
+        if (device >= devices_->videoDeviceCount() || device < 0) throw std::runtime_error("no such device");
 
         s.setTitle(Profile.get(k::Title));
-        choices.VideoCodecIndex = int(videoCodecs_.indexOf(Profile.get(k::VideoCodec)));
-        choices.AudioCodecIndex = int(audioCodecs_.indexOf(Profile.get(k::AudioCodec)));
-        choices.VideoDeviceIndex = device;
-        choices.VideoInputIndex = Profile.required(k::VideoInput);
-        if (Profile.get(k::CaptureAudio)) {
-            choices.AudioDeviceIndex = Profile.required(k::AudioDevice);
-            choices.AudioInputIndex = Profile.required(k::AudioInput);
-            choices.CaptureAudio = true;
+        choices.videoCodecIndex = int(videoCodecs_.indexOf(Profile.get(k::VideoCodec)));
+        choices.audioCodecIndex = int(audioCodecs_.indexOf(Profile.get(k::AudioCodec)));
+        choices.videoDeviceIndex = device;
+        choices.videoInputIndex = Profile.required(k::VideoInput);
+        if (Profile.get(k::captureAudio)) {
+            choices.audioDeviceIndex = Profile.required(k::AudioDevice);
+            choices.audioInputIndex = Profile.required(k::AudioInput);
+            choices.captureAudio = true;
         } else {
-            choices.CaptureAudio = false;
-            choices.AudioDeviceIndex = -1;
-            choices.AudioInputIndex = -1;
+            choices.captureAudio = false;
+            choices.audioDeviceIndex = -1;
+            choices.audioInputIndex = -1;
         }
-        s.motionThreshold = Profile.required(k::MotionSensitivity);
-        choices.PreSeconds = Profile.get(k::PreSeconds, 3);
-        choices.EncoderQuality = std::clamp(Profile.get(k::VideoQuality, 75), 1, 100);
+        s.setMotionThreshold(Profile.required(k::MotionSensitivity));
+        choices.preSeconds = Profile.get(k::preSeconds, 3);
+        choices.encoderQuality = std::clamp(Profile.get(k::VideoQuality, 75), 1, 100);
 
         if (Profile.get(k::Active)) {
             applyDeviceControls(*devices_->videoDevice(device), storedControls(Profile.values()));
-            V.setConnected(true);
+            capture.setConnected(true);
             const int w = Profile.get(k::VideoWidth, 0), h = Profile.get(k::VideoHeight, 0);
-            if (w <= 0 || h <= 0 || !V.SetVideoFormat(w, h)) V.SetVideoFormat(320, 240);
-            V.display().setPreviewScale(true);
-            V.display().setPreview(true);
+            if (w <= 0 || h <= 0 || !capture.setVideoFormat(w, h)) capture.setVideoFormat(320, 240);
+            capture.display().setPreviewScale(true);
+            capture.display().setPreview(true);
             s.setLight(LightState::Live);
             if (Profile.get(k::TimeStamp))
-                V.SetTextOverlay(0, QStringLiteral("TIME"), 0, 0, QStringLiteral("Arial"), 9, 0xFFFFFF, 0xFF0000);
+                capture.setTextOverlay(0, QStringLiteral("TIME"), 0, 0, QStringLiteral("Arial"), 9, 0xFFFFFF, 0xFF0000);
         }
 
-        if (V.Connected()) {
-            const QSize size = V.GetVideoFormat();
+        if (capture.isConnected()) {
+            const QSize size = capture.videoFormat();
             for (int i = 0; i < 10; ++i) {
                 if (Profile.text(k::MaskLeft[i]).isEmpty()) continue;
                 const QRect mask = scaledMask(QRect(Profile.required(k::MaskLeft[i]), Profile.required(k::MaskTop[i]),
                                                     Profile.required(k::MaskWidth[i]), Profile.required(k::MaskHeight[i])),
                                               size);
-                V.SetMotionMask(i, mask.x(), mask.y(), mask.width(), mask.height());
+                capture.setMotionMask(i, mask.x(), mask.y(), mask.width(), mask.height());
             }
         }
 
         const bool armed = Profile.get(k::Armed);
-        if (V.Connected() && armed) {
+        if (capture.isConnected() && armed) {
             s.startMotionPolls(10000);  // the first poll after a profile waits ten seconds
             s.setArmed(true);
         } else if (!armed) {
@@ -311,13 +311,13 @@ bool CameraSlots::applyLoadedProfile(CameraSlot &s, const QString &path) {
             s.setArmed(false);
         }
         const bool upload = Profile.get(k::Ftp);
-        if (V.Connected() && upload) {
+        if (capture.isConnected() && upload) {
             s.setUploadOn(true);
-            s.uploadAppend = Profile.get(k::FtpAppend);
+            s.setUploadAppends(Profile.get(k::FtpAppend));
         } else if (!upload) {
             s.setUploadOn(false);
         }
-        if (V.Connected() && Profile.get(k::Record)) s.setRecording(true);
+        if (capture.isConnected() && Profile.get(k::Record)) s.setRecording(true);
         return true;
     } catch (const std::exception &) {
         cameraInitError_ = texts_.msg(QStringLiteral("msg_prof_ld_err"));
@@ -325,18 +325,18 @@ bool CameraSlots::applyLoadedProfile(CameraSlot &s, const QString &path) {
     }
 }
 
-bool CameraSlots::PrepareCam(int n) {
+bool CameraSlots::prepareCamera(int n) {
     CameraSlot &s = slot(n);
     if (s.motionPollsRunning()) s.startMotionPolls(10000);
-    return PrepareCapture(n);
+    return prepareCapture(n);
 }
 
-bool CameraSlots::PrepareCapture(int n) {
+bool CameraSlots::prepareCapture(int n) {
     CameraSlot &s = slot(n);
     QDir().mkpath(logFolder_.path());
-    if (s.V.Connected()) keepHoldingFile(n);
-    s.V.setCapFilename(holdingFile(n));
-    if (s.V.StartCapture(!s.recording())) return true;
+    if (s.capture().isConnected()) keepHoldingFile(n);
+    s.capture().setCapFilename(holdingFile(n));
+    if (s.capture().startCapture(!s.recording())) return true;
     s.setRecording(false);
     return false;
 }
@@ -353,21 +353,21 @@ void CameraSlots::keepHoldingFile(int n) {
     const QString kept = unusedRecordingName(videoFolder, slot(n).name(), QFileInfo(holding).lastModified());
     const QString number = QString::number(n);
     if (!QFile::rename(holding, kept)) {
-        events_.Log(texts_.msg(QStringLiteral("log_holding_kept_fail")) + number +
+        events_.logLine(texts_.msg(QStringLiteral("log_holding_kept_fail")) + number +
                         texts_.msg(QStringLiteral("log_cap_end_file")) + holding,
                     grade::Error);
         return;
     }
-    events_.AlarmLog(number, QStringLiteral("M"), kept);
-    events_.Log(texts_.msg(QStringLiteral("log_holding_kept")) + number + texts_.msg(QStringLiteral("log_cap_end_file")) +
+    events_.logAlarm(number, QStringLiteral("M"), kept);
+    events_.logLine(texts_.msg(QStringLiteral("log_holding_kept")) + number + texts_.msg(QStringLiteral("log_cap_end_file")) +
                     kept,
                 grade::Notice);
 }
 
 void CameraSlots::stopAll() {
     for (auto &s : slots_) {
-        s->V.StopCapture();
-        s->V.setConnected(false);
+        s->capture().stopCapture();
+        s->capture().setConnected(false);
         s->setLight(LightState::Idle);
     }
 }

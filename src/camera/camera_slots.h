@@ -1,7 +1,7 @@
 #pragma once
 // The sixteen camera slots and their profiles: the first-run profiles, binding each slot's
-// capture control to its device from "cam<n>.prf" (`ApplyProfile`), and getting a bound
-// camera ready to record on its holding file (`PrepareCam`). A holding file that still
+// capture control to its device from "cam<n>.prf" (`applyProfile`), and getting a bound
+// camera ready to record on its holding file (`prepareCamera`). A holding file that still
 // holds pictures is kept as a dated recording with its Camera row before it is reused.
 #include <QObject>
 #include <QMap>
@@ -41,7 +41,7 @@ public:
     CameraSlot &slot(int n) { return *slots_[n]; }
     const CameraSlot &slot(int n) const { return *slots_[n]; }
     // The setup page's capture control.
-    CaptureControl &Preview() { return *preview_; }
+    CaptureControl &preview() { return *preview_; }
     // The station's devices, shared by every capture control; the lists below follow it.
     DeviceCatalogue &devices() { return *devices_; }
     // The lines that tell a camera's loss and return; other layers add their words to them.
@@ -50,21 +50,21 @@ public:
     // Asks the catalogue for a new scan of the devices (off the main thread); the device and
     // codec lists are filled again, each emptied first, when it arrives.
     void fillDeviceLists();
-    const QStringList &LCB_VideoDevice() const { return videoDevices_; }
-    const QStringList &LCB_AudioDevice() const { return audioDevices_; }
-    const QStringList &LCB_vcodec() const { return videoCodecs_; }
-    const QStringList &LCB_acodec() const { return audioCodecs_; }
+    const QStringList &videoDeviceCombo() const { return videoDevices_; }
+    const QStringList &audioDeviceCombo() const { return audioDevices_; }
+    const QStringList &videoCodecCombo() const { return videoCodecs_; }
+    const QStringList &audioCodecCombo() const { return audioCodecs_; }
 
     // The camera start pass: first-run profiles, every slot applied and prepared.
-    void TimerTimer();
-    bool ApplyProfile(int n, const QString &path);
+    void loadCameras();
+    bool applyProfile(int n, const QString &path);
     // A camera's first preparation after its profile: its next motion poll waits ten
-    // seconds, then the capture is set up as by PrepareCapture.
-    bool PrepareCam(int n);
+    // seconds, then the capture is set up as by prepareCapture.
+    bool prepareCamera(int n);
     // Sets up slot n's capture on its holding file: writing when the slot records, else
     // paused (nothing is written or created). Also sets up again a capture that ended by
     // itself. False (and the slot not recording) when it cannot be set up.
-    bool PrepareCapture(int n);
+    bool prepareCapture(int n);
     // Stops every capture and disconnects every camera (exit routine).
     void stopAll();
 

@@ -22,7 +22,7 @@ SourceMessages::~SourceMessages() {
 void SourceMessages::watch(CameraSlot &slot) {
     const int n = slot.n;
     auto watch = std::make_unique<Watch>();
-    watch->control = &slot.V;
+    watch->control = &slot.capture();
     watch->settle.setSingleShot(true);
     watch->settle.setInterval(kSettleMs);
     connect(&watch->settle, &QTimer::timeout, this, [this, n] { tellSettled(n); });
@@ -33,7 +33,7 @@ void SourceMessages::watch(CameraSlot &slot) {
     watch->returnDue.setInterval(kHoldReturnMs);
     connect(&watch->returnDue, &QTimer::timeout, this, [this, n] { logHeldReturn(*watches_.at(n)); });
     watches_[n] = std::move(watch);
-    connect(&slot.V, &CaptureControl::sourceProblemChanged, this,
+    connect(&slot.capture(), &CaptureControl::sourceProblemChanged, this,
             [this, n](SourceProblem problem, const QString &) { problemChanged(n, problem); });
 }
 
@@ -82,7 +82,7 @@ void SourceMessages::problemChanged(int n, SourceProblem problem) {
     QString back = texts_.msg(QStringLiteral("log_src_back")) + QString::number(n);
     if (awayMs >= 0) back += texts_.msg(QStringLiteral("log_src_back_after")) + awayText(awayMs);
     if (!w.holdReturn) {
-        events_.Log(back, grade::Minor);
+        events_.logLine(back, grade::Minor);
         return;
     }
     w.holdReturn = false;
@@ -107,13 +107,13 @@ void SourceMessages::tellSettled(int n) {
     w.lossNote.clear();
     w.lossAlone.clear();
     w.lossNoteDue.stop();
-    events_.Log(text, grade::Minor);
+    events_.logLine(text, grade::Minor);
 }
 
 void SourceMessages::addToLossLine(int n, const QString &note, const QString &alone, int grade) {
     Watch &w = *watches_.at(n);
     if (w.told != SourceProblem::None) {
-        events_.Log(alone, grade);
+        events_.logLine(alone, grade);
         return;
     }
     logLossNoteAlone(w);  // an earlier note still waiting keeps its own words
@@ -126,7 +126,7 @@ void SourceMessages::addToLossLine(int n, const QString &note, const QString &al
 void SourceMessages::addToReturnLine(int n, const QString &note, const QString &alone, int grade) {
     Watch &w = *watches_.at(n);
     if (w.heldReturn.isEmpty()) {
-        events_.Log(alone, grade);
+        events_.logLine(alone, grade);
         return;
     }
     w.heldReturn += note;
@@ -136,7 +136,7 @@ void SourceMessages::addToReturnLine(int n, const QString &note, const QString &
 void SourceMessages::logLossNoteAlone(Watch &w) {
     w.lossNoteDue.stop();
     if (w.lossAlone.isEmpty()) return;
-    events_.Log(w.lossAlone, w.lossGrade);
+    events_.logLine(w.lossAlone, w.lossGrade);
     w.lossNote.clear();
     w.lossAlone.clear();
 }
@@ -144,7 +144,7 @@ void SourceMessages::logLossNoteAlone(Watch &w) {
 void SourceMessages::logHeldReturn(Watch &w) {
     w.returnDue.stop();
     if (w.heldReturn.isEmpty()) return;
-    events_.Log(w.heldReturn, grade::Minor);
+    events_.logLine(w.heldReturn, grade::Minor);
     w.heldReturn.clear();
 }
 

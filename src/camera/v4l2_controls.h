@@ -4,7 +4,7 @@
 // VIDIOC_QUERYCTRL (with VIDIOC_QUERYMENU for menu entries), VIDIOC_G_CTRL and
 // VIDIOC_S_CTRL, so that a test can put a fake device behind it.
 //
-// A profile keeps the values the operator set as keys "VCTL_<id in hex>" and ApplyProfile
+// A profile keeps the values the operator set as keys "VCTL_<id in hex>" and applyProfile
 // sets them on the device again, so a camera comes back the same after a restart.
 // Every call may wait on the device: callers run them off the main thread.
 #include <QList>

@@ -11,11 +11,11 @@ class EventSink {
 public:
     virtual ~EventSink() = default;
     // A line for the log view (and the System table). `grade` is one of vc::grade.
-    virtual void Log(const QString &text, int grade) = 0;
+    virtual void logLine(const QString &text, int grade) = 0;
     // A Camera row: `type` "P" for a still frame, "M" for a recording.
-    virtual void AlarmLog(const QString &camera, const QString &type, const QString &file) = 0;
+    virtual void logAlarm(const QString &camera, const QString &type, const QString &file) = 0;
     // A Sensor row.
-    virtual void SensorRow(int sensor, const QString &name, const QString &remark) = 0;
+    virtual void logSensor(int sensor, const QString &name, const QString &remark) = 0;
 };
 
 }  // namespace vc

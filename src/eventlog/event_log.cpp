@@ -143,7 +143,7 @@ void EventLog::announce(const QString &text, int grade) {
     emit lineLogged(LogLine{Clock::now(), style.marker, text, style.color});
 }
 
-void EventLog::Log(const QString &text, int grade) {
+void EventLog::logLine(const QString &text, int grade) {
     const GradeStyle style = gradeStyle(grade);
     const QDateTime now = Clock::now();
     const QString msg = style.marker + u' ' + text;
@@ -152,13 +152,13 @@ void EventLog::Log(const QString &text, int grade) {
     emit lineLogged(LogLine{now, style.marker, text, style.color, grade == grade::Protocol});
 }
 
-void EventLog::AlarmLog(const QString &camera, const QString &type, const QString &file) {
+void EventLog::logAlarm(const QString &camera, const QString &type, const QString &file) {
     const QDateTime now = Clock::now();
     const CameraRow row{0, timeText(now), timeCode(now), camera, type, file};
     pending_.added(enqueue(RowChange::cameraRow(row)), row);
 }
 
-void EventLog::SensorRow(int sensor, const QString &name, const QString &remark) {
+void EventLog::logSensor(int sensor, const QString &name, const QString &remark) {
     const QDateTime now = Clock::now();
     enqueue(RowChange{RowChange::Kind::Sensor, 0, 0, {timeText(now), timeCode(now), QString::number(sensor), name, remark}});
 }

@@ -54,9 +54,9 @@ public:
     // Rows held before the journal takes them; tests set a small number before `open`.
     void setQueueLimit(int rows) { queueLimit_ = rows; }
 
-    void Log(const QString &text, int grade) override;
-    void AlarmLog(const QString &camera, const QString &type, const QString &file) override;
-    void SensorRow(int sensor, const QString &name, const QString &remark) override;
+    void logLine(const QString &text, int grade) override;
+    void logAlarm(const QString &camera, const QString &type, const QString &file) override;
+    void logSensor(int sensor, const QString &name, const QString &remark) override;
 
     // The storage manager's walk of the Camera table, oldest first: what the database holds
     // with the changes still on their way applied. Never waits for the writer.

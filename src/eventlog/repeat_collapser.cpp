@@ -25,7 +25,7 @@ void RepeatCollapser::report(const QString &key, const QString &text, int grade)
         return;
     }
     held_.insert(key, Held{text, grade, 0, Clock::now()});
-    events_.Log(text, grade);
+    events_.logLine(text, grade);
     if (!check_.isActive()) check_.start();
 }
 
@@ -59,7 +59,7 @@ void RepeatCollapser::summarizeDue() {
 }
 
 void RepeatCollapser::summarize(const Held &h) {
-    events_.Log(h.text + texts_.msg(QStringLiteral("log_repeated_1")) + QString::number(h.repeats) +
+    events_.logLine(h.text + texts_.msg(QStringLiteral("log_repeated_1")) + QString::number(h.repeats) +
                     texts_.msg(QStringLiteral("log_repeated_2")),
                 h.grade);
 }

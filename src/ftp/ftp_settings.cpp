@@ -51,7 +51,7 @@ QString ftpFailureLine(const InterfaceTexts &texts, const SystemSettings &settin
                        texts.msg(QStringLiteral("log_ftp_err")) + QString::number(ftpErrorCode(result)));
 }
 
-ProxySetting GetProxy() {
+ProxySetting proxySetting() {
     QString text = qEnvironmentVariable("ftp_proxy");
     if (text.isEmpty()) text = qEnvironmentVariable("http_proxy");
     text = text.trimmed();

@@ -33,6 +33,6 @@ struct ProxySetting {
     QString host;
     QString port;
 };
-ProxySetting GetProxy();
+ProxySetting proxySetting();
 
 }  // namespace vc

@@ -48,38 +48,38 @@ FtpUploader::FtpUploader(const Seams &seams, CameraSlots &cameras, const ArmingC
       cameras_(cameras),
       arming_(arming),
       files_(this, "ftp-queue") {
-    T_ftp.setObjectName(QStringLiteral("T_ftp"));
-    T_ftp.setInterval(500);
-    connect(&T_ftp, &QTimer::timeout, this, &FtpUploader::T_ftpTimer);
+    uploadTimer.setObjectName(QStringLiteral("T_ftp"));
+    uploadTimer.setInterval(500);
+    connect(&uploadTimer, &QTimer::timeout, this, &FtpUploader::uploadTick);
     connect(&FTP, &TransferClient::requestDone, this, &FtpUploader::FTPRequestDone);
     connect(&FTP, &TransferClient::replyLine, this, &FtpUploader::FTPResponse);
     // A switch turned on (a profile, a remote command) needs the timer running.
     for (int n = 0; n < CameraSlots::kCount; ++n)
         connect(&cameras_.slot(n), &CameraSlot::changed, this, [this](int slot) {
-            if (cameras_.slot(slot).uploadOn() && !T_ftp.isActive()) T_ftp.start();
+            if (cameras_.slot(slot).uploadOn() && !uploadTimer.isActive()) uploadTimer.start();
         });
 }
 
 FtpUploader::~FtpUploader() = default;
 
-void FtpUploader::start() { T_ftp.start(500); }
+void FtpUploader::start() { uploadTimer.start(500); }
 
-void FtpUploader::T_ftpTimer() {
+void FtpUploader::uploadTick() {
     if (settings_.get(keys::FtpServer).trimmed().isEmpty()) return;
     if (settings_.text(keys::FtpIntervalSeconds).trimmed().isEmpty())
         settings_.setText(keys::FtpIntervalSeconds, QStringLiteral("5"));
     const int seconds = settings_.get(keys::FtpIntervalSeconds);
-    T_ftp.setInterval((seconds > 0 ? seconds : kShortestIntervalSeconds) * 1000);
+    uploadTimer.setInterval((seconds > 0 ? seconds : kShortestIntervalSeconds) * 1000);
 
     const QString queue = folders_.ftpCache();
     std::vector<FrameJob> jobs;
     for (int n = 0; n < CameraSlots::kCount; ++n) {
         CameraSlot &s = cameras_.slot(n);
-        if (!s.V.Connected()) continue;
-        const QString file = queue + liveFrameName(n, s.uploadAppend);
+        if (!s.capture().isConnected()) continue;
+        const QString file = queue + liveFrameName(n, s.uploadAppends());
         if (s.uploadOn()) {
             // A disarmed system publishes no new pictures; those queued still go.
-            if (arming_.systemArmed()) jobs.push_back({file, std::make_shared<FrameSnapshot>(s.V.frames()->latest())});
+            if (arming_.systemArmed()) jobs.push_back({file, std::make_shared<FrameSnapshot>(s.capture().frames()->latest())});
         } else {
             jobs.push_back({file, nullptr});
         }
@@ -107,9 +107,9 @@ void FtpUploader::T_ftpTimer() {
 
 void FtpUploader::listed(const Listing &listing, bool startPass) {
     for (int i = 0; i < listing.failedFrames.size(); ++i)
-        events_.Log(texts_.msg(QStringLiteral("log_fail_frame")), grade::Notice);
+        events_.logLine(texts_.msg(QStringLiteral("log_fail_frame")), grade::Notice);
     if (!listing.dropped.isEmpty())
-        events_.Log(texts_.msg(QStringLiteral("log_ftp_dropped")) + listing.dropped.join(QStringLiteral(", ")),
+        events_.logLine(texts_.msg(QStringLiteral("log_ftp_dropped")) + listing.dropped.join(QStringLiteral(", ")),
                     grade::Error);
     if (!startPass) return;  // a pass is under way: this tick only refreshed the pictures
     pass_ = listing.files;
@@ -126,19 +126,19 @@ void FtpUploader::uploadNext() {
     r.localFile = folders_.ftpCache() + uploading_;
     r.remoteName = ftpRemoteName(ftpFolder(settings_), uploading_, Clock::now());
     if (settings_.get(keys::FtpLog))
-        events_.Log(texts_.msg(QStringLiteral("log_ftp_upload")) + r.remoteName + QStringLiteral(" ..."), grade::Plain);
+        events_.logLine(texts_.msg(QStringLiteral("log_ftp_upload")) + r.remoteName + QStringLiteral(" ..."), grade::Plain);
     FTP.start(r);
 }
 
 void FtpUploader::FTPResponse(const QString &line) {
     if (settings_.get(keys::FtpLog))
-        events_.Log(texts_.msg(QStringLiteral("log_ftp_log")) + line, grade::Protocol);
+        events_.logLine(texts_.msg(QStringLiteral("log_ftp_log")) + line, grade::Protocol);
 }
 
 void FtpUploader::FTPRequestDone(const TransferResult &result) {
     const QString file = folders_.ftpCache() + uploading_;
     if (!result.localFileMissing && !result.ok())
-        events_.Log(ftpFailureLine(texts_, settings_, result), grade::Warning);
+        events_.logLine(ftpFailureLine(texts_, settings_, result), grade::Warning);
     // Evidence stays until it is on the server; a live picture is made again next tick.
     if (result.ok() || isLiveFrameName(uploading_)) files_.run([file] { QFile::remove(file); });
     uploading_.clear();
@@ -152,27 +152,27 @@ void FtpUploader::endPass() {
     emit passEnded();
 }
 
-void FtpUploader::P_ftp0Click(int n) {
+void FtpUploader::toggleUpload(int n) {
     CameraSlot &s = cameras_.slot(n);
-    if (!s.V.Connected()) {
+    if (!s.capture().isConnected()) {
         s.setUploadOn(false);
         return;
     }
     if (!s.uploadOn()) {
         s.setUploadOn(true);
-        if (!T_ftp.isActive()) T_ftp.start();
-        events_.Log(texts_.msg(QStringLiteral("log_ftp_start")) + QString::number(n), grade::Plain);
+        if (!uploadTimer.isActive()) uploadTimer.start();
+        events_.logLine(texts_.msg(QStringLiteral("log_ftp_start")) + QString::number(n), grade::Plain);
     } else {
         s.setUploadOn(false);
-        events_.Log(texts_.msg(QStringLiteral("log_ftp_stop")) + QString::number(n), grade::Plain);
+        events_.logLine(texts_.msg(QStringLiteral("log_ftp_stop")) + QString::number(n), grade::Plain);
     }
 }
 
-void FtpUploader::SB_ftpClick() {
-    SB_ftpTag = -SB_ftpTag;
-    const bool on = SB_ftpTag > 0;
+void FtpUploader::toggleUploadAll() {
+    uploadAllDirection = -uploadAllDirection;
+    const bool on = uploadAllDirection > 0;
     for (int n = 0; n < CameraSlots::kCount; ++n)
-        if (cameras_.slot(n).uploadOn() != on) P_ftp0Click(n);
+        if (cameras_.slot(n).uploadOn() != on) toggleUpload(n);
 }
 
 }  // namespace vc

@@ -1,7 +1,7 @@
 #pragma once
 // The FTP upload: the live pictures of the cameras whose FTP switch is on and the alarm
 // stills and clips the motion alarm queued, from the queue folder Cache/ftp/ to the FTP
-// server. Each tick of `T_ftp` refreshes the live pictures and, unless a pass is under way,
+// server. Each tick of `uploadTimer` refreshes the live pictures and, unless a pass is under way,
 // starts an upload pass over the queue (.jpg, then .avi). The transfers run on the FTP
 // client's own thread, one after another; the main thread never waits on the server.
 //
@@ -44,15 +44,15 @@ public:
     ~FtpUploader() override;
 
     // Every 500 ms until a server is set, then every `E_ftp_interval` seconds.
-    QTimer T_ftp;
+    QTimer uploadTimer;
     void start();
-    void T_ftpTimer();
+    void uploadTick();
     // The FTP switch of slot n (its panel `P_ftp<n>`, remote commands): only a connected
     // camera can be switched on.
-    void P_ftp0Click(int n);
+    void toggleUpload(int n);
     // The all-cameras FTP button: every switch on, the next click every switch off.
-    void SB_ftpClick();
-    int SB_ftpTag = -1;
+    void toggleUploadAll();
+    int uploadAllDirection = -1;
 
     // An upload pass is under way (or its queue is being listed).
     bool busy() const { return passRunning_; }

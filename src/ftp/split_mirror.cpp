@@ -42,13 +42,13 @@ SplitMirror::SplitMirror(const Seams &seams, SplitQueues &incoming, CameraSlots 
       events_(seams.events),
       incoming_(incoming),
       files_(this, "mirror") {
-    T_mirror.setObjectName(QStringLiteral("T_mirror"));
-    T_mirror.setInterval(30000);
-    connect(&T_mirror, &QTimer::timeout, this, &SplitMirror::T_mirrorTimer);
+    mirrorTimer.setObjectName(QStringLiteral("T_mirror"));
+    mirrorTimer.setInterval(30000);
+    connect(&mirrorTimer, &QTimer::timeout, this, &SplitMirror::mirrorTick);
     connect(&FTPmirror, &TransferClient::requestDone, this, &SplitMirror::FTPmirrorRequestDone);
     connect(&FTPmirror, &TransferClient::replyLine, this, &SplitMirror::FTPmirrorResponse);
     for (int n = 0; n < CameraSlots::kCount; ++n)
-        connect(&cameras.slot(n).V, &CaptureControl::fileCompleted, this, &SplitMirror::fileCompleted);
+        connect(&cameras.slot(n).capture(), &CaptureControl::fileCompleted, this, &SplitMirror::fileCompleted);
 }
 
 SplitMirror::~SplitMirror() = default;
@@ -62,7 +62,7 @@ void SplitMirror::start() {
                    // What was queued before the restart goes first.
                    queues_.copy = kept.copy + queues_.copy;
                    queues_.ftp = kept.ftp + queues_.ftp;
-                   T_mirror.start(30000);
+                   mirrorTimer.start(30000);
                });
 }
 
@@ -85,8 +85,8 @@ void SplitMirror::collect() {
             moved = true;
         }
     };
-    take(incoming_.M_copy, queues_.copy);
-    take(incoming_.M_ftp, queues_.ftp);
+    take(incoming_.copyWaiting, queues_.copy);
+    take(incoming_.uploadWaiting, queues_.ftp);
     if (!moved) return;
     bound(queues_.copy);
     bound(queues_.ftp);
@@ -97,7 +97,7 @@ void SplitMirror::bound(QStringList &queue) {
     if (queue.size() <= queueLimit) return;
     const QStringList dropped = queue.mid(0, queue.size() - queueLimit);
     queue.remove(0, dropped.size());
-    events_.Log(texts_.msg(QStringLiteral("log_mirror_dropped")) + QString::number(dropped.size()), grade::Error);
+    events_.logLine(texts_.msg(QStringLiteral("log_mirror_dropped")) + QString::number(dropped.size()), grade::Error);
 }
 
 void SplitMirror::persist() {
@@ -106,7 +106,7 @@ void SplitMirror::persist() {
     files_.run([path, snapshot] { saveMirrorList(path, snapshot); });
 }
 
-void SplitMirror::T_mirrorTimer() {
+void SplitMirror::mirrorTick() {
     collect();
     if (!settings_.get(keys::SplitBySize)) {  // the queues wait
         maybeEnded();
@@ -144,7 +144,7 @@ void SplitMirror::copyNext() {
     files_.run([source, target] { return copyReplacing(source, target); },
                [this, source, target](CopyOutcome outcome) {
                    if (outcome != CopyOutcome::Copied)
-                       events_.Log(texts_.msg(QStringLiteral("log_copy_fail")) + QStringLiteral(": ") + target,
+                       events_.logLine(texts_.msg(QStringLiteral("log_copy_fail")) + QStringLiteral(": ") + target,
                                    grade::Error);
                    if (outcome == CopyOutcome::Failed) {  // stays first, tried again next tick
                        copying_ = false;
@@ -169,18 +169,18 @@ void SplitMirror::uploadNext() {
     uploadingFile_ = r.localFile;
     r.remoteName = ftpFolder(settings_) + QFileInfo(r.localFile).fileName();
     if (settings_.get(keys::FtpLog))
-        events_.Log(texts_.msg(QStringLiteral("log_ftp_upload")) + r.remoteName + QStringLiteral(" ..."), grade::Plain);
+        events_.logLine(texts_.msg(QStringLiteral("log_ftp_upload")) + r.remoteName + QStringLiteral(" ..."), grade::Plain);
     FTPmirror.start(r);
 }
 
 void SplitMirror::FTPmirrorResponse(const QString &line) {
     if (settings_.get(keys::FtpLog))
-        events_.Log(texts_.msg(QStringLiteral("log_ftp_log")) + line, grade::Protocol);
+        events_.logLine(texts_.msg(QStringLiteral("log_ftp_log")) + line, grade::Protocol);
 }
 
 void SplitMirror::FTPmirrorRequestDone(const TransferResult &result) {
     if (!result.ok()) {
-        events_.Log(ftpFailureLine(texts_, settings_, result), grade::Warning);
+        events_.logLine(ftpFailureLine(texts_, settings_, result), grade::Warning);
         if (!result.localFileMissing) {  // stays first, tried again next tick
             uploading_ = false;
             maybeEnded();

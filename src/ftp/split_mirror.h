@@ -39,10 +39,10 @@ public:
     SplitMirror(const Seams &seams, SplitQueues &incoming, CameraSlots &cameras, QObject *parent = nullptr);
     ~SplitMirror() override;
 
-    QTimer T_mirror;
+    QTimer mirrorTimer;
     // Reads the queues kept on disk, then starts the timer.
     void start();
-    void T_mirrorTimer();
+    void mirrorTick();
 
     const QStringList &copyQueue() const { return queues_.copy; }
     const QStringList &ftpQueue() const { return queues_.ftp; }

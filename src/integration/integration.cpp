@@ -71,11 +71,11 @@ Integration::Integration(const Seams &seams, CameraSlots &cameras, CommandStatio
     connect(mqtt_.get(), &MqttClient::messageArrived, this, &Integration::command);
     connect(mqtt_.get(), &MqttClient::note, this, [this](MqttLink::Note note, const QString &detail) {
         const NoteLine &line = kMqttNotes[int(note)];
-        events_.Log(texts_.msg(QLatin1String(line.key)) + detail, line.grade);
+        events_.logLine(texts_.msg(QLatin1String(line.key)) + detail, line.grade);
     });
     connect(webhooks_.get(), &WebhookSender::note, this, [this](WebhookWorker::Note note, const QString &detail) {
         const NoteLine &line = kWebhookNotes[int(note)];
-        events_.Log(texts_.msg(QLatin1String(line.key)) + detail, line.grade);
+        events_.logLine(texts_.msg(QLatin1String(line.key)) + detail, line.grade);
     });
     for (int n = 0; n < CameraSlots::kCount; ++n)
         connect(&cameras_.slot(n), &CameraSlot::changed, this, [this](int n) {
@@ -119,7 +119,7 @@ void Integration::connectionChanged(bool up) {
 
 void Integration::announce(int n) {
     const CameraSlot &s = cameras_.slot(n);
-    if (!mqttSettings_.discovery || !s.V.Connected()) return;
+    if (!mqttSettings_.discovery || !s.capture().isConnected()) return;
     announced_.insert(n);
     const DiscoveryStation station{mqttSettings_.clientId, QStringLiteral("Vigilcore ") + mqttSettings_.clientId,
                                    QStringLiteral(VIGILCORE_VERSION), mqttSettings_.prefix,
@@ -145,13 +145,13 @@ void Integration::command(const QString &topic, const QByteArray &payload) {
     const MqttCommand c = parseMqttCommand(mqttSettings_.prefix, topic, payload);
     switch (c.kind) {
     case MqttCommand::Kind::Invalid:
-        events_.Log(texts_.msg(QStringLiteral("log_mqtt_command_refused")) + topic + QStringLiteral(": ") + c.error,
+        events_.logLine(texts_.msg(QStringLiteral("log_mqtt_command_refused")) + topic + QStringLiteral(": ") + c.error,
                     grade::Warning);
         reply(topic, false, c.error);
         return;
     case MqttCommand::Kind::Remote: {
         // The broker's user and its ACL are this path's authentication: no code in the text.
-        const QString answer = ProcCmd(c.remoteText, QString(), texts_.msg(QStringLiteral("log_ext_cmd")), commands_);
+        const QString answer = runCommand(c.remoteText, QString(), texts_.msg(QStringLiteral("log_ext_cmd")), commands_);
         reply(topic, answer != QLatin1String("INVALID COMMAND!"), answer);
         return;
     }
@@ -178,11 +178,11 @@ void Integration::publishStill(int camera, const QString &file) {
 
 void Integration::publishSnapshot(int camera, const QString &topic) {
     CameraSlot &s = cameras_.slot(camera);
-    if (!s.V.Connected()) {
+    if (!s.capture().isConnected()) {
         reply(topic, false, QStringLiteral("camera not connected"));
         return;
     }
-    auto frame = std::make_shared<FrameSnapshot>(s.V.frames()->latest());
+    auto frame = std::make_shared<FrameSnapshot>(s.capture().frames()->latest());
     pictures_.run(
         [frame] {
             if (frame->isNull()) return QByteArray();

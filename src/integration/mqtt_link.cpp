@@ -182,7 +182,7 @@ void MqttLink::drive(int rc) {
         const bool outage = lostSaid_ || refusedSaid_ || !everConnected_;
         everConnected_ = true;
         lostSaid_ = refusedSaid_ = droppedSaid_ = false;
-        if (outage) emit note(Note::Connected, settings_.host + u':' + QString::number(settings_.port));
+        if (outage) emit note(Note::isConnected, settings_.host + u':' + QString::number(settings_.port));
         const QByteArray commands = (commandTopicRoot(settings_.prefix) + QStringLiteral("/#")).toUtf8();
         mosquitto_subscribe(mosq_, nullptr, commands.constData(), 1);
         publishStatus(true);

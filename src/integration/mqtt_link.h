@@ -30,7 +30,7 @@ class MqttLink : public QObject {
 public:
     // What the operator is told, each said once until the state changes again.
     enum class Note {
-        Connected,   // the broker accepted the connection (detail: host:port)
+        isConnected,   // the broker accepted the connection (detail: host:port)
         Lost,        // the connection failed or broke (detail: the reason)
         Refused,     // the broker refused the connection (detail: its reason)
         Dropped,     // the queue was full: its oldest messages were dropped

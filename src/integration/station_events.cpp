@@ -19,8 +19,8 @@ StationEvents::StationEvents(const Sources &sources, QObject *parent) : QObject(
         CameraSlot &s = sources_.cameras.slot(n);
         seen_[n] = {s.armed(), s.recording(), false};
         connect(&s, &CameraSlot::changed, this, &StationEvents::cameraChanged);
-        connect(&s.V, &CaptureControl::signalLost, this, [this, n] { cameraEvent(IntegrationEvent::Kind::SignalLost, n); });
-        connect(&s.V, &CaptureControl::signalRestored, this,
+        connect(&s.capture(), &CaptureControl::signalLost, this, [this, n] { cameraEvent(IntegrationEvent::Kind::SignalLost, n); });
+        connect(&s.capture(), &CaptureControl::signalRestored, this,
                 [this, n] { cameraEvent(IntegrationEvent::Kind::SignalBack, n); });
     }
     sources_.alarms.add([this](const AlarmEvent &event) { alarmRaised(event); });
@@ -57,7 +57,7 @@ void StationEvents::cameraChanged(int n) {
     if (s.recording() != seen.recording) {
         seen.recording = s.recording();
         cameraEvent(seen.recording ? K::RecordingStart : K::RecordingStop, n,
-                    seen.recording ? s.V.CapFilename() : QString());
+                    seen.recording ? s.capture().capFilename() : QString());
     }
 }
 

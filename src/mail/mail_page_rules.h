@@ -12,7 +12,7 @@ struct PopAccountFields {
     QString password, storedPassword;
 };
 
-// `CB_pop4smtpClick`: true when a field is missing (both its text and its stored value
+// `popBeforeSmtpToggled`: true when a field is missing (both its text and its stored value
 // empty); the box is then cleared again and "msg_pop_config" shown.
 bool popAccountIncomplete(const PopAccountFields &f);
 

@@ -64,9 +64,9 @@ MailSender::MailSender(const Seams &seams, QObject *parent)
       texts_(seams.texts),
       events_(seams.events),
       files_(this, "mailbox") {
-    T_mail.setObjectName(QStringLiteral("T_mail"));
-    T_mail.setInterval(5000);
-    connect(&T_mail, &QTimer::timeout, this, &MailSender::T_mailTimer);
+    sendTimer.setObjectName(QStringLiteral("T_mail"));
+    sendTimer.setInterval(5000);
+    connect(&sendTimer, &QTimer::timeout, this, &MailSender::sendTick);
     sinceStart_.start();
     nextMail_.setSingleShot(true);
     connect(&nextMail_, &QTimer::timeout, this, &MailSender::followUp);
@@ -78,7 +78,7 @@ MailSender::MailSender(const Seams &seams, QObject *parent)
 MailSender::~MailSender() = default;
 
 void MailSender::start() {
-    T_mail.start(5000);
+    sendTimer.start(5000);
     outboxWatch_.addPath(outbox());
     // A mail under way looks at the outbox again when it has settled.
     connect(&outboxWatch_, &QFileSystemWatcher::directoryChanged, this, [this] {
@@ -88,13 +88,13 @@ void MailSender::start() {
 
 QString MailSender::outbox() const { return folders_.emailCache(); }
 
-void MailSender::T_mailTimer() {
-    // The mailbox's check for remote commands has a timer of its own (`T_pop`).
-    T_mail.setInterval(60000);
-    if (!settings_.get(keys::SmtpServer).trimmed().isEmpty()) Sendmail();
+void MailSender::sendTick() {
+    // The mailbox's check for remote commands has a timer of its own (`pollTimer`).
+    sendTimer.setInterval(60000);
+    if (!settings_.get(keys::SmtpServer).trimmed().isEmpty()) sendMail();
 }
 
-void MailSender::Sendmail() {
+void MailSender::sendMail() {
     if (state_ != State::Idle) return;  // the previous mail is still under way
     // No recipient, no mail: the outbox waits until one is set.
     if (mailRecipients(settings_.get(keys::MailTo)).isEmpty()) return;
@@ -114,7 +114,7 @@ void MailSender::Sendmail() {
 
 void MailSender::gathered(OutboxBatch batch) {
     if (!batch.dropped.isEmpty())
-        events_.Log(texts_.msg(QStringLiteral("log_mail_dropped")) + batch.dropped.join(QStringLiteral(", ")),
+        events_.logLine(texts_.msg(QStringLiteral("log_mail_dropped")) + batch.dropped.join(QStringLiteral(", ")),
                     grade::Error);
     if (batch.kind == MailKind::None || batch.inFlight.isEmpty()) {
         state_ = State::Idle;
@@ -200,7 +200,7 @@ void MailSender::popLoginDone(const TransferResult &result) {
     if (state_ != State::PopLogin) return;
     // A failed login is told; the mail is tried all the same and the server decides.
     if (!result.ok())
-        events_.Log(failureLine(transferFailureText(texts_, result, Protocol::Pop3, popAccount()),
+        events_.logLine(failureLine(transferFailureText(texts_, result, Protocol::Pop3, popAccount()),
                                 texts_.msg(QStringLiteral("lang_mail_err")) + QString::number(result.errorCode()) +
                                     QStringLiteral(" [0]")),
                     grade::Warning);
@@ -208,25 +208,25 @@ void MailSender::popLoginDone(const TransferResult &result) {
 }
 
 void MailSender::startSmtp() {
-    events_.Log(QStringLiteral("Connecting to SMTP server ..."), grade::Protocol);
+    events_.logLine(QStringLiteral("Connecting to SMTP server ..."), grade::Protocol);
     if (transferUrl(mail_).isEmpty() || !SMTP.start(mail_)) {
-        events_.Log(texts_.msg(QStringLiteral("log_smtp_err")), grade::Warning);
+        events_.logLine(texts_.msg(QStringLiteral("log_smtp_err")), grade::Warning);
         settle(false, false);
         return;
     }
     state_ = State::Sending;
 }
 
-void MailSender::SMTPResponse(const QString &line) { events_.Log(texts_.msg(QStringLiteral("log_mail_log")) + line, grade::Protocol); }
+void MailSender::SMTPResponse(const QString &line) { events_.logLine(texts_.msg(QStringLiteral("log_mail_log")) + line, grade::Protocol); }
 
 void MailSender::SMTPRequestDone(const TransferResult &result) {
     if (state_ != State::Sending) return;
     if (result.ok()) {
-        events_.Log(texts_.msg(QStringLiteral("log_mail_sent")), grade::Plain);
+        events_.logLine(texts_.msg(QStringLiteral("log_mail_sent")), grade::Plain);
         settle(true, false);
         return;
     }
-    events_.Log(failureLine(transferFailureText(texts_, result, Protocol::Smtp, mail_.server),
+    events_.logLine(failureLine(transferFailureText(texts_, result, Protocol::Smtp, mail_.server),
                             texts_.msg(QStringLiteral("lang_mail_err")) + QString::number(result.errorCode()) +
                                 QStringLiteral(" [") + QString::number(smtpRequestNumber(result.stage)) + u']'),
                 grade::Warning);
@@ -260,7 +260,7 @@ void MailSender::settle(bool delivered, bool refused) {
         },
         [this, delivered, refused](Settled settled) {
             if (refused)
-                events_.Log(texts_.msg(QStringLiteral("log_mail_refused")) + settled.failed.join(QStringLiteral(", ")),
+                events_.logLine(texts_.msg(QStringLiteral("log_mail_refused")) + settled.failed.join(QStringLiteral(", ")),
                             grade::Error);
             state_ = State::Idle;
             // A backlog goes out mail after mail; a failing server is tried at the next tick.
@@ -270,7 +270,7 @@ void MailSender::settle(bool delivered, bool refused) {
 }
 
 void MailSender::followUp() {
-    if (!settings_.get(keys::SmtpServer).trimmed().isEmpty()) Sendmail();
+    if (!settings_.get(keys::SmtpServer).trimmed().isEmpty()) sendMail();
 }
 
 }  // namespace vc

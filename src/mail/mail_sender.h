@@ -1,6 +1,6 @@
 #pragma once
 // The mail sender: every mail the station sends leaves from the outbox Cache/email/. Each
-// tick of `T_mail` builds at most one mail out of the outbox files of one kind (sensor
+// tick of `sendTimer` builds at most one mail out of the outbox files of one kind (sensor
 // notices, command replies, the daily report, pictures, clips, in that order) and hands it
 // to the SMTP client, which runs on its own thread; the main thread never waits on the
 // server. While alarms come faster than a mail a minute the outbox must not fall behind:
@@ -54,12 +54,12 @@ public:
     ~MailSender() override;
 
     // Five seconds after start, then every minute.
-    QTimer T_mail;
+    QTimer sendTimer;
     // Starts the ticks and the watch on the outbox.
     void start();
-    void T_mailTimer();
+    void sendTick();
     // Builds one mail from the outbox and starts it, unless one is under way.
-    void Sendmail();
+    void sendMail();
     // A mail (or its POP3 login) is under way, or its files are being gathered or settled.
     bool busy() const { return state_ != State::Idle; }
 

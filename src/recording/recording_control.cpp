@@ -43,12 +43,12 @@ RecordingControl::RecordingControl(CameraSlots &cameras, const LogFolder &logFol
                                    EventSink &events, QObject *parent)
     : QObject(parent), slots_(cameras), logFolder_(logFolder), texts_(texts), events_(events), repeats_(events, texts) {
     for (int n = 0; n < CameraSlots::kCount; ++n) {
-        CaptureControl &V = slots_.slot(n).V;
-        connect(&V, &CaptureControl::OnCaptureEnd, this,
-                [this, n](CaptureEndReason reason, const QString &message) { V0CaptureEnd(n, reason, message); });
-        connect(&V, &CaptureControl::fileOpened, this, [this, n](const QString &file) { fileOpened(n, file); });
-        connect(&V, &CaptureControl::fileCompleted, this, [this, n](const QString &file) { fileClosed(n, file); });
-        connect(&V, &CaptureControl::signalRestored, this, [this, n] { signalRestored(n); });
+        CaptureControl &capture = slots_.slot(n).capture();
+        connect(&capture, &CaptureControl::captureEnd, this,
+                [this, n](CaptureEndReason reason, const QString &message) { handleCaptureEnd(n, reason, message); });
+        connect(&capture, &CaptureControl::fileOpened, this, [this, n](const QString &file) { fileOpened(n, file); });
+        connect(&capture, &CaptureControl::fileCompleted, this, [this, n](const QString &file) { fileClosed(n, file); });
+        connect(&capture, &CaptureControl::signalRestored, this, [this, n] { signalRestored(n); });
     }
 }
 
@@ -61,15 +61,15 @@ QString RecordingControl::endKey(int n, CaptureEndReason reason) {
     return QStringLiteral("capture-end/%1/%2").arg(n).arg(int(reason));
 }
 
-bool RecordingControl::StartRecording(int n) {
-    CaptureControl &V = slots_.slot(n).V;
+bool RecordingControl::startRecording(int n) {
+    CaptureControl &capture = slots_.slot(n).capture();
     const QString number = QString::number(n);
     const QString failKey = QStringLiteral("rec-fail/") + number;
     resume_[n].reset();
     resumeOnSpace_[n].reset();
     cutByWriteError_[n].reset();
     // A capture that ended by itself is stopped: resuming it would write nothing.
-    if (!V.IsCapturing() && !slots_.PrepareCapture(n)) {
+    if (!capture.isCapturing() && !slots_.prepareCapture(n)) {
         repeats_.report(failKey, texts_.msg(QStringLiteral("log_rec_fail")) + number, grade::Alarm);
         return false;
     }
@@ -77,8 +77,8 @@ bool RecordingControl::StartRecording(int n) {
     recordedAsPlanned(n);
     const QString file = recordingFile(n, Clock::now());
     QDir().mkpath(logFolder_.path() + QStringLiteral("video"));
-    V.setCapFilename(file);
-    V.ResumeCapture();
+    capture.setCapFilename(file);
+    capture.resumeCapture();
     // The row follows the file; a second start within the same second continues it.
     QStringList &awaiting = awaitingRow_[n];
     if (file != rowed_[n] && !awaiting.contains(file)) {
@@ -92,7 +92,7 @@ void RecordingControl::fileOpened(int n, const QString &file) {
     open_[n].append(file);
     if (!awaitingRow_[n].removeOne(file)) return;  // the holding file, or a row written already
     rowed_[n] = file;
-    events_.AlarmLog(QString::number(n), QStringLiteral("M"), file);
+    events_.logAlarm(QString::number(n), QStringLiteral("M"), file);
 }
 
 // A recording whose file was created is moving on as planned (stopped, or split onto the
@@ -100,57 +100,57 @@ void RecordingControl::fileOpened(int n, const QString &file) {
 // and ends on a full disk moments later does not count, so a disk hovering at full gives
 // one line and a count rather than a line per alarm.
 void RecordingControl::recordedAsPlanned(int n) {
-    const CaptureControl &V = slots_.slot(n).V;
-    if (!V.IsCapturing() || V.CapFilename() != rowed_[n]) return;
+    const CaptureControl &capture = slots_.slot(n).capture();
+    if (!capture.isCapturing() || capture.capFilename() != rowed_[n]) return;
     for (CaptureEndReason reason : kEndReasons) repeats_.conditionEnded(endKey(n, reason));
 }
 
 void RecordingControl::fileClosed(int n, const QString &file) { open_[n].removeOne(file); }
 
-void RecordingControl::StopRecording(int n) {
+void RecordingControl::stopRecording(int n) {
     resume_[n].reset();
     resumeOnSpace_[n].reset();
     cutByWriteError_[n].reset();
     recordedAsPlanned(n);
-    CaptureControl &V = slots_.slot(n).V;
-    V.setCapFilename(slots_.holdingFile(n));
-    V.PauseCapture();
-    V.display().setPreviewAudio(false);
+    CaptureControl &capture = slots_.slot(n).capture();
+    capture.setCapFilename(slots_.holdingFile(n));
+    capture.pauseCapture();
+    capture.display().setPreviewAudio(false);
 }
 
-void RecordingControl::P_rec0Click(int n) {
+void RecordingControl::toggleRecording(int n) {
     CameraSlot &s = slots_.slot(n);
     const QString suffix = s.takeRecordingNote();  // every call consumes it, whatever happens below
     resume_[n].reset();          // the operator's choice wins over a pending resume
     resumeOnSpace_[n].reset();
     cutByWriteError_[n].reset();
-    if (!s.V.Connected()) {
+    if (!s.capture().isConnected()) {
         s.stopMotionPolls();
         s.setRecording(false);
         return;
     }
     if (!s.recording()) {
-        if (!StartRecording(n)) return;
+        if (!startRecording(n)) return;
         s.setRecording(true);
-        events_.Log(texts_.msg(QStringLiteral("log_rec_start")) + cameraName(s, texts_) + suffix, grade::Plain);
+        events_.logLine(texts_.msg(QStringLiteral("log_rec_start")) + cameraName(s, texts_) + suffix, grade::Plain);
     } else {
         // A motion recording stopped by hand ends its episode: its timer must not end a
         // later recording.
         if (s.isMotionRecording()) s.stopEpisode();
-        StopRecording(n);
+        stopRecording(n);
         s.setRecording(false);
-        events_.Log(texts_.msg(QStringLiteral("log_rec_stop")) + cameraName(s, texts_) + suffix, grade::Plain);
+        events_.logLine(texts_.msg(QStringLiteral("log_rec_stop")) + cameraName(s, texts_) + suffix, grade::Plain);
     }
 }
 
-void RecordingControl::SB_recordClick() {
+void RecordingControl::toggleRecordAll() {
     recordAllTag_ = -recordAllTag_;
     const bool start = recordAllTag_ > 0;
     for (int n = 0; n < CameraSlots::kCount; ++n) {
         CameraSlot &s = slots_.slot(n);
         if (s.recording() == start) continue;
         s.setRecordingNote(start ? QStringLiteral(" <START ALL>") : QStringLiteral(" <STOP ALL>"));
-        P_rec0Click(n);
+        toggleRecording(n);
     }
 }
 
@@ -160,16 +160,16 @@ RecordingHost::Recording RecordingControl::recordingOf(int n) const {
     return s.isMotionRecording() ? Recording::Motion : Recording::Manual;
 }
 
-QString RecordingControl::CapFilename(int n) const { return slots_.slot(n).V.CapFilename(); }
+QString RecordingControl::capFilename(int n) const { return slots_.slot(n).capture().capFilename(); }
 
-qint64 RecordingControl::GetCapFileSize(int n) const { return slots_.slot(n).V.GetCapFileSize(); }
+qint64 RecordingControl::capFileSize(int n) const { return slots_.slot(n).capture().capFileSize(); }
 
 // The storage manager moves recordings only into the station's current log folder.
-void RecordingControl::StartRecording(int n, const QString &) { StartRecording(n); }
+void RecordingControl::startRecording(int n, const QString &) { startRecording(n); }
 
-void RecordingControl::V0CaptureEnd(int n, CaptureEndReason reason, const QString &message) {
+void RecordingControl::handleCaptureEnd(int n, CaptureEndReason reason, const QString &message) {
     CameraSlot &s = slots_.slot(n);
-    const QString file = s.V.CapFilename();
+    const QString file = s.capture().capFilename();
     // The capture's own words, without the file name the line already gives.
     QString detail = message;
     if (detail.endsWith(QStringLiteral(": ") + file)) detail.chop(file.size() + 2);
@@ -194,7 +194,7 @@ void RecordingControl::V0CaptureEnd(int n, CaptureEndReason reason, const QStrin
     // Set up again at once, paused: the pre-event seconds are kept again and the next start
     // only resumes. Paused, a capture writes nothing and survives a lost source. An encoder
     // that failed would fail again while paused: the next start tries it once more.
-    if (reason != CaptureEndReason::EncoderError && s.V.Connected()) slots_.PrepareCapture(n);
+    if (reason != CaptureEndReason::EncoderError && s.capture().isConnected()) slots_.prepareCapture(n);
 }
 
 void RecordingControl::signalRestored(int n) {
@@ -203,7 +203,7 @@ void RecordingControl::signalRestored(int n) {
     resume_[n].reset();
     if (!restart(n, kind)) return;
     // Told with the camera's return, naming the file the recording goes on in.
-    slots_.sourceMessages().addToReturnLine(n, texts_.msg(QStringLiteral("log_src_rec_resumed")) + slots_.slot(n).V.CapFilename(),
+    slots_.sourceMessages().addToReturnLine(n, texts_.msg(QStringLiteral("log_src_rec_resumed")) + slots_.slot(n).capture().capFilename(),
                                             texts_.msg(QStringLiteral("log_rec_resumed")) + QString::number(n), grade::Plain);
 }
 
@@ -211,7 +211,7 @@ bool RecordingControl::restart(int n, RecordingKind kind) {
     CameraSlot &s = slots_.slot(n);
     // A motion episode that ended meanwhile has nothing left to record.
     if (s.recording() || (kind == RecordingKind::Motion && !s.episodeRunning())) return false;
-    if (!StartRecording(n)) return false;
+    if (!startRecording(n)) return false;
     s.setRecording(true, kind);
     return true;
 }
@@ -222,7 +222,7 @@ QStringList RecordingControl::openFiles() const {
     return files;
 }
 
-bool RecordingControl::HoldForSpace(int n) {
+bool RecordingControl::holdForSpace(int n) {
     CameraSlot &s = slots_.slot(n);
     if (!s.recording()) {
         // A write error while the volume is full or gone (unplugged, unmounted) was that
@@ -233,7 +233,7 @@ bool RecordingControl::HoldForSpace(int n) {
         return false;
     }
     const RecordingKind kind = s.isMotionRecording() ? RecordingKind::Motion : RecordingKind::Manual;
-    StopRecording(n);
+    stopRecording(n);
     s.setRecording(false);
     resumeOnSpace_[n] = kind;
     return true;
@@ -243,7 +243,7 @@ bool RecordingControl::waitingForSpace() const {
     return std::any_of(resumeOnSpace_.begin(), resumeOnSpace_.end(), [](const auto &kind) { return kind.has_value(); });
 }
 
-QVector<int> RecordingControl::ResumeAfterSpace() {
+QVector<int> RecordingControl::resumeAfterSpace() {
     QVector<int> started;
     for (int n = 0; n < CameraSlots::kCount; ++n) {
         if (!resumeOnSpace_[n]) continue;

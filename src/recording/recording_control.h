@@ -36,28 +36,28 @@ public:
     // again first when it has ended. Its Camera row follows once the capture has created the
     // file. Leaves the REC state to the caller; false (and a log line) when the capture
     // cannot be set up: then nothing records and REC must stay off.
-    bool StartRecording(int n);
+    bool startRecording(int n);
     // Ends the recording; the capture waits paused on the holding file.
-    void StopRecording(int n);
+    void stopRecording(int n);
     // The REC toggle of slot n: the operator's click, the record-all button, the scheduler,
     // the sensors and remote commands all come through here, with the slot's pending suffix.
-    void P_rec0Click(int n);
+    void toggleRecording(int n);
     // The record-all button: alternately starts every idle camera and stops every recording one.
-    void SB_recordClick();
+    void toggleRecordAll();
     int recordAllDirection() const { return recordAllTag_; }
     // A capture ended by itself: the log is told (repeats collapsed), REC goes off, and a
     // recording cut off by a lost source is remembered to start again when it comes back.
-    void V0CaptureEnd(int n, CaptureEndReason reason, const QString &message);
+    void handleCaptureEnd(int n, CaptureEndReason reason, const QString &message);
 
     // What the storage manager asks of the recordings.
     Recording recordingOf(int n) const override;
-    QString CapFilename(int n) const override;
-    qint64 GetCapFileSize(int n) const override;
-    void StartRecording(int n, const QString &logFolder) override;
+    QString capFilename(int n) const override;
+    qint64 capFileSize(int n) const override;
+    void startRecording(int n, const QString &logFolder) override;
     QStringList openFiles() const override;
-    bool HoldForSpace(int n) override;
+    bool holdForSpace(int n) override;
     bool waitingForSpace() const override;
-    QVector<int> ResumeAfterSpace() override;
+    QVector<int> resumeAfterSpace() override;
 
     // "video/V<n>_YYMMDD_HHMMSS.avi" under the log folder, for a start at `when`.
     QString recordingFile(int n, const QDateTime &when) const;

@@ -25,29 +25,29 @@ public:
     virtual Recording recordingOf(int slot) const = 0;
     // The file the slot's capture writes now: a dated recording file, or the holding
     // file "~V<n>.avi" when a recording was started on it. Full path.
-    virtual QString CapFilename(int slot) const = 0;
+    virtual QString capFilename(int slot) const = 0;
     // Bytes written to that file so far; -1 when unknown.
-    virtual qint64 GetCapFileSize(int slot) const = 0;
+    virtual qint64 capFileSize(int slot) const = 0;
     // Continues the slot's running recording in a new dated file under
     // `logFolder` + "video/" (the station's current log folder) and records the new
     // file in the Camera table, as a start of recording does. The capture finishes the file
     // written so far (it stays a complete, playable recording). Returns at once; it must
     // not wait for the capture on the main thread.
-    virtual void StartRecording(int slot, const QString &logFolder) = 0;
+    virtual void startRecording(int slot, const QString &logFolder) = 0;
 
     // Recording files the captures have created and not closed yet, full paths: they must
     // not be deleted, whichever camera writes them.
     virtual QStringList openFiles() const = 0;
     // The log volume is full (or gone) and nothing closed is left to delete: the slot's
     // recording stops, its file closed complete, and is remembered to start again at
-    // ResumeAfterSpace; a recording a write error ended meanwhile is remembered too. True
+    // resumeAfterSpace; a recording a write error ended meanwhile is remembered too. True
     // when a running recording was stopped.
-    virtual bool HoldForSpace(int slot) = 0;
+    virtual bool holdForSpace(int slot) = 0;
     // Whether a recording waits for room: held, or ended by the capture on a full disk.
     virtual bool waitingForSpace() const = 0;
     // The log volume has room again: every recording that waits for it starts again, as the
     // same kind. Returns the slots started (none may be left when the operator stopped them).
-    virtual QVector<int> ResumeAfterSpace() = 0;
+    virtual QVector<int> resumeAfterSpace() = 0;
 };
 
 }  // namespace vc

@@ -45,10 +45,10 @@ StorageManager::StorageManager(const Seams &seams, VolumeLayer &volumes, Recordi
       volumes_(volumes),
       host_(host),
       repeats_(seams.events, seams.texts),
-      worker_(&T_Sys, "storage") {
-    T_Sys.setObjectName(QStringLiteral("T_Sys"));
-    T_Sys.setInterval(kTickIdleMs);
-    QObject::connect(&T_Sys, &QTimer::timeout, [this] { T_SysTimer(); });
+      worker_(&storageTimer, "storage") {
+    storageTimer.setObjectName(QStringLiteral("T_Sys"));
+    storageTimer.setInterval(kTickIdleMs);
+    QObject::connect(&storageTimer, &QTimer::timeout, [this] { storageTick(); });
 }
 
 StorageManager::~StorageManager() = default;
@@ -72,7 +72,7 @@ void StorageManager::makeLogFolder(const QString &folder) {
 // ---------------------------------------------------------------------------------------
 // Start-up
 
-QString StorageManager::ChooseLogFolder() {
+QString StorageManager::chooseLogFolder() {
     logFolder_.set(pickLogFolder());
     if (!settings_.get(keys::StorageUserFolder)) {
         for (const QString &root : volumes_.volumes())
@@ -84,14 +84,14 @@ QString StorageManager::ChooseLogFolder() {
 void StorageManager::reportLeftOut(const QString &root) {
     if (leftOut_.contains(root)) return;
     leftOut_.insert(root);
-    events_.Log(texts_.msg(kLeftOut) + root, grade::Notice);
+    events_.logLine(texts_.msg(kLeftOut) + root, grade::Notice);
 }
 
 QString StorageManager::pickLogFolder() {
     auto &s = settings_;
     const QString freeKey = QStringLiteral("log_logdisk_free");
     auto logFree = [&](const QString &volume) {
-        events_.Log(texts_.msg(freeKey) + groupedMbCents(double(volumes_.freeMb(volume))) +
+        events_.logLine(texts_.msg(freeKey) + groupedMbCents(double(volumes_.freeMb(volume))) +
                      QStringLiteral(" Mb."),
                  grade::Plain);
     };
@@ -109,11 +109,11 @@ QString StorageManager::pickLogFolder() {
         const QString volume = usableVolume(user);
         if (!volume.isEmpty()) {
             makeLogFolder(user);
-            events_.Log(texts_.msg(QStringLiteral("log_use_user_folder")) + user, grade::Plain);
+            events_.logLine(texts_.msg(QStringLiteral("log_use_user_folder")) + user, grade::Plain);
             logFree(volume);
             return user;
         }
-        events_.Log(texts_.msg(QStringLiteral("log_drive_not_exist")), grade::Plain);
+        events_.logLine(texts_.msg(QStringLiteral("log_drive_not_exist")), grade::Plain);
         s.set(keys::StorageAutomatic, true);
         s.set(keys::StorageUserFolder, false);
         QString chosen = programFallback;
@@ -133,7 +133,7 @@ QString StorageManager::pickLogFolder() {
     const QString lastVolume = usableVolume(last);
     if (!lastVolume.isEmpty()) {
         makeLogFolder(last);
-        events_.Log(texts_.msg(QStringLiteral("log_use_last_log")) + last, grade::Plain);
+        events_.logLine(texts_.msg(QStringLiteral("log_use_last_log")) + last, grade::Plain);
         logFree(lastVolume);
         return last;
     }
@@ -144,12 +144,12 @@ QString StorageManager::pickLogFolder() {
             qMin(StorageLimits::kStartupMinBytes, (keptFreeMb(volumes_, root) + 1) * kBytesPerMb);
         if (folder.isEmpty() || volumes_.freeBytes(root) < minBytes) continue;
         makeLogFolder(folder);
-        events_.Log(texts_.msg(QStringLiteral("log_folder_setup")) + folderForSentence(folder) + u'.',
+        events_.logLine(texts_.msg(QStringLiteral("log_folder_setup")) + folderForSentence(folder) + u'.',
                  grade::Plain);
         logFree(root);
         return folder;
     }
-    events_.Log(texts_.msg(QStringLiteral("log_no_space")) + folderForSentence(programFallback) + u'.',
+    events_.logLine(texts_.msg(QStringLiteral("log_no_space")) + folderForSentence(programFallback) + u'.',
              grade::Plain);
     return programFallback;
 }
@@ -157,10 +157,10 @@ QString StorageManager::pickLogFolder() {
 // ---------------------------------------------------------------------------------------
 // The tick
 
-void StorageManager::T_SysTimer() {
+void StorageManager::storageTick() {
     if (tickRunning_) return;
     tickRunning_ = true;
-    T_Sys.setInterval(kTickEntryMs);
+    storageTimer.setInterval(kTickEntryMs);
     worker_.run([&volumes = volumes_, folder = logFolder_.path()] { return readSpace(volumes, folder); },
                 [this](const SpaceReading &space) { spaceRead(space); });
 }
@@ -213,7 +213,7 @@ QSet<QString> StorageManager::openFiles() const {
     for (const QString &file : host_->openFiles()) files.insert(file);
     // A recording's next file may be created while the pass runs: it counts as open already.
     for (int slot = 0; slot < RecordingHost::kSlots; ++slot)
-        if (host_->recordingOf(slot) != RecordingHost::Recording::None) files.insert(host_->CapFilename(slot));
+        if (host_->recordingOf(slot) != RecordingHost::Recording::None) files.insert(host_->capFilename(slot));
     return files;
 }
 
@@ -227,7 +227,7 @@ void StorageManager::holdRecordings() {
     if (!host_) return;
     QVector<int> held;
     for (int slot = 0; slot < RecordingHost::kSlots; ++slot)
-        if (host_->HoldForSpace(slot)) held.append(slot);
+        if (host_->holdForSpace(slot)) held.append(slot);
     if (held.isEmpty()) return;
     // A camera that starts again on the full disk (a motion alarm) is stopped again by a later
     // tick: one line while the disk stays full.
@@ -243,7 +243,7 @@ void StorageManager::resumeHeldRecordings() {
         lastFull_ = QDateTime();
     }
     if (!host_ || !host_->waitingForSpace()) return;
-    const QVector<int> started = host_->ResumeAfterSpace();
+    const QVector<int> started = host_->resumeAfterSpace();
     // A volume too small for its cameras stops and resumes them again and again: both
     // lines are said once, then summarised, like the full volume's own line.
     if (!started.isEmpty())
@@ -264,7 +264,7 @@ void StorageManager::applyPass(const StoragePassResult &pass) {
             if (step.key == QLatin1String("msg_log_searching") || step.key == QLatin1String("msg_log_cleancurrent"))
                 repeats_.report(step.key, texts_.msg(step.key) + step.text, step.grade);
             else
-                events_.Log(texts_.msg(step.key) + step.text, step.grade);
+                events_.logLine(texts_.msg(step.key) + step.text, step.grade);
             break;
         case StorageStep::Kind::RemoveRow:
             rows_.deleteCameraRow(step.rowId);
@@ -281,7 +281,7 @@ void StorageManager::finishTick() {
     splitRecordings();
     // The daily report looks at the date here, after the splitting.
     if (tickEnded) tickEnded();
-    T_Sys.setInterval(kTickExitMs);
+    storageTimer.setInterval(kTickExitMs);
     tickRunning_ = false;
 }
 
@@ -289,7 +289,7 @@ void StorageManager::continueManualRecordings() {
     if (!host_) return;
     for (int slot = 0; slot < RecordingHost::kSlots; ++slot)
         if (host_->recordingOf(slot) == RecordingHost::Recording::Manual)
-            host_->StartRecording(slot, logFolder_.path());
+            host_->startRecording(slot, logFolder_.path());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -311,23 +311,23 @@ void StorageManager::splitRecordings() {
         // own channels (mail, FTP) rather than the mirror.
         const RecordingHost::Recording how = host_->recordingOf(slot);
         if (how == RecordingHost::Recording::None) continue;
-        const QString file = host_->CapFilename(slot);
+        const QString file = host_->capFilename(slot);
         // A recording still in its holding file (no date in its name) moves onto a dated file
         // at once in either mode: the holding file has no Camera row and is reused.
         if (!bySize || dateInFileName(file).isEmpty()) {
-            if (dateInFileName(file) != today) host_->StartRecording(slot, logFolder_.path());
+            if (dateInFileName(file) != today) host_->startRecording(slot, logFolder_.path());
             continue;
         }
-        const qint64 bytes = host_->GetCapFileSize(slot);
+        const qint64 bytes = host_->capFileSize(slot);
         if (bytes < 0) continue;
         const double sizeMb = double(bytes) / double(kBytesPerMb);
         if (sizeMb < splitMb) continue;
-        host_->StartRecording(slot, logFolder_.path());
+        host_->startRecording(slot, logFolder_.path());
         // A file that grew far past the split size (the station was busy or the size was
         // just lowered) is not worth mirroring.
         if (how == RecordingHost::Recording::Manual && sizeMb < 1.5 * splitMb) {
-            if (copy) queues_.M_copy.append(file);
-            if (ftp) queues_.M_ftp.append(file);
+            if (copy) queues_.copyWaiting.append(file);
+            if (ftp) queues_.uploadWaiting.append(file);
         }
     }
 }
@@ -335,7 +335,7 @@ void StorageManager::splitRecordings() {
 // ---------------------------------------------------------------------------------------
 // Storage page
 
-void StorageManager::SB_AssignLogFolderClick(const QString &selectedFolder) {
+void StorageManager::assignLogFolder(const QString &selectedFolder) {
     if (selectedFolder.isEmpty()) return;
     settings_.set(keys::StorageFolder, assignedLogFolder(selectedFolder));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The storage manager: chooses the log folder at start, and on every tick of `T_Sys` keeps
+// The storage manager: chooses the log folder at start, and on every tick of `storageTimer` keeps
 // the log folder's volume from filling up (auto mode: move on to the next volume with room,
 // or delete the oldest recordings when none has any; user mode: delete the oldest), then
 // splits running manual recordings daily or by size and queues finished size-split files
@@ -61,22 +61,22 @@ public:
     // Start-up: chooses the log folder to use from now on (ending with "/"), sets it and
     // returns it, with its log lines. May switch the settings from user to auto mode when
     // the user folder has no volume.
-    QString ChooseLogFolder();
+    QString chooseLogFolder();
 
     // The storage tick, every 30 s while a tick runs, one second after the last one ended
     // otherwise. The station starts it.
-    QTimer T_Sys;
-    // One tick of `T_Sys`: free space, rotation, clean-up, splitting. Bounded work. It
+    QTimer storageTimer;
+    // One tick of `storageTimer`: free space, rotation, clean-up, splitting. Bounded work. It
     // begins here and ends on the main thread once the worker has answered; a call while a
     // tick runs does nothing.
-    void T_SysTimer();
+    void storageTick();
     // A tick has begun and its outcome is not applied yet.
     bool tickRunning() const { return tickRunning_; }
     // Called at the end of every tick, on the main thread (the daily report's day change).
     std::function<void()> tickEnded;
 
     // Storage page: the Assign button with the folder selected in the folder picker.
-    void SB_AssignLogFolderClick(const QString &selectedFolder);
+    void assignLogFolder(const QString &selectedFolder);
     // Storage page: the items of the drive list, for the current log folder.
     QVector<DriveListItem> driveList() const;
 
@@ -127,7 +127,7 @@ private:
     QSet<QString> undeletable_;
     QSet<QString> leftOut_;  // disks already reported as left out
     QDateTime lastFull_;     // the last tick that found the log volume full (Clock time)
-    SerialWorker worker_;  // last: its jobs use the volume layer; answers go to T_Sys
+    SerialWorker worker_;  // last: its jobs use the volume layer; answers go to storageTimer
 };
 
 }  // namespace vc

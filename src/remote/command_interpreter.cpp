@@ -57,7 +57,7 @@ QString statusText(const CommandStation &station) {
     return out + u'\n';
 }
 
-QString ProcCmd(const QString &text, const QString &authCode, const QString &logPrefix, CommandStation &station) {
+QString runCommand(const QString &text, const QString &authCode, const QString &logPrefix, CommandStation &station) {
     QStringList tokens = text.split(u';');
     tokens.removeLast();  // what follows the last ";" is no token
     QString reply;

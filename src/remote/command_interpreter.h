@@ -6,7 +6,7 @@
 // appended. An empty reply becomes "INVALID COMMAND!".
 //
 // Whether the text may command at all (its first token is the code: holdsCodeToken) is the
-// caller's test: ProcCmd only keeps the code out of the log.
+// caller's test: runCommand only keeps the code out of the log.
 #include <QString>
 
 namespace vc {
@@ -15,7 +15,7 @@ class CommandStation;
 
 // logPrefix: the text in front of each logged token ("log_ext_cmd"). An empty authCode
 // is contained in no token, so every token is logged.
-QString ProcCmd(const QString &text, const QString &authCode, const QString &logPrefix, CommandStation &station);
+QString runCommand(const QString &text, const QString &authCode, const QString &logPrefix, CommandStation &station);
 
 // "CAMERA" + [FRA] per camera + "SENSOR" + [S] per sensor + LF.
 QString statusText(const CommandStation &station);

@@ -73,9 +73,9 @@ void CommandServer::acceptClients() {
         });
         c.idle->start(limits_.loginWithin);
         waiting_.push_back(socket);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ServerClientRead(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { clientReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
-        ServerClientConnect(socket);
+        clientConnected(socket);
     }
 }
 
@@ -107,12 +107,12 @@ bool CommandServer::admitWithCode(QTcpSocket *socket, Client &c) {
     return true;
 }
 
-void CommandServer::ServerClientConnect(QTcpSocket *socket) {
+void CommandServer::clientConnected(QTcpSocket *socket) {
     socket->write(greeting.toUtf8());
-    events_.Log(texts_.msg(QStringLiteral("log_remote_connected")) + clients_[socket].peer, grade::Warning);
+    events_.logLine(texts_.msg(QStringLiteral("log_remote_connected")) + clients_[socket].peer, grade::Warning);
 }
 
-void CommandServer::ServerClientRead(QTcpSocket *socket) {
+void CommandServer::clientReadable(QTcpSocket *socket) {
     auto it = clients_.find(socket);
     if (it == clients_.end()) return;
     Client &c = it->second;
@@ -141,7 +141,7 @@ void CommandServer::refuse(QTcpSocket *socket, Client &c) {
     const QByteArray answer = (QStringLiteral("ERR 1: ") + texts_.msg(QStringLiteral("msg_login_fail"))).toUtf8();
     const PeerGuard::Refusal refusal = guard_.failed(c.peer);
     if (refusal.report)
-        events_.Log(texts_.msg(QStringLiteral("log_remote_login_fail")) + c.peer + QStringLiteral(" (") +
+        events_.logLine(texts_.msg(QStringLiteral("log_remote_login_fail")) + c.peer + QStringLiteral(" (") +
                         QString::number(refusal.failuresSinceReport) + u')',
                     grade::Warning);
     if (refusal.delay.count() <= 0) {

@@ -1,7 +1,7 @@
 #pragma once
 // Remote control by TCP: the server `Server` greets each client, and takes everything a
 // client sent at one moment as one command text. A text whose first token is the
-// authentication code (holdsCodeToken) is answered with ProcCmd's reply, any other with
+// authentication code (holdsCodeToken) is answered with runCommand's reply, any other with
 // "ERR 1: " and the login-failed text.
 //
 // Facing a network, it guards itself. A client that has not yet sent a text beginning with
@@ -46,7 +46,7 @@ struct CommandServerLimits {
 class CommandServer : public QObject {
     Q_OBJECT
 public:
-    // authCode: read at each text. command: ProcCmd on the text.
+    // authCode: read at each text. command: runCommand on the text.
     CommandServer(const InterfaceTexts &texts, EventSink &events, std::function<QString()> authCode,
                   std::function<QString(const QString &text)> command, QObject *parent = nullptr);
     ~CommandServer() override;
@@ -69,8 +69,8 @@ public:
 
     QTcpServer Server;
 
-    void ServerClientConnect(QTcpSocket *socket);
-    void ServerClientRead(QTcpSocket *socket);
+    void clientConnected(QTcpSocket *socket);
+    void clientReadable(QTcpSocket *socket);
 
 private:
     struct Client {

@@ -52,7 +52,7 @@ QString reportText(const ReportFacts &f, const InterfaceTexts &texts) {
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
-DailyReportBox CB_daily_reportClick(bool ticked, const QString &smtpField, const QString &storedSmtp) {
+DailyReportBox dailyReportToggled(bool ticked, const QString &smtpField, const QString &storedSmtp) {
     DailyReportBox box;
     box.sendNowEnabled = ticked;
     box.askMailServer = ticked && smtpField.isEmpty() && storedSmtp.isEmpty();
@@ -110,7 +110,7 @@ void DailyReport::write() {
                     worker_.run(
                         [file, text] { return writeWholeFile(file, text); },
                         [this](bool ok) {
-                            if (!ok) events_.Log(QStringLiteral("Cache Error (email)!"), grade::Error);
+                            if (!ok) events_.logLine(QStringLiteral("Cache Error (email)!"), grade::Error);
                             emit written(ok);
                         });
                 });

@@ -38,14 +38,14 @@ struct ReportFacts {
 // The report's lines, CR LF after each.
 QString reportText(const ReportFacts &facts, const InterfaceTexts &texts);
 
-// `CB_daily_reportClick`: the "Send Now" button follows the box; ticking it while no mail
+// `dailyReportToggled`: the "Send Now" button follows the box; ticking it while no mail
 // server is set (neither in the page's field nor in the stored settings) asks whether to
 // set one up.
 struct DailyReportBox {
     bool sendNowEnabled = false;
     bool askMailServer = false;
 };
-DailyReportBox CB_daily_reportClick(bool ticked, const QString &smtpField, const QString &storedSmtp);
+DailyReportBox dailyReportToggled(bool ticked, const QString &smtpField, const QString &storedSmtp);
 
 class DailyReport : public QObject {
     Q_OBJECT
@@ -67,7 +67,7 @@ public:
     // writes the file on the "report" worker; `written` tells the outcome.
     void write();
     // The "Send Now" button; the REPORT command comes here too.
-    void SB_SendReportClick() { write(); }
+    void sendReportNow() { write(); }
     // The storage tick's end: the first tick of a day after the day mark makes the report
     // while `CB_daily_report` is ticked (and only then moves the mark).
     void dayTick();

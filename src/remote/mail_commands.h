@@ -2,7 +2,7 @@
 // Remote control by mail: every minute (while `CB_pop_enable` is on and `E_pop` is set) one
 // POP3 check walks the mailbox from the newest message to the oldest, reading headers only.
 // A mail whose Subject begins with the authentication code as its first token (and, with
-// `CB_proc_from`, whose From holds `E_proc_from`) is a command: its Subject goes to ProcCmd,
+// `CB_proc_from`, whose From holds `E_proc_from`) is a command: its Subject goes to runCommand,
 // the reply is added to Cache/email/feedback.cmd for the mail sender, and the mail is
 // deleted. Every other mail stays untouched. Wrong codes slow their mailbox down (MailGuard). QUIT ends every session that got as far as a
 // login, also after an error, so a command already obeyed is deleted and never obeyed twice.
@@ -39,21 +39,21 @@ bool appendFeedback(const QString &file, const QString &reply);
 class MailCommands : public QObject {
     Q_OBJECT
 public:
-    // command: ProcCmd on a Subject. feedbackFile: Cache/email/feedback.cmd.
+    // command: runCommand on a Subject. feedbackFile: Cache/email/feedback.cmd.
     MailCommands(const SystemSettings &settings, const InterfaceTexts &texts, EventSink &events,
                  QString feedbackFile, std::function<QString(const QString &)> command, QObject *parent = nullptr);
     ~MailCommands() override;
 
     // The mail timer: each tick checks the mailbox when remote control by mail is on.
-    QTimer T_pop;
-    void T_popTimer();
+    QTimer pollTimer;
+    void pollTick();
 
     // Starts one check unless one is still running. With `CB_pop_enable` off it only logs in
     // and out (POP before SMTP).
-    void Checkmail();
+    void checkMail();
     bool isChecking() const { return checking_; }
-    // The last reply (the hidden memo M1).
-    QString M1() const { return lastReply_; }
+    // The last reply (the hidden memo lastReply).
+    QString lastReply() const { return lastReply_; }
 
     // The worker's two results. `headers` newest first.
     void POPRequestDone(const QList<MailHeaders> &headers);

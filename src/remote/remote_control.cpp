@@ -18,7 +18,7 @@ RemoteControl::RemoteControl(Seams seams, CameraSlots &cameras, RecordingControl
     : QObject(parent), seams_(seams), cameras_(cameras) {
     commands_ = std::make_unique<StationCommands>(cameras, recording, arming, seams.folders, seams.events);
     auto code = [this] { return seams_.settings.get(keys::CommandAuthCode); };
-    auto command = [this](const QString &text) { return ProcCmd(text); };
+    auto command = [this](const QString &text) { return runCommand(text); };
     server_ = std::make_unique<CommandServer>(seams.texts, seams.events, code, command);
     server_->greeting = QStringLiteral("Vigilcore ") + QStringLiteral(VIGILCORE_VERSION) + QStringLiteral(" Remote Control");
     mail_ = std::make_unique<MailCommands>(seams.settings, seams.texts, seams.events,
@@ -27,7 +27,7 @@ RemoteControl::RemoteControl(Seams seams, CameraSlots &cameras, RecordingControl
         const QString camera = cameras.slot(n).name();
         connect(&cameras.slot(n).stream, &StreamPublisher::loginRefused, this,
                 [this, camera](const QString &peer, int failures) {
-                    seams_.events.Log(seams_.texts.msg(QStringLiteral("log_stream_login_fail")) + peer +
+                    seams_.events.logLine(seams_.texts.msg(QStringLiteral("log_stream_login_fail")) + peer +
                                           QStringLiteral(" (") + camera + QStringLiteral(", ") +
                                           QString::number(failures) + u')',
                                       grade::Warning);
@@ -37,8 +37,8 @@ RemoteControl::RemoteControl(Seams seams, CameraSlots &cameras, RecordingControl
 
 RemoteControl::~RemoteControl() = default;
 
-QString RemoteControl::ProcCmd(const QString &text) {
-    return vc::ProcCmd(text, seams_.settings.get(keys::CommandAuthCode),
+QString RemoteControl::runCommand(const QString &text) {
+    return vc::runCommand(text, seams_.settings.get(keys::CommandAuthCode),
                        seams_.texts.msg(QStringLiteral("log_ext_cmd")), *commands_);
 }
 
@@ -46,11 +46,11 @@ bool RemoteControl::remoteOn() const {
     return seams_.settings.get(keys::CommandPort) || seams_.settings.get(keys::MailCommands);
 }
 
-void RemoteControl::PrepareRemoteView() {
+void RemoteControl::prepareRemoteView() {
     const QString code = seams_.settings.get(keys::CommandAuthCode);
     const QString bind = seams_.settings.get(keys::ListenAddress).trimmed();
-    if (!vc::PrepareRemoteView(cameras_, code, bind))
-        seams_.events.Log(seams_.texts.msg(QStringLiteral("log_stream_no_code")), grade::Error);
+    if (!vc::prepareRemoteView(cameras_, code, bind))
+        seams_.events.logLine(seams_.texts.msg(QStringLiteral("log_stream_no_code")), grade::Error);
     streamsPrepared_ = true;
     preparedCode_ = code;
     preparedBind_ = bind;
@@ -66,13 +66,13 @@ void RemoteControl::followStreams() {
     }
     const QString code = seams_.settings.get(keys::CommandAuthCode);
     const QString bind = seams_.settings.get(keys::ListenAddress).trimmed();
-    if (!streamsPrepared_ || code != preparedCode_ || bind != preparedBind_) PrepareRemoteView();
+    if (!streamsPrepared_ || code != preparedCode_ || bind != preparedBind_) prepareRemoteView();
 }
 
 bool RemoteControl::openServer() {
     const QString port = seams_.settings.text(keys::CommandPortNumber);
     if (!server_->open(port, seams_.settings.get(keys::ListenAddress))) return false;
-    seams_.events.Log(seams_.texts.msg(QStringLiteral("log_remote_tcp_on")) + port.trimmed(), grade::Warning);
+    seams_.events.logLine(seams_.texts.msg(QStringLiteral("log_remote_tcp_on")) + port.trimmed(), grade::Warning);
     return true;
 }
 
@@ -80,11 +80,11 @@ void RemoteControl::startUp() {
     const SystemSettings &s = seams_.settings;
     followStreams();
     if (s.get(keys::CommandPort) && !openServer())
-        seams_.events.Log(seams_.texts.msg(QStringLiteral("msg_invalid_tcp_port")), grade::Error);
+        seams_.events.logLine(seams_.texts.msg(QStringLiteral("msg_invalid_tcp_port")), grade::Error);
     if (s.get(keys::MailCommands))
-        seams_.events.Log(seams_.texts.msg(QStringLiteral("log_remote_email_on")) + s.get(keys::PopServer),
+        seams_.events.logLine(seams_.texts.msg(QStringLiteral("log_remote_email_on")) + s.get(keys::PopServer),
                           grade::Warning);
-    mail_->T_pop.start();
+    mail_->pollTimer.start();
 }
 
 bool RemoteControl::settingsSaved() {

@@ -44,8 +44,8 @@ public:
     bool settingsSaved();
 
     // The command interpreter on the station, for both paths.
-    QString ProcCmd(const QString &text);
-    void PrepareRemoteView();
+    QString runCommand(const QString &text);
+    void prepareRemoteView();
 
     StationCommands &commands() { return *commands_; }
     CommandServer &server() { return *server_; }

@@ -18,7 +18,7 @@ quint16 firstFreePort(quint16 from, const QString &bindAddress) {
     return 0;
 }
 
-bool PrepareRemoteView(CameraSlots &cameras, const QString &authCode, const QString &bindAddress) {
+bool prepareRemoteView(CameraSlots &cameras, const QString &authCode, const QString &bindAddress) {
     quint16 next = 10000;
     for (int n = 0; n < CameraSlots::kCount; ++n) {
         StreamPublisher &stream = cameras.slot(n).stream;

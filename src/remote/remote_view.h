@@ -14,6 +14,6 @@ class CameraSlots;
 quint16 firstFreePort(quint16 from, const QString &bindAddress);
 
 // Returns false (and leaves every stream off without a password) when `authCode` is empty.
-bool PrepareRemoteView(CameraSlots &cameras, const QString &authCode, const QString &bindAddress);
+bool prepareRemoteView(CameraSlots &cameras, const QString &authCode, const QString &bindAddress);
 
 }  // namespace vc

@@ -28,7 +28,7 @@ StationCommands::~StationCommands() = default;
 bool StationCommands::uploadOn(int n) const { return cameras_.slot(n).uploadOn(); }
 bool StationCommands::recording(int n) const { return cameras_.slot(n).recording(); }
 bool StationCommands::armed(int n) const { return cameras_.slot(n).armed(); }
-bool StationCommands::connected(int n) const { return cameras_.slot(n).V.Connected(); }
+bool StationCommands::connected(int n) const { return cameras_.slot(n).capture().isConnected(); }
 bool StationCommands::sensorTriggered(int s) const { return sensorState && sensorState(s); }
 
 void StationCommands::toggleUpload(int n) {
@@ -38,19 +38,19 @@ void StationCommands::toggleUpload(int n) {
     }
     CameraSlot &s = cameras_.slot(n);
     if (s.uploadOn()) s.setUploadOn(false);
-    else if (s.V.Connected()) s.setUploadOn(true);
+    else if (s.capture().isConnected()) s.setUploadOn(true);
 }
 
-void StationCommands::toggleArm(int n) { arming_.P_arm0Click(n); }
+void StationCommands::toggleArm(int n) { arming_.toggleArmed(n); }
 
 void StationCommands::toggleRecording(int n, const QString &suffix) {
     cameras_.slot(n).setRecordingNote(suffix);
-    recording_.P_rec0Click(n);
+    recording_.toggleRecording(n);
 }
 
 void StationCommands::mailSnapshot(int n) {
     // Taking the picture costs a reference; encoding and writing it are the worker's.
-    auto picture = std::make_shared<const FrameSnapshot>(cameras_.slot(n).V.frames()->latest());
+    auto picture = std::make_shared<const FrameSnapshot>(cameras_.slot(n).capture().frames()->latest());
     const QString file = snapshotFile(folders_.emailCache(), n, now());
     stills_.run([this, picture, file] {
         QDir().mkpath(QFileInfo(file).path());
@@ -58,18 +58,18 @@ void StationCommands::mailSnapshot(int n) {
     });
 }
 
-int StationCommands::streamPort(int n) const { return cameras_.slot(n).stream.ServerPort(); }
+int StationCommands::streamPort(int n) const { return cameras_.slot(n).stream.serverPort(); }
 QString StationCommands::title(int n) const { return cameras_.slot(n).title(); }
 
 void StationCommands::switchStreamOn(int n) {
     StreamPublisher &stream = cameras_.slot(n).stream;
-    if (!stream.ServerMode()) stream.setServerMode(true);
+    if (!stream.serverMode()) stream.setServerMode(true);
 }
 
 void StationCommands::writeReport() {
     if (report) report();
 }
 
-void StationCommands::log(const QString &text, int grade) { events_.Log(text, grade); }
+void StationCommands::log(const QString &text, int grade) { events_.logLine(text, grade); }
 
 }  // namespace vc

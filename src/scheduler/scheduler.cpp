@@ -41,9 +41,9 @@ Scheduler::Scheduler(const Seams &seams, CameraSlots &cameras, RecordingControl 
       recording_(recording),
       arming_(arming),
       worker_(this, "schedule:save") {
-    T_sch.setObjectName(QStringLiteral("T_sch"));
-    T_sch.setInterval(1000);
-    connect(&T_sch, &QTimer::timeout, this, &Scheduler::T_schTimer);
+    scheduleTimer.setObjectName(QStringLiteral("T_sch"));
+    scheduleTimer.setInterval(1000);
+    connect(&scheduleTimer, &QTimer::timeout, this, &Scheduler::scheduleTick);
 }
 
 Scheduler::~Scheduler() = default;
@@ -84,9 +84,9 @@ void Scheduler::load() {
             return r;
         },
         [this, file = path(), why = read.problemText()](const KeepResult &r) {
-            events_.Log(unreadableFileLine(texts_, texts_.msg(QStringLiteral("log_sch_broken")), file, why, r.kept),
+            events_.logLine(unreadableFileLine(texts_, texts_.msg(QStringLiteral("log_sch_broken")), file, why, r.kept),
                         grade::Error);
-            if (!r.error.isEmpty()) events_.Log(texts_.msg(QStringLiteral("log_sch_save_err")) + r.error, grade::Error);
+            if (!r.error.isEmpty()) events_.logLine(texts_.msg(QStringLiteral("log_sch_save_err")) + r.error, grade::Error);
         });
 }
 
@@ -101,7 +101,7 @@ void Scheduler::save() {
         [this](const WriteResult &r) {
             if (r.ok) return;
             unsaved_ = true;
-            events_.Log(texts_.msg(QStringLiteral("log_sch_save_err")) + r.error, grade::Error);
+            events_.logLine(texts_.msg(QStringLiteral("log_sch_save_err")) + r.error, grade::Error);
         });
 }
 
@@ -113,7 +113,7 @@ bool Scheduler::saveIfChanged(QString *error) {
     return true;
 }
 
-void Scheduler::T_schTimer() {
+void Scheduler::scheduleTick() {
     const QDateTime now = Clock::now();
     const QString minute = now.toString(QStringLiteral("yyyyMMddhhmm"));
     if (minute != minute_) {
@@ -142,7 +142,7 @@ void Scheduler::carryOut(ScheduleAction what, const QString &code) {
     if (it == unsettled_.end()) it = unsettled_.insert(key, c.task == kArmSystem ? QStringLiteral("1") : c.cameras);
     if (!it->contains(u'1')) return;
 
-    CameraDo(what, c.task == kArmSystem ? QString() : *it, c.task);
+    applyToCameras(what, c.task == kArmSystem ? QString() : *it, c.task);
 
     QString &left = *it;
     if (c.task == kArmSystem) {
@@ -162,7 +162,7 @@ bool Scheduler::settled(ScheduleAction what, const QString &taskCode, int slot) 
     return true;  // no other task acts on cameras
 }
 
-void Scheduler::CameraDo(ScheduleAction what, const QString &cameraMask, const QString &taskCode) {
+void Scheduler::applyToCameras(ScheduleAction what, const QString &cameraMask, const QString &taskCode) {
     const bool on = what == ScheduleAction::START;
     const int n = std::min(int(cameraMask.size()), CameraSlots::kCount);
     if (taskCode == kRecordVideo) {
@@ -171,11 +171,11 @@ void Scheduler::CameraDo(ScheduleAction what, const QString &cameraMask, const Q
             CameraSlot &s = cameras_.slot(c);
             if (s.recording() == on) continue;
             s.setRecordingNote(QStringLiteral(" <SCHEDULER>"));
-            recording_.P_rec0Click(c);
+            recording_.toggleRecording(c);
         }
     } else if (taskCode == kArmCameras) {
         for (int c = 0; c < n; ++c)
-            if (cameraMask[c] == u'1' && cameras_.slot(c).armed() != on) arming_.P_arm0Click(c);
+            if (cameraMask[c] == u'1' && cameras_.slot(c).armed() != on) arming_.toggleArmed(c);
     } else if (taskCode == kArmSystem) {
         arming_.setSystemArmed(on);
     }

@@ -38,12 +38,12 @@ public:
               QObject *parent = nullptr);
     ~Scheduler() override;
 
-    // Ticks every second once started (start-up); object name "T_sch".
-    QTimer T_sch;
-    void T_schTimer();
+    // Ticks every second once started (start-up); object name "scheduleTimer".
+    QTimer scheduleTimer;
+    void scheduleTick();
     // Carries out one entry's start or stop on the cameras of `cameraMask` (slot 0 first,
     // at most 16) or, for task "001", on the system arm switch.
-    void CameraDo(ScheduleAction what, const QString &cameraMask, const QString &taskCode);
+    void applyToCameras(ScheduleAction what, const QString &cameraMask, const QString &taskCode);
 
     const Schedule &schedule() const { return schedule_; }
     // Stores an entry (replacing the description of one with the same code); its index.

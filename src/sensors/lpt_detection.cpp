@@ -23,7 +23,7 @@ bool passesLoopTest(PortAccess &port) {
     return true;
 }
 
-std::unique_ptr<PortAccess> DetectLPT(const LptSources &sources, QStringList *notes) {
+std::unique_ptr<PortAccess> detectParallelPort(const LptSources &sources, QStringList *notes) {
     auto note = [notes](const QString &text) {
         if (notes) notes->append(text);
     };
@@ -60,7 +60,7 @@ std::optional<quint8> readPort(PortAccess &port, int address) {
     return port.readByte(address);
 }
 
-int GetPin(PortAccess &port, int address, int bit) {
+int readPin(PortAccess &port, int address, int bit) {
     const std::optional<quint8> byte = readPort(port, address);
     if (!byte) return -1;
     return (*byte >> bit) & 1;

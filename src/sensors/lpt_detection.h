@@ -27,15 +27,15 @@ struct LptSources {
     static LptSources fromEnvironment(const QString &settingAddress);
 };
 
-// `DetectLPT`: the port found, or null. `notes` collects why candidates were refused.
-std::unique_ptr<PortAccess> DetectLPT(const LptSources &sources, QStringList *notes = nullptr);
+// `detectParallelPort`: the port found, or null. `notes` collects why candidates were refused.
+std::unique_ptr<PortAccess> detectParallelPort(const LptSources &sources, QStringList *notes = nullptr);
 
 // The write-0-read-0 test of a candidate; on success the data lines are switched to input.
 bool passesLoopTest(PortAccess &port);
 
-// `GetPin`: switches the data lines to input (0xFF to the control register), reads the
+// `readPin`: switches the data lines to input (0xFF to the control register), reads the
 // byte at `address` and gives bit `bit` of it (0 or 1), or -1 when the port cannot be read.
-int GetPin(PortAccess &port, int address, int bit);
+int readPin(PortAccess &port, int address, int bit);
 // The same read for all eight bits at once; nothing when the port cannot be read.
 std::optional<quint8> readPort(PortAccess &port, int address);
 

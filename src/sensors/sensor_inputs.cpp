@@ -16,18 +16,18 @@ QString key(const char *pattern, int n) { return QString::fromLatin1(pattern).ar
 
 SensorInputs::SensorInputs(SystemSettings &settings, ArmingControl &arming, AlarmActions &alarms, QObject *parent)
     : QObject(parent), settings_(settings), arming_(arming), alarms_(alarms), worker_(this, "sensors") {
-    T_Sensor.setObjectName(QStringLiteral("T_Sensor"));
-    T_Sensor.setInterval(500);
-    connect(&T_Sensor, &QTimer::timeout, this, &SensorInputs::T_SensorTimer);
+    sensorPollTimer.setObjectName(QStringLiteral("T_Sensor"));
+    sensorPollTimer.setInterval(500);
+    connect(&sensorPollTimer, &QTimer::timeout, this, &SensorInputs::pollSensors);
 }
 
 std::array<int, SensorInputs::kCount> &SensorInputs::sensorCounters() { return alarms_.counters().sensorAlarms(); }
 
 SensorInputs::~SensorInputs() = default;
 
-void SensorInputs::DetectLPT() {
+void SensorInputs::detectParallelPort() {
     const LptSources sources = LptSources::fromEnvironment(settings_.get(keys::PortAddress));
-    worker_.run([sources] { return std::shared_ptr<PortAccess>(vc::DetectLPT(sources)); },
+    worker_.run([sources] { return std::shared_ptr<PortAccess>(vc::detectParallelPort(sources)); },
                 [this](std::shared_ptr<PortAccess> port) {
                     port_ = std::move(port);
                     portName_ = port_ ? port_->name() : QString();
@@ -38,7 +38,7 @@ void SensorInputs::DetectLPT() {
                 });
 }
 
-void SensorInputs::T_SensorTimer() {
+void SensorInputs::pollSensors() {
     if (polling_) return;  // the port has not answered the last poll yet
     const bool master = settings_.get(keys::MasterSwitch);
     const bool input = settings_.get(keys::ParallelPortInputs);
@@ -52,7 +52,7 @@ void SensorInputs::T_SensorTimer() {
         [port, master, input] {
             Sample s;
             if (master) {
-                const int pin = GetPin(*port, port->base() + lpt::Status, 7);
+                const int pin = readPin(*port, port->base() + lpt::Status, 7);
                 if (pin >= 0) s.masterPin = pin;
             }
             if (input) s.lines = readPort(*port, port->base() + lpt::Data);

@@ -1,7 +1,7 @@
 #pragma once
 // The eight sensors on the parallel port's data lines and the master control pin.
 //
-// `T_Sensor` ticks every 500 ms on the main thread. The port is read on the "sensors"
+// `sensorPollTimer` ticks every 500 ms on the main thread. The port is read on the "sensors"
 // worker (a device request may wait), and the answer is applied on the main thread:
 //   - master control (`CB_master_control`): status bit 7 set (pin 11 at 0 V) disarms the
 //     system, clear arms it again;
@@ -51,14 +51,14 @@ public:
 
     // Start-up: looks for the port on the worker. Without one, `CB_input_parallel` is set
     // "False". `portDetected` tells the outcome either way.
-    void DetectLPT();
+    void detectParallelPort();
     bool detectionDone() const { return detectionDone_; }
     bool portFound() const { return port_ != nullptr; }
     QString portName() const { return portName_; }
 
     // The poll, every 500 ms from start-up; the station starts it.
-    QTimer T_Sensor;
-    void T_SensorTimer();
+    QTimer sensorPollTimer;
+    void pollSensors();
     // Sensor n trips: its alarm starts, unless the sensor is triggered already.
     void trip(int n);
 

@@ -132,7 +132,7 @@ void DesCipher::prepareKey(const QByteArray &keyText) {
     roundKeys_ = roundKeys(loadBlock(key.constData()));
 }
 
-QByteArray DesCipher::EncryStr(const QByteArray &plain, const QByteArray &keyText) {
+QByteArray DesCipher::encryptBytes(const QByteArray &plain, const QByteArray &keyText) {
     if (!plain.isEmpty() && plain.back() == '\0')
         throw CipherError("Error: the last char is NULL char.");
     prepareKey(keyText);
@@ -145,7 +145,7 @@ QByteArray DesCipher::EncryStr(const QByteArray &plain, const QByteArray &keyTex
     return out;
 }
 
-QByteArray DesCipher::DecryStr(const QByteArray &cipher, const QByteArray &keyText) {
+QByteArray DesCipher::decryptBytes(const QByteArray &cipher, const QByteArray &keyText) {
     prepareKey(keyText);
     QByteArray out;
     out.reserve(cipher.size());
@@ -155,11 +155,11 @@ QByteArray DesCipher::DecryStr(const QByteArray &cipher, const QByteArray &keyTe
     return out;
 }
 
-QByteArray DesCipher::EncryStrHex(const QByteArray &plain, const QByteArray &keyText) {
-    return EncryStr(plain, keyText).toHex().toUpper();
+QByteArray DesCipher::encryptHex(const QByteArray &plain, const QByteArray &keyText) {
+    return encryptBytes(plain, keyText).toHex().toUpper();
 }
 
-QByteArray DesCipher::DecryStrHex(const QByteArray &hex, const QByteArray &keyText) {
+QByteArray DesCipher::decryptHex(const QByteArray &hex, const QByteArray &keyText) {
     QByteArray bytes;
     bytes.reserve(hex.size() / 2);
     for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
@@ -167,7 +167,7 @@ QByteArray DesCipher::DecryStrHex(const QByteArray &hex, const QByteArray &keyTe
         if (hi < 0 || lo < 0) throw CipherError("Error: not a Hex String");
         bytes.append(char(hi * 16 + lo));
     }
-    return DecryStr(bytes, keyText);
+    return decryptBytes(bytes, keyText);
 }
 
 }  // namespace vc

@@ -16,10 +16,10 @@ public:
 class DesCipher {
 public:
     // Each call prepares the round keys from the key text (first 8 bytes, zero-extended).
-    QByteArray EncryStr(const QByteArray &plain, const QByteArray &keyText);
-    QByteArray DecryStr(const QByteArray &cipher, const QByteArray &keyText);
-    QByteArray EncryStrHex(const QByteArray &plain, const QByteArray &keyText);
-    QByteArray DecryStrHex(const QByteArray &hex, const QByteArray &keyText);
+    QByteArray encryptBytes(const QByteArray &plain, const QByteArray &keyText);
+    QByteArray decryptBytes(const QByteArray &cipher, const QByteArray &keyText);
+    QByteArray encryptHex(const QByteArray &plain, const QByteArray &keyText);
+    QByteArray decryptHex(const QByteArray &hex, const QByteArray &keyText);
 
     // One 64-bit block, most significant bit = first bit of the first byte.
     static uint64_t encryptBlock(uint64_t block, const std::array<uint64_t, 16> &roundKeys);

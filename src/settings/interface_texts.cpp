@@ -27,17 +27,17 @@ const ValueList &InterfaceTexts::builtInEnglish() {
 }
 
 bool InterfaceTexts::load(const QString &path) {
-    Lang.clear();
+    values.clear();
     loadProblem_.clear();
     missingKeys_.clear();
     const StoredFile file = readStoredFile(path, kLanguageFileMaxBytes);
     const QString text = decodeStoredText(file.bytes);
     const QString problem =
         !file.exists ? QStringLiteral("no such file") : !file.readable() ? file.problem : settingsTextProblem(text);
-    if (problem.isEmpty()) Lang.setText(text);
+    if (problem.isEmpty()) values.setText(text);
 
     QSet<QString> present;
-    for (const QString &line : Lang.lines()) present.insert(ValueList::nameOf(line).toLower());
+    for (const QString &line : values.lines()) present.insert(ValueList::nameOf(line).toLower());
     QStringList fallback;
     for (const QString &line : builtInEnglish().lines()) {
         const QString key = ValueList::nameOf(line);
@@ -46,7 +46,7 @@ bool InterfaceTexts::load(const QString &path) {
         missingKeys_.append(key);
         fallback.append(line);
     }
-    if (!fallback.isEmpty()) Lang.setText(Lang.text() + fallback.join(QStringLiteral("\r\n")));
+    if (!fallback.isEmpty()) values.setText(values.text() + fallback.join(QStringLiteral("\r\n")));
 
     if (!problem.isEmpty()) {
         loadProblem_ = problem;

@@ -23,18 +23,18 @@ public:
     // The built-in English texts.
     static const ValueList &builtInEnglish();
     // The text of a message key; empty when the key is missing. Never fails.
-    QString msg(const QString &key) const { return Lang.value(key); }
+    QString msg(const QString &key) const { return values.value(key); }
 
 
-    // `CB_langDropDown`: the languages in Lang/, file-system order, default.lan left out.
+    // `listLanguages`: the languages in Lang/, file-system order, default.lan left out.
     static QStringList languageChoices(const QString &langFolder);
-    // `CB_langChange`: makes default.lan a copy of the chosen language. Nothing happens
+    // `languageChosen`: makes default.lan a copy of the chosen language. Nothing happens
     // when the chosen file does not exist. Takes effect at the next start.
     static void chooseLanguage(const QString &langFolder, const QString &language);
     // Copies the language files shipped inside the program into Lang/ when it is missing.
     static void seedLanguageFolder(const QString &langFolder);
 
-    ValueList Lang;
+    ValueList values;
 
 private:
     QString loadProblem_;

@@ -93,13 +93,13 @@ bool loginAccepted(const SystemSettings &settings, const QString &user, const QS
     return password == settings.value(QStringLiteral("E_pass1")) && user == settings.value(QStringLiteral("E_username"));
 }
 
-void CollectSystemSettings(ValueList &System, const QList<std::pair<QString, QString>> &pageValues,
+void collectSystemSettings(ValueList &values, const QList<std::pair<QString, QString>> &pageValues,
                            const QList<MarkerPlace> &markers) {
-    System.clear();
-    for (const auto &[name, value] : pageValues) System.setValue(name, value);
+    values.clear();
+    for (const auto &[name, value] : pageValues) values.setValue(name, value);
     for (const MarkerPlace &m : markers) {
-        System.setValue(m.name + QStringLiteral(".left"), QString::number(m.pos.x()));
-        System.setValue(m.name + QStringLiteral(".top"), QString::number(m.pos.y()));
+        values.setValue(m.name + QStringLiteral(".left"), QString::number(m.pos.x()));
+        values.setValue(m.name + QStringLiteral(".top"), QString::number(m.pos.y()));
     }
 }
 

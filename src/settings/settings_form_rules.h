@@ -54,13 +54,13 @@ QString saveRefusal(const SaveInputs &in);
 // exactly (letter case counts); empty stored values are matched by empty fields.
 bool loginAccepted(const SystemSettings &settings, const QString &user, const QString &password);
 
-// `CollectSystemSettings`: empties the list, writes the pages' controls in walk order,
+// `collectSystemSettings`: empties the list, writes the pages' controls in walk order,
 // then ".left" and ".top" of every map marker.
 struct MarkerPlace {
     QString name;
     QPoint pos;
 };
-void CollectSystemSettings(ValueList &System, const QList<std::pair<QString, QString>> &pageValues,
+void collectSystemSettings(ValueList &values, const QList<std::pair<QString, QString>> &pageValues,
                            const QList<MarkerPlace> &markers);
 
 }  // namespace vc

@@ -23,7 +23,7 @@ void SettingsSaver::save(const SystemSettings &settings) {
         emit saveFailed(settings.saveRefusal());
         return;
     }
-    const QString text = settings.System.text();
+    const QString text = settings.list().text();
     if (writing_) {
         waiting_ = text;
         return;
@@ -56,7 +56,7 @@ bool SettingsSaver::saveNow(const SystemSettings &settings, QString *error) {
         if (error) *error = settings.saveRefusal();
         return false;
     }
-    return SystemSettings::saveSystemText(path_, settings.System.text(), error);
+    return SystemSettings::saveSystemText(path_, settings.list().text(), error);
 }
 
 }  // namespace vc

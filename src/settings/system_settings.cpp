@@ -29,13 +29,13 @@ int SystemSettings::number(const QString &key) const {
     const SettingEntry *entry = findSetting(key);
     if (entry) return numberOf(*entry->declaration, entry->number);
     bool ok = false;
-    const int stored = System.value(key).trimmed().toInt(&ok);
+    const int stored = values.value(key).trimmed().toInt(&ok);
     return ok ? stored : 0;
 }
 
 int SystemSettings::numberOf(const SettingDeclaration &declaration, int number) const {
     bool ok = false;
-    const int stored = System.value(settingKeyName(declaration, number)).trimmed().toInt(&ok);
+    const int stored = values.value(settingKeyName(declaration, number)).trimmed().toInt(&ok);
     if (!ok) return settingInitialText(declaration, number).toInt();
     return std::clamp(stored, declaration.minimum, declaration.maximum);
 }
@@ -57,7 +57,7 @@ QString SystemSettings::readSystemText(const QString &path, QString *problem) {
     if (hex.size() % 16 != 0)
         return fail(QStringLiteral("cut short: %1 hex digits, not whole cipher blocks").arg(hex.size()));
     DesCipher des;
-    const QString text = decodeStoredText(des.DecryStrHex(hex, cipherKey()));
+    const QString text = decodeStoredText(des.decryptHex(hex, cipherKey()));
     // Without a checksum a wrong key shows as bytes that are no text: random bytes hold a
     // control character within a few dozen, a settings text never does.
     const QString wrongKey =
@@ -66,31 +66,31 @@ QString SystemSettings::readSystemText(const QString &path, QString *problem) {
     return text;
 }
 
-bool SystemSettings::LoadSystemFile(const QString &path, QString *error) {
+bool SystemSettings::loadFile(const QString &path, QString *error) {
     QString problem;
     const QString text = readSystemText(path, &problem);
     if (!problem.isEmpty()) {
         if (error) *error = problem;
         return false;
     }
-    System.setText(text);
-    fillStartupDefaults(System);
+    values.setText(text);
+    fillStartupDefaults(values);
     return true;
 }
 
-bool SystemSettings::SaveSystemFile(const QString &path, QString *error) const {
+bool SystemSettings::saveFile(const QString &path, QString *error) const {
     if (!saveRefusal_.isEmpty()) {
         if (error) *error = saveRefusal_;
         return false;
     }
-    return saveSystemText(path, System.text(), error);
+    return saveSystemText(path, values.text(), error);
 }
 
 bool SystemSettings::saveSystemText(const QString &path, const QString &text, QString *error) {
     QByteArray hex;
     try {
         DesCipher des;
-        hex = des.EncryStrHex(text.toUtf8(), cipherKey());  // stored as UTF-8
+        hex = des.encryptHex(text.toUtf8(), cipherKey());  // stored as UTF-8
     } catch (const std::exception &e) {
         if (error) *error = QString::fromUtf8(e.what());
         return false;

@@ -18,7 +18,7 @@ public:
     // declared range, and its initial value when missing or unreadable; text reads as
     // stored. set() writes what the pages write ("True"/"False", decimal digits).
     bool get(FlagKey key) const { return flag(key.name()); }
-    QString get(TextKey key) const { return System.value(key.name()); }
+    QString get(TextKey key) const { return values.value(key.name()); }
     int get(NumberKey key) const { return numberOf(*key.declaration, key.number); }
     int get(IndexKey key) const { return numberOf(*key.declaration, key.number); }
     void set(FlagKey key, bool on) { setText(key, on ? QStringLiteral("True") : QStringLiteral("False")); }
@@ -28,16 +28,16 @@ public:
     // The stored text of any setting, unread: for readers that tell an empty box from a
     // value or read a kind of their own (a decimal fraction).
     template <SettingKind Kind>
-    QString text(SettingKey<Kind> key) const { return System.value(key.name()); }
+    QString text(SettingKey<Kind> key) const { return values.value(key.name()); }
     template <SettingKind Kind>
-    void setText(SettingKey<Kind> key, const QString &text) { System.setValue(key.name(), text); }
+    void setText(SettingKey<Kind> key, const QString &text) { values.setValue(key.name(), text); }
 
-    ValueList &list() { return System; }
-    const ValueList &list() const { return System; }
+    ValueList &list() { return values; }
+    const ValueList &list() const { return values; }
     // Access by the key's text: for the pages' binding, which works by object name.
-    QString value(const QString &key) const { return System.value(key); }
-    void setValue(const QString &key, const QString &v) { System.setValue(key, v); }
-    bool flag(const QString &key) const { return System.value(key) == QLatin1String("True"); }
+    QString value(const QString &key) const { return values.value(key); }
+    void setValue(const QString &key, const QString &v) { values.setValue(key, v); }
+    bool flag(const QString &key) const { return values.value(key) == QLatin1String("True"); }
     // A whole number; a missing or unreadable value gives the key's initial value from the
     // settings table (0 for keys without one), never a surprise zero from a typo.
     int number(const QString &key) const;
@@ -47,7 +47,7 @@ public:
     // Reads, deciphers and replaces the list, then fills the start-up defaults. A missing
     // file, or one this station cannot read (see readSystemText), returns false with `error`
     // set to what was wrong and leaves the list as it was.
-    bool LoadSystemFile(const QString &path, QString *error = nullptr);
+    bool loadFile(const QString &path, QString *error = nullptr);
     // The list's text of a system.dat, or empty with `problem` set: it cannot be opened, is
     // larger than any settings file, empty, not hexadecimal, cut short inside a cipher
     // block, or deciphers to no settings text (another key, or damage). Trailing white
@@ -55,7 +55,7 @@ public:
     static QString readSystemText(const QString &path, QString *problem);
     // Enciphers the list and replaces the file atomically, readable by its owner only.
     // Refused while refuseSaves holds.
-    bool SaveSystemFile(const QString &path, QString *error = nullptr) const;
+    bool saveFile(const QString &path, QString *error = nullptr) const;
     // The file on disk could not be read and could not be moved aside: from now on every
     // save of this list fails with `why`, so that file is never overwritten.
     void refuseSaves(const QString &why) { saveRefusal_ = why; }
@@ -63,7 +63,7 @@ public:
     // The same for a list's text taken earlier: any thread may write it.
     static bool saveSystemText(const QString &path, const QString &text, QString *error = nullptr);
 
-    ValueList System;
+    ValueList values;
 
 private:
     QString saveRefusal_;

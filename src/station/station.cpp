@@ -61,7 +61,7 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
         connect(watchdog_.get(), &MainThreadWatchdog::stalled, this, [this](const MainThreadStall &stall) {
             const QString text = texts_.msg(QStringLiteral("log_main_stall")) + stall.text();
             std::fprintf(stderr, "vigilcore: %s\n", text.toLocal8Bit().constData());
-            log_.Log(text, grade::Warning);
+            log_.logLine(text, grade::Warning);
         });
     }
     cameras_ = std::make_unique<CameraSlots>(folders_, logFolder_, texts_, log_);
@@ -72,13 +72,13 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
     voice_ = std::make_unique<VoiceAlert>(folders_.profile());
     modem_ = std::make_unique<GsmModem>(settings_, texts_, log_);
     // An event database that could not be opened is tried again at every storage tick.
-    connect(&storage_->T_Sys, &QTimer::timeout, &log_, &EventLog::reopenIfClosed);
+    connect(&storage_->storageTimer, &QTimer::timeout, &log_, &EventLog::reopenIfClosed);
     arming_ = std::make_unique<ArmingControl>(*cameras_, settings_, texts_, log_);
     alarmActions_ = std::make_unique<AlarmActions>(AlarmActions::Seams{folders_, logFolder_, settings_, texts_, log_},
                                                    *cameras_, *recording_, *voice_, *modem_);
     alarms_ = std::make_unique<MotionAlarmActions>(MotionAlarmActions::Seams{texts_, log_}, *cameras_, *alarmActions_,
                                                    *voice_);
-    arming_->MotionAlarm = [this](int n) { alarms_->MotionAlarm(n); };
+    arming_->motionAlarm = [this](int n) { alarms_->motionAlarm(n); };
     // A camera that is no longer watched ends its episode: arming again starts afresh.
     connect(arming_.get(), &ArmingControl::disarmed, alarms_.get(), &MotionAlarmActions::endEpisode);
     scheduler_ = std::make_unique<Scheduler>(Scheduler::Seams{folders_, texts_, log_}, *cameras_, *recording_, *arming_);
@@ -96,9 +96,9 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
     saver_ = std::make_unique<SettingsSaver>(folders_.systemFile());
     remote_ = std::make_unique<RemoteControl>(RemoteControl::Seams{folders_, settings_, texts_, log_}, *cameras_,
                                               *recording_, *arming_);
-    remote_->commands().report = [this] { report_->SB_SendReportClick(); };
+    remote_->commands().report = [this] { report_->sendReportNow(); };
     remote_->commands().sensorState = [this](int s) { return sensors_->light(s) == SensorLight::Triggered; };
-    remote_->commands().ftpSwitch = [this](int n) { ftp_->P_ftp0Click(n); };
+    remote_->commands().ftpSwitch = [this](int n) { ftp_->toggleUpload(n); };
     // Events out by MQTT, commands in through the remote command interpreter. The events'
     // adapter wraps the alarm call set above.
     integration_ = std::make_unique<Integration>(Integration::Seams{folders_, settings_, texts_, log_}, *cameras_,
@@ -107,11 +107,11 @@ Station::Station(const ProgramFolders &folders, QObject *parent) : QObject(paren
         StationEvents::Sources{*cameras_, alarmActions_->observers(), *sensors_, log_, texts_, settings_});
     connect(stationEvents_.get(), &StationEvents::happened, integration_.get(), &Integration::handle);
     connect(saver_.get(), &SettingsSaver::saveFailed, this,
-            [this](const QString &error) { log_.Log(error, grade::Error); });
+            [this](const QString &error) { log_.logLine(error, grade::Error); });
     // An alert that started but could not be played says so like one that could not start.
     connect(voice_.get(), &VoiceAlert::playFailed, this, [this](int index, AlertKind kind) {
         const bool camera = kind == AlertKind::CAMERA;
-        log_.Log(texts_.msg(camera ? QStringLiteral("msg_snd_err1") : QStringLiteral("msg_sensor_snd_err1")) +
+        log_.logLine(texts_.msg(camera ? QStringLiteral("msg_snd_err1") : QStringLiteral("msg_sensor_snd_err1")) +
                      QString::number(index) +
                      texts_.msg(camera ? QStringLiteral("msg_snd_err2") : QStringLiteral("msg_sensor_snd_err2")),
                  grade::Warning);
@@ -152,7 +152,7 @@ void Station::startUp() {
     const QString language = f.lang() + QStringLiteral("default.lan");
     texts_.load(language);
     if (!texts_.loadProblem().isEmpty())
-        log_.Log(texts_.msg(QStringLiteral("log_lang_fallback")) + u' ' + language + QStringLiteral(" (") +
+        log_.logLine(texts_.msg(QStringLiteral("log_lang_fallback")) + u' ' + language + QStringLiteral(" (") +
                      texts_.loadProblem() + u')',
                  grade::Warning);
 
@@ -165,17 +165,17 @@ void Station::startUp() {
     view_.geometry = initialGeometry();
 
     // Without a port, sensor input goes off; the poll runs from here on either way.
-    sensors_->DetectLPT();
-    sensors_->T_Sensor.start();
+    sensors_->detectParallelPort();
+    sensors_->sensorPollTimer.start();
 
     modem_->openAtStartUp();
 
     const qint64 freeMb = QStorageInfo(QDir::currentPath()).bytesAvailable() / 1024 / 1024;
-    log_.Log(texts_.msg(QStringLiteral("log_sys_up")) + freeSpaceText(freeMb) +
+    log_.logLine(texts_.msg(QStringLiteral("log_sys_up")) + freeSpaceText(freeMb) +
                  texts_.msg(QStringLiteral("log_free_space")),
              grade::Plain);
 
-    storage_->ChooseLogFolder();
+    storage_->chooseLogFolder();
 
     remote_->startUp();
     integration_->applySettings();
@@ -186,8 +186,8 @@ void Station::startUp() {
 
     cameras_->fillDeviceLists();
 
-    storage_->T_Sys.start();
-    scheduler_->T_sch.start();
+    storage_->storageTimer.start();
+    scheduler_->scheduleTimer.start();
     ftp_->start();
     mail_->start();
     mirror_->start();
@@ -196,7 +196,7 @@ void Station::startUp() {
     startTimer_->setObjectName(QStringLiteral("Timer"));
     startTimer_->setSingleShot(true);
     startTimer_->setInterval(2000);
-    connect(startTimer_.get(), &QTimer::timeout, this, &Station::TimerTimer);
+    connect(startTimer_.get(), &QTimer::timeout, this, &Station::loadCameras);
     startTimer_->start();
 }
 
@@ -205,35 +205,35 @@ void Station::startUp() {
 void Station::loadSystemSettings() {
     const QString file = folders_.systemFile();
     if (!QFileInfo::exists(file)) {
-        log_.Log(texts_.msg(QStringLiteral("log_sys_first_start")), grade::Plain);
+        log_.logLine(texts_.msg(QStringLiteral("log_sys_first_start")), grade::Plain);
         return;
     }
     QString problem;
-    if (settings_.LoadSystemFile(file, &problem)) return;
+    if (settings_.loadFile(file, &problem)) return;
     const KeptAside kept = keepUnreadableFile(file);
     if (kept.keptAs.isEmpty())
         settings_.refuseSaves(file + QStringLiteral(": ") + texts_.msg(QStringLiteral("log_file_not_kept")) + kept.error);
     const QString line = unreadableFileLine(texts_, texts_.msg(QStringLiteral("msg_sys_prof_err")), file, problem, kept);
     std::fprintf(stderr, "vigilcore: %s\n", line.toLocal8Bit().constData());
-    log_.Log(line, grade::Alarm);
+    log_.logLine(line, grade::Alarm);
 }
 
 void Station::startCamerasNow() {
     if (!startTimer_ || !startTimer_->isActive()) return;
     startTimer_->stop();
-    TimerTimer();
+    loadCameras();
 }
 
-void Station::TimerTimer() {
+void Station::loadCameras() {
     // The camera pass needs the device list: a start-up scan still under way defers it.
     if (!cameras_->devices().isLoaded()) {
-        connect(&cameras_->devices(), &DeviceCatalogue::changed, this, &Station::TimerTimer, Qt::SingleShotConnection);
+        connect(&cameras_->devices(), &DeviceCatalogue::changed, this, &Station::loadCameras, Qt::SingleShotConnection);
         return;
     }
     emit cameraStartBegins();
-    cameras_->TimerTimer();
-    storage_->T_Sys.start(0);  // the first storage pass moves recordings off the holding files now
-    log_.Log(texts_.msg(QStringLiteral("log_sys_ready")), grade::Plain);
+    cameras_->loadCameras();
+    storage_->storageTimer.start(0);  // the first storage pass moves recordings off the holding files now
+    log_.logLine(texts_.msg(QStringLiteral("log_sys_ready")), grade::Plain);
     startTimer_.release()->deleteLater();
 }
 
@@ -241,13 +241,13 @@ bool Station::showsOnScreen(const LogLine &line) const {
     return !line.protocol || settings_.get(keys::ShowProtocolLines);
 }
 
-bool Station::ExitSystem(ExitMode mode) {
+bool Station::exitStation(ExitMode mode) {
     if (exited_) return true;
     if (mode == ExitMode::Ask && confirmExit &&
         !confirmExit(texts_.msg(QStringLiteral("log_exit_confirm"))))
         return false;
 
-    log_.Log(texts_.msg(QStringLiteral("log_sys_down")), grade::Plain);
+    log_.logLine(texts_.msg(QStringLiteral("log_sys_down")), grade::Plain);
     auto &s = settings_;
     if (view_.layout != ViewLayout::Map)
         s.set(keys::LastView, int(view_.layout));
@@ -261,7 +261,7 @@ bool Station::ExitSystem(ExitMode mode) {
     // After any save still under way on the worker: this content is the newest.
     if (!saver_->saveNow(s, &saveError)) {
         std::fprintf(stderr, "vigilcore: %s\n", saveError.toLocal8Bit().constData());
-        log_.Log(saveError, grade::Alarm);
+        log_.logLine(saveError, grade::Alarm);
         // Asked by the operator: stay up so the cause can be mended. Told by the system: go.
         if (mode == ExitMode::Ask) return false;
     }
@@ -269,7 +269,7 @@ bool Station::ExitSystem(ExitMode mode) {
     // Entries stored since the scheduler page last closed.
     QString scheduleError;
     if (!scheduler_->saveIfChanged(&scheduleError))
-        log_.Log(texts_.msg(QStringLiteral("log_sch_save_err")) + scheduleError, grade::Error);
+        log_.logLine(texts_.msg(QStringLiteral("log_sch_save_err")) + scheduleError, grade::Error);
 
     exited_ = true;
     emit stopAllCameras();

@@ -51,7 +51,7 @@ public:
     enum class ExitMode { Ask, NoQuestion };
     // The exit routine: asks (unless told not to), saves the view, window and log-folder
     // keys and system.dat, stops the cameras and ends the event loop. False when declined.
-    bool ExitSystem(ExitMode mode = ExitMode::Ask);
+    bool exitStation(ExitMode mode = ExitMode::Ask);
 
     const ProgramFolders &folders() const { return folders_; }
     SystemSettings &settings() { return settings_; }
@@ -103,7 +103,7 @@ signals:
     void exiting();
 
 private:
-    void TimerTimer();
+    void loadCameras();
     void loadSystemSettings();
     QRect initialGeometry() const;
 

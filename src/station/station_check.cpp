@@ -53,7 +53,7 @@ SystemSettings checkSettings(const ProgramFolders &folders, CheckReport &report)
         return settings;
     }
     QString error;
-    if (settings.LoadSystemFile(file, &error))
+    if (settings.loadFile(file, &error))
         report.lines.append({QStringLiteral("settings file"), file + QStringLiteral(": readable"), State::Ok});
     else
         report.lines.append({QStringLiteral("settings file"), file + QStringLiteral(": ") + error, State::Missing});

@@ -60,7 +60,7 @@ std::unique_ptr<InstanceLock> claimProgramFolder(const ProgramFolders &folders) 
 std::unique_ptr<TerminationSignals> stopOnTermination(Station &station) {
     auto handler = std::make_unique<TerminationSignals>();
     QObject::connect(handler.get(), &TerminationSignals::terminationRequested, &station,
-                     [&station] { station.ExitSystem(Station::ExitMode::NoQuestion); });
+                     [&station] { station.exitStation(Station::ExitMode::NoQuestion); });
     return handler;
 }
 

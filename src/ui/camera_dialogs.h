@@ -1,6 +1,6 @@
 #pragma once
 // The device and compressor dialogs of the camera setup page. They edit values the page
-// keeps in the profile being edited, so SAVE stores them and ApplyProfile sets them on the
+// keeps in the profile being edited, so SAVE stores them and applyProfile sets them on the
 // device after a restart, and CANCEL brings the stored ones back.
 //   VideoFormatDialog: the sizes (and rates) a device offers; a network source or file
 //     shows the size it delivers, read-only.

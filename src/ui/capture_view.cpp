@@ -72,8 +72,8 @@ void CaptureView::hideEvent(QHideEvent *event) {
 
 void CaptureView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    const bool live = control_ && control_->Connected();
-    QImage picture = live && control_->display().Preview() ? control_->display().displayFrame() : QImage();
+    const bool live = control_ && control_->isConnected();
+    QImage picture = live && control_->display().preview() ? control_->display().displayFrame() : QImage();
     if (picture.isNull()) {
         painter.fillRect(rect(), QColor(0x44, 0x44, 0x44));
     } else {

@@ -1,5 +1,5 @@
 #pragma once
-// The two halves of the station's window, the main window (TFormMain) and the configuration
+// The two halves of the station's window, the main window (MainWindow) and the configuration
 // centre (SetupCentre), know each other only through this link: neither includes the
 // other's header. The main window makes the link and, through makeSetupCentre, the centre;
 // each half connects to the signals it answers and emits the ones it asks by. Both run on

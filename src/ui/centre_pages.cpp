@@ -27,62 +27,62 @@ QToolButton *makeButton(const char *name, QWidget *parent) {
 }
 
 void buildHome(CentrePages &p) {
-    p.Tab_log = new TabSheet(QStringLiteral("Tab_log"));
-    auto *PGC1 = new QTabWidget(p.Tab_log);
-    PGC1->setObjectName(QStringLiteral("PGC1"));
+    p.logSheet = new TabSheet(QStringLiteral("Tab_log"));
+    auto *logTabs = new QTabWidget(p.logSheet);
+    logTabs->setObjectName(QStringLiteral("PGC1"));
     auto *tab1Log = new TabSheet(QStringLiteral("Tab1_log"));
-    p.RE_Log = new LogView(tab1Log);
+    p.logView_ = new LogView(tab1Log);
     auto *logLayout = new QVBoxLayout(tab1Log);
     logLayout->setContentsMargins(0, 0, 0, 0);
-    logLayout->addWidget(p.RE_Log);
-    PGC1->addTab(tab1Log, QStringLiteral("Log"));
+    logLayout->addWidget(p.logView_);
+    logTabs->addTab(tab1Log, QStringLiteral("Log"));
 
     auto *column = new QVBoxLayout;
-    for (auto [slot, name] : {std::pair{&p.SB_camset, "SB_camset"}, {&p.SB_sysset, "SB_sysset"},
-                              {&p.SB_scheduler, "SB_scheduler"}, {&p.SB_record, "SB_record"},
-                              {&p.SB_arm, "SB_arm"}, {&p.SB_ftp, "SB_ftp"}, {&p.SB_log, "SB_log"},
-                              {&p.SB_about, "SB_about"}, {&p.SB_help, "SB_help"}}) {
-        *slot = makeButton(name, p.Tab_log);
+    for (auto [slot, name] : {std::pair{&p.cameraButton, "SB_camset"}, {&p.settingsButton, "SB_sysset"},
+                              {&p.schedulerButton, "SB_scheduler"}, {&p.recordAllButton, "SB_record"},
+                              {&p.armAllButton, "SB_arm"}, {&p.uploadAllButton, "SB_ftp"}, {&p.logButton, "SB_log"},
+                              {&p.aboutButton, "SB_about"}, {&p.helpButton, "SB_help"}}) {
+        *slot = makeButton(name, p.logSheet);
         column->addWidget(*slot);
     }
     column->addStretch();
-    p.SB_setup_close = makeButton("SB_setup_close", p.Tab_log);
-    column->addWidget(p.SB_setup_close);
+    p.closeButton = makeButton("SB_setup_close", p.logSheet);
+    column->addWidget(p.closeButton);
 
-    auto *layout = new QHBoxLayout(p.Tab_log);
-    layout->addWidget(PGC1, 1);
+    auto *layout = new QHBoxLayout(p.logSheet);
+    layout->addWidget(logTabs, 1);
     layout->addLayout(column);
-    p.PGC->addTab(p.Tab_log, QStringLiteral("Tab_log"));
+    p.pageTabs->addTab(p.logSheet, QStringLiteral("Tab_log"));
 }
 
 void buildLogin(CentrePages &p) {
-    p.Tab_login = new TabSheet(QStringLiteral("Tab_login"));
-    auto *title = new QLabel(p.Tab_login);
+    p.loginSheet = new TabSheet(QStringLiteral("Tab_login"));
+    auto *title = new QLabel(p.loginSheet);
     title->setObjectName(QStringLiteral("L_login"));
-    auto *userCaption = new QLabel(p.Tab_login);
+    auto *userCaption = new QLabel(p.loginSheet);
     userCaption->setObjectName(QStringLiteral("L_login_user"));
-    p.E_login_user = new QLineEdit(p.Tab_login);
-    p.E_login_user->setObjectName(QStringLiteral("E_login_user"));
-    auto *passCaption = new QLabel(p.Tab_login);
+    p.loginUserEdit = new QLineEdit(p.loginSheet);
+    p.loginUserEdit->setObjectName(QStringLiteral("E_login_user"));
+    auto *passCaption = new QLabel(p.loginSheet);
     passCaption->setObjectName(QStringLiteral("L_login_pass"));
-    p.E_login_pass = new QLineEdit(p.Tab_login);
-    p.E_login_pass->setObjectName(QStringLiteral("E_login_pass"));
-    p.E_login_pass->setEchoMode(QLineEdit::Password);
-    p.SB_login = makeButton("SB_login", p.Tab_login);
-    p.SB_login_cancel = makeButton("SB_login_cancel", p.Tab_login);
+    p.loginPasswordEdit = new QLineEdit(p.loginSheet);
+    p.loginPasswordEdit->setObjectName(QStringLiteral("E_login_pass"));
+    p.loginPasswordEdit->setEchoMode(QLineEdit::Password);
+    p.loginButton = makeButton("SB_login", p.loginSheet);
+    p.loginCancelButton = makeButton("SB_login_cancel", p.loginSheet);
 
     auto *grid = new QGridLayout;
     grid->addWidget(title, 0, 0, 1, 2);
     grid->addWidget(userCaption, 1, 0);
-    grid->addWidget(p.E_login_user, 1, 1);
+    grid->addWidget(p.loginUserEdit, 1, 1);
     grid->addWidget(passCaption, 2, 0);
-    grid->addWidget(p.E_login_pass, 2, 1);
+    grid->addWidget(p.loginPasswordEdit, 2, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(p.SB_login);
-    buttons->addWidget(p.SB_login_cancel);
+    buttons->addWidget(p.loginButton);
+    buttons->addWidget(p.loginCancelButton);
     grid->addLayout(buttons, 3, 0, 1, 2);
-    auto *outer = new QVBoxLayout(p.Tab_login);
+    auto *outer = new QVBoxLayout(p.loginSheet);
     outer->addStretch();
     auto *centred = new QHBoxLayout;
     centred->addStretch();
@@ -90,7 +90,7 @@ void buildLogin(CentrePages &p) {
     centred->addStretch();
     outer->addLayout(centred);
     outer->addStretch();
-    p.PGC->addTab(p.Tab_login, QStringLiteral("Tab_login"));
+    p.pageTabs->addTab(p.loginSheet, QStringLiteral("Tab_login"));
 }
 
 QString aboutText(const QString &programFolder, const QString &version) {
@@ -114,40 +114,40 @@ QString aboutText(const QString &programFolder, const QString &version) {
 }
 
 void buildAbout(CentrePages &p, const QString &programFolder, const QString &version) {
-    p.Tab_about = new TabSheet(QStringLiteral("Tab_about"));
-    p.L_about_text = new QLabel(aboutText(programFolder, version), p.Tab_about);
-    p.L_about_text->setObjectName(QStringLiteral("L_about_text"));
-    p.L_about_text->setProperty("tag", kKeepCaptionTag);  // composed here, not a caption
-    p.L_about_text->setTextFormat(Qt::RichText);
-    p.L_about_text->setWordWrap(true);
-    p.L_about_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    p.SB_about_close = makeButton("SB_about_close", p.Tab_about);
-    auto *layout = new QVBoxLayout(p.Tab_about);
-    layout->addWidget(p.L_about_text, 1);
+    p.aboutSheet = new TabSheet(QStringLiteral("Tab_about"));
+    p.aboutLabel = new QLabel(aboutText(programFolder, version), p.aboutSheet);
+    p.aboutLabel->setObjectName(QStringLiteral("L_about_text"));
+    p.aboutLabel->setProperty("tag", kKeepCaptionTag);  // composed here, not a caption
+    p.aboutLabel->setTextFormat(Qt::RichText);
+    p.aboutLabel->setWordWrap(true);
+    p.aboutLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    p.aboutCloseButton = makeButton("SB_about_close", p.aboutSheet);
+    auto *layout = new QVBoxLayout(p.aboutSheet);
+    layout->addWidget(p.aboutLabel, 1);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    row->addWidget(p.SB_about_close);
+    row->addWidget(p.aboutCloseButton);
     layout->addLayout(row);
-    p.PGC->addTab(p.Tab_about, QStringLiteral("Tab_about"));
+    p.pageTabs->addTab(p.aboutSheet, QStringLiteral("Tab_about"));
 }
 
 }  // namespace
 
-CentrePages buildCentrePages(QTabWidget *PGC, const QString &programFolder, const QString &version) {
+CentrePages buildCentrePages(QTabWidget *pageTabs, const QString &programFolder, const QString &version) {
     CentrePages p;
-    p.PGC = PGC;
-    PGC->tabBar()->hide();
+    p.pageTabs = pageTabs;
+    pageTabs->tabBar()->hide();
     buildHome(p);
     // The camera setup and scheduler pages are filled by their own subsystems' views.
-    p.Tab_camset = new TabSheet(QStringLiteral("Tab_camset"));
-    PGC->addTab(p.Tab_camset, QStringLiteral("Tab_camset"));
-    p.sys = buildSystemPages(PGC);
-    p.Tab_scheduler = new TabSheet(QStringLiteral("Tab_scheduler"));
-    PGC->addTab(p.Tab_scheduler, QStringLiteral("Tab_scheduler"));
+    p.cameraSheet = new TabSheet(QStringLiteral("Tab_camset"));
+    pageTabs->addTab(p.cameraSheet, QStringLiteral("Tab_camset"));
+    p.sys = buildSystemPages(pageTabs);
+    p.schedulerSheet = new TabSheet(QStringLiteral("Tab_scheduler"));
+    pageTabs->addTab(p.schedulerSheet, QStringLiteral("Tab_scheduler"));
     buildAbout(p, programFolder, version);
     buildLogin(p);
-    p.Tab_blank = new TabSheet(QStringLiteral("Tab_blank"));
-    PGC->addTab(p.Tab_blank, QString());
+    p.blankSheet = new TabSheet(QStringLiteral("Tab_blank"));
+    pageTabs->addTab(p.blankSheet, QString());
     return p;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The configuration centre's pages in the page control `PGC`: the home page `Tab_log` with
+// The configuration centre's pages in the page control `pageTabs`: the home page `logSheet` with
 // the event log and the centre's buttons, the camera setup and scheduler pages, the system
-// settings `Tab_sys`, the information page `Tab_about`, the login `Tab_login` and the empty
-// `Tab_blank` shown while the centre is closed.
+// settings `settingsSheet`, the information page `aboutSheet`, the login `loginSheet` and the empty
+// `blankSheet` shown while the centre is closed.
 #include "ui/settings_pages.h"
 
 class QLabel;
@@ -16,22 +16,22 @@ class LogView;
 class TabSheet;
 
 struct CentrePages {
-    QTabWidget *PGC = nullptr;
-    TabSheet *Tab_log = nullptr, *Tab_camset = nullptr, *Tab_scheduler = nullptr, *Tab_about = nullptr,
-             *Tab_login = nullptr, *Tab_blank = nullptr;
+    QTabWidget *pageTabs = nullptr;
+    TabSheet *logSheet = nullptr, *cameraSheet = nullptr, *schedulerSheet = nullptr, *aboutSheet = nullptr,
+             *loginSheet = nullptr, *blankSheet = nullptr;
     SystemPages sys;
-    LogView *RE_Log = nullptr;
-    QToolButton *SB_camset = nullptr, *SB_sysset = nullptr, *SB_scheduler = nullptr, *SB_record = nullptr,
-                *SB_arm = nullptr, *SB_ftp = nullptr, *SB_log = nullptr, *SB_about = nullptr, *SB_help = nullptr,
-                *SB_setup_close = nullptr;
-    QLineEdit *E_login_user = nullptr, *E_login_pass = nullptr;
-    QToolButton *SB_login = nullptr, *SB_login_cancel = nullptr;
-    QToolButton *SB_about_close = nullptr;
-    QLabel *L_about_text = nullptr;
+    LogView *logView_ = nullptr;
+    QToolButton *cameraButton = nullptr, *settingsButton = nullptr, *schedulerButton = nullptr, *recordAllButton = nullptr,
+                *armAllButton = nullptr, *uploadAllButton = nullptr, *logButton = nullptr, *aboutButton = nullptr, *helpButton = nullptr,
+                *closeButton = nullptr;
+    QLineEdit *loginUserEdit = nullptr, *loginPasswordEdit = nullptr;
+    QToolButton *loginButton = nullptr, *loginCancelButton = nullptr;
+    QToolButton *aboutCloseButton = nullptr;
+    QLabel *aboutLabel = nullptr;
 };
 
-// Builds the pages into `PGC` (its tabs hidden), `Tab_log` first and `Tab_blank` last.
+// Builds the pages into `pageTabs` (its tabs hidden), `logSheet` first and `blankSheet` last.
 // `programFolder` and `version` are shown on the information page.
-CentrePages buildCentrePages(QTabWidget *PGC, const QString &programFolder, const QString &version);
+CentrePages buildCentrePages(QTabWidget *pageTabs, const QString &programFolder, const QString &version);
 
 }  // namespace vc

@@ -69,7 +69,7 @@ protected:
 
 }  // namespace
 
-TFormMain::TFormMain(Station &station) : QWidget(nullptr, Qt::FramelessWindowHint), station_(station) {
+MainWindow::MainWindow(Station &station) : QWidget(nullptr, Qt::FramelessWindowHint), station_(station) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Vigilcore"));
     setWindowIcon(glyphIcon(Glyph::Station, 32));
@@ -82,26 +82,26 @@ TFormMain::TFormMain(Station &station) : QWidget(nullptr, Qt::FramelessWindowHin
     buildVideoArea();
     buildSidePanel();
     buildPages();
-    map_ = new MapController(station_, P_map, Image_floor, P_Video, this);
+    map_ = new MapController(station_, mapPanel_, floorPicture_, videoArea_, this);
     centreLink_ = new CentreLink(this);
-    connect(centreLink_, &CentreLink::logRequested, this, &TFormMain::SB_LogClick);
-    connect(centreLink_, &CentreLink::buttonStripsShown, this, &TFormMain::showButtonStrips);
+    connect(centreLink_, &CentreLink::logRequested, this, &MainWindow::showLog);
+    connect(centreLink_, &CentreLink::buttonStripsShown, this, &MainWindow::showButtonStrips);
     centre_ = makeSetupCentre(station_, *this, *centreLink_, *map_, pages_);
 
     CameraSlots &cameras = station_.cameras();
     for (int n = 0; n < kSlots; ++n) {
-        connect(&cameras.slot(n), &CameraSlot::changed, this, &TFormMain::paintSlot);
-        connect(tiles_[n].rec, &Panel::clicked, this, [this, n] { station_.recording().P_rec0Click(n); });
-        connect(tiles_[n].arm, &Panel::clicked, this, [this, n] { station_.arming().P_arm0Click(n); });
-        connect(tiles_[n].ftp, &Panel::clicked, this, [this, n] { station_.ftp().P_ftp0Click(n); });
+        connect(&cameras.slot(n), &CameraSlot::changed, this, &MainWindow::paintSlot);
+        connect(tiles_[n].rec, &Panel::clicked, this, [this, n] { station_.recording().toggleRecording(n); });
+        connect(tiles_[n].arm, &Panel::clicked, this, [this, n] { station_.arming().toggleArmed(n); });
+        connect(tiles_[n].ftp, &Panel::clicked, this, [this, n] { station_.ftp().toggleUpload(n); });
         paintSlot(n);
     }
 
-    TrayIcon1 = new QSystemTrayIcon(glyphIcon(Glyph::Station, 32), this);
-    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setToolTip(QStringLiteral("Click to restore Vigilcore window"));
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) TrayIcon1Click();
+    trayIcon_ = new QSystemTrayIcon(glyphIcon(Glyph::Station, 32), this);
+    trayIcon_->setObjectName(QStringLiteral("TrayIcon1"));
+    trayIcon_->setToolTip(QStringLiteral("Click to restore Vigilcore window"));
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) trayIconClicked();
     });
 
     station_.confirmExit = [this](const QString &question) {
@@ -110,25 +110,25 @@ TFormMain::TFormMain(Station &station) : QWidget(nullptr, Qt::FramelessWindowHin
         return QMessageBox::question(this, QStringLiteral("Vigilcore"), question,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    connect(&station_.log(), &EventLog::lineLogged, RE_Log, [this](const LogLine &line) {
-        if (station_.showsOnScreen(line)) RE_Log->appendLine(line);
+    connect(&station_.log(), &EventLog::lineLogged, logView_, [this](const LogLine &line) {
+        if (station_.showsOnScreen(line)) logView_->appendLine(line);
     });
-    connect(&station_, &Station::exiting, this, [this] { TrayIcon1->hide(); });
-    if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->show();
+    connect(&station_, &Station::exiting, this, [this] { trayIcon_->hide(); });
+    if (QSystemTrayIcon::isSystemTrayAvailable()) trayIcon_->show();
 }
 
-TFormMain::~TFormMain() { station_.confirmExit = nullptr; }
+MainWindow::~MainWindow() { station_.confirmExit = nullptr; }
 
-void TFormMain::buildVideoArea() {
-    P_Video = new Panel(QStringLiteral("P_Video"), this);
-    P_Video->setColor(kVideoColour);
+void MainWindow::buildVideoArea() {
+    videoArea_ = new Panel(QStringLiteral("P_Video"), this);
+    videoArea_->setColor(kVideoColour);
     for (int n = 0; n < kSlots; ++n) {
         Tile &t = tiles_[n];
         const QString num = QString::number(n);
-        t.tile = new Panel(QStringLiteral("P") + num, P_Video);
+        t.tile = new Panel(QStringLiteral("P") + num, videoArea_);
         t.tile->setColor(kTileColour);
         auto *view = new CaptureView(t.tile);
-        view->setControl(&station_.cameras().slot(n).V);
+        view->setControl(&station_.cameras().slot(n).capture());
         t.video = view;
         t.titleBar = new QWidget(t.tile);
         t.titleBar->setAutoFillBackground(true);
@@ -169,19 +169,19 @@ void TFormMain::buildVideoArea() {
             *b.slot = button;
         }
     }
-    P_map = new Panel(QStringLiteral("P_map"), P_Video);
-    P_map->setColor(Qt::black);
-    Image_floor = new QLabel(P_map);
-    Image_floor->setObjectName(QStringLiteral("Image_floor"));
-    Image_floor->setScaledContents(true);
-    auto *mapLayout = new QVBoxLayout(P_map);
+    mapPanel_ = new Panel(QStringLiteral("P_map"), videoArea_);
+    mapPanel_->setColor(Qt::black);
+    floorPicture_ = new QLabel(mapPanel_);
+    floorPicture_->setObjectName(QStringLiteral("Image_floor"));
+    floorPicture_->setScaledContents(true);
+    auto *mapLayout = new QVBoxLayout(mapPanel_);
     mapLayout->setContentsMargins(0, 0, 0, 0);
-    mapLayout->addWidget(Image_floor);
-    Image_floor->setProperty("tag", kKeepCaptionTag);  // a picture, not a caption
-    P_map->hide();
+    mapLayout->addWidget(floorPicture_);
+    floorPicture_->setProperty("tag", kKeepCaptionTag);  // a picture, not a caption
+    mapPanel_->hide();
 }
 
-QToolButton *TFormMain::makeSideButton(const QString &name, QWidget *parent, QRect geometry, int glyph) {
+QToolButton *MainWindow::makeSideButton(const QString &name, QWidget *parent, QRect geometry, int glyph) {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
     b->setGeometry(geometry);
@@ -192,32 +192,32 @@ QToolButton *TFormMain::makeSideButton(const QString &name, QWidget *parent, QRe
     return b;
 }
 
-void TFormMain::buildSidePanel() {
-    P_Side = new Panel(QStringLiteral("P_Side"), this);
-    P_Side->setColor(kTileColour);
-    P_Side->setCursor(Qt::SizeAllCursor);
-    P_Side->setStyleSheet(QStringLiteral(
+void MainWindow::buildSidePanel() {
+    sidePanel_ = new Panel(QStringLiteral("P_Side"), this);
+    sidePanel_->setColor(kTileColour);
+    sidePanel_->setCursor(Qt::SizeAllCursor);
+    sidePanel_->setStyleSheet(QStringLiteral(
         "QToolButton { border: 1px solid transparent; border-radius: 3px; }"
         "QToolButton:hover { border-color: #8a9099; }"
         "QToolButton:checked { background: #2f6f4f; border-color: #58c08a; }"));
-    connect(P_Side, &Panel::mousePressed, this, [this](QMouseEvent *e) { dragStart_ = e->position().toPoint(); });
-    connect(P_Side, &Panel::mouseMoved, this, [this](QMouseEvent *e) {
+    connect(sidePanel_, &Panel::mousePressed, this, [this](QMouseEvent *e) { dragStart_ = e->position().toPoint(); });
+    connect(sidePanel_, &Panel::mouseMoved, this, [this](QMouseEvent *e) {
         if (!(e->buttons() & Qt::LeftButton)) return;
         const QPoint now = e->position().toPoint();
         move(x() + now.x() - dragStart_.x(), y() + now.y() - dragStart_.y());
     });
 
-    auto *sys = new Panel(QStringLiteral("P_SysButton"), P_Side);
+    auto *sys = new Panel(QStringLiteral("P_SysButton"), sidePanel_);
     sys->setGeometry(0, 0, kSideWidth, 19);
     sys->setColor(kTileColour);
     connect(makeSideButton(QStringLiteral("SB_minimize"), sys, {5, 1, 15, 14}, int(Glyph::Minimize)),
-            &QToolButton::clicked, this, &TFormMain::SB_minimizeClick);
+            &QToolButton::clicked, this, &MainWindow::minimiseWindow);
     connect(makeSideButton(QStringLiteral("SB_maximize"), sys, {25, 1, 15, 14}, int(Glyph::Maximize)),
-            &QToolButton::clicked, this, &TFormMain::SB_maximizeClick);
+            &QToolButton::clicked, this, &MainWindow::toggleMaximised);
     connect(makeSideButton(QStringLiteral("SB_exit"), sys, {44, 1, 15, 14}, int(Glyph::Exit)),
-            &QToolButton::clicked, this, &TFormMain::SB_exitClick);
+            &QToolButton::clicked, this, &MainWindow::exitClicked);
 
-    auto *sensors = new Panel(QStringLiteral("P_Sensors"), P_Side);
+    auto *sensors = new Panel(QStringLiteral("P_Sensors"), sidePanel_);
     sensors->setGeometry(0, 19, kSideWidth, 237);
     sensors->setColor(kTileColour);
     auto *arm = new Panel(QStringLiteral("P_arm"), sensors, QStringLiteral("ARM"));
@@ -248,7 +248,7 @@ void TFormMain::buildSidePanel() {
         light->setToolTip(inputs.caption(s));
     });
 
-    auto *buttons = new Panel(QStringLiteral("P_Buttons"), P_Side);
+    auto *buttons = new Panel(QStringLiteral("P_Buttons"), sidePanel_);
     buttons->setColor(kTileColour);
     buttons->setFixedHeight(270);
     const struct {
@@ -262,43 +262,43 @@ void TFormMain::buildSidePanel() {
         b->setAutoExclusive(true);
         viewButtons_[i] = b;
         if (i == 0)
-            connect(b, &QToolButton::clicked, this, &TFormMain::SB_0Click);
+            connect(b, &QToolButton::clicked, this, &MainWindow::showMap);
         else
-            connect(b, &QToolButton::clicked, this, [this, b] { SB_4Click(b); });
+            connect(b, &QToolButton::clicked, this, [this, b] { showGrid(b); });
     }
     viewButtons_[3]->setChecked(true);
     connect(makeSideButton(QStringLiteral("SB_Setup"), buttons, {11, 193, 44, 44}, int(Glyph::Setup)),
-            &QToolButton::clicked, this, &TFormMain::SB_SetupClick);
+            &QToolButton::clicked, this, &MainWindow::openSetup);
     auto *grip = new ResizeGrip(buttons);
     grip->setGeometry(52, 257, 11, 11);
     grip->dragged = [this](QPoint global) { resize(global.x() - x(), global.y() - y()); };
 }
 
-void TFormMain::buildPages() {
-    PGC = new QTabWidget(this);
-    PGC->setObjectName(QStringLiteral("PGC"));
-    pages_ = buildCentrePages(PGC, station_.folders().program, QStringLiteral(VIGILCORE_VERSION));
-    RE_Log = pages_.RE_Log;
-    PGC->hide();
+void MainWindow::buildPages() {
+    pageTabs = new QTabWidget(this);
+    pageTabs->setObjectName(QStringLiteral("PGC"));
+    pages_ = buildCentrePages(pageTabs, station_.folders().program, QStringLiteral(VIGILCORE_VERSION));
+    logView_ = pages_.logView_;
+    pageTabs->hide();
 }
 
-void TFormMain::startUp() {
+void MainWindow::startUp() {
     {
         // The language's dates from the very first log line: the chosen file is read ahead
         // of the start-up (which loads it again, seeding Lang/ on a first start).
         InterfaceTexts chosen;
-        if (chosen.load(station_.folders().lang() + QStringLiteral("default.lan"))) applyLanguageToQt(chosen.Lang);
+        if (chosen.load(station_.folders().lang() + QStringLiteral("default.lan"))) applyLanguageToQt(chosen.values);
     }
     station_.startUp();
     const InterfaceTexts &texts = station_.texts();
-    applyLanguageToQt(texts.Lang);
+    applyLanguageToQt(texts.values);
     const SystemSettings &settings = station_.settings();
-    if (!texts.Lang.lines().isEmpty()) applyCaptions(this, texts.Lang);
+    if (!texts.values.lines().isEmpty()) applyCaptions(this, texts.values);
 
     if (station_.view().geometryStored)
         setGeometry(station_.view().geometry);
     else
-        SB_maximizeClick();
+        toggleMaximised();
 
     if (settings.get(keys::HideCameraStrips))
         for (Tile &t : tiles_) t.osb->hide();
@@ -307,18 +307,18 @@ void TFormMain::startUp() {
     QToolButton *button = viewButton(lastView);
     pressViewButton(button);
     if (lastView == 0)
-        SB_0Click();
+        showMap();
     else
-        SB_4Click(button);
+        showGrid(button);
 }
 
-void TFormMain::FormShow() {
+void MainWindow::showStation() {
     activateWindow();
-    PGC->setCurrentIndex(PGC->count() - 1);
+    pageTabs->setCurrentIndex(pageTabs->count() - 1);
     map_->showSteps();
 }
 
-void TFormMain::paintSlot(int n) {
+void MainWindow::paintSlot(int n) {
     const CameraSlot &s = station_.cameras().slot(n);
     Tile &t = tiles_[n];
     t.led->setColor(colours::light(s.light()));
@@ -328,7 +328,7 @@ void TFormMain::paintSlot(int n) {
     t.ftp->setColor(s.uploadOn() ? colours::lime : colours::grey);
 }
 
-QToolButton *TFormMain::viewButton(int tiles) const {
+QToolButton *MainWindow::viewButton(int tiles) const {
     switch (tiles) {
     case 0: return viewButtons_[0];
     case 4: return viewButtons_[1];
@@ -337,19 +337,19 @@ QToolButton *TFormMain::viewButton(int tiles) const {
     }
 }
 
-QToolButton *TFormMain::pressedViewButton() const {
+QToolButton *MainWindow::pressedViewButton() const {
     for (QToolButton *b : viewButtons_)
         if (b->isChecked()) return b;
     return viewButtons_[3];
 }
 
-void TFormMain::pressViewButton(QToolButton *button) {
+void MainWindow::pressViewButton(QToolButton *button) {
     button->setChecked(true);
     const int tiles = button->objectName().mid(3, 2).toInt();
     station_.view().layout = ViewLayout(tiles);
 }
 
-void TFormMain::layoutTile(Tile &t) {
+void MainWindow::layoutTile(Tile &t) {
     const int w = t.tile->width(), h = t.tile->height();
     t.video->setGeometry(0, 0, w, std::max(0, h - kTitleBarHeight));
     t.titleBar->setGeometry(0, std::max(0, h - kTitleBarHeight), w, kTitleBarHeight);
@@ -357,14 +357,14 @@ void TFormMain::layoutTile(Tile &t) {
     t.title->resize(std::max(0, w - 32 - 150), 14);
 }
 
-void TFormMain::SB_4Click(QToolButton *button) {
-    if (P_map->parentWidget() == P_Video) P_map->hide();
+void MainWindow::showGrid(QToolButton *button) {
+    if (mapPanel_->parentWidget() == videoArea_) mapPanel_->hide();
     if (button != viewButtons_[0]) pressViewButton(button);
     const int v = button->objectName().mid(3, 2).toInt();
     int k = int(std::sqrt(double(v)));
     if (k == 0) k = int(std::sqrt(double(kSlots)));
-    const int w = P_Video->width() / k - 1;
-    const int h = P_Video->height() / k - 1;
+    const int w = videoArea_->width() / k - 1;
+    const int h = videoArea_->height() / k - 1;
     for (int r = 0; r < k; ++r) {
         for (int c = 0; c < k; ++c) {
             Tile &t = tiles_[r * k + c];
@@ -376,42 +376,42 @@ void TFormMain::SB_4Click(QToolButton *button) {
     for (int n = k * k; n < kSlots; ++n) tiles_[n].tile->hide();
 }
 
-void TFormMain::SB_0Click() {
+void MainWindow::showMap() {
     pressViewButton(viewButtons_[0]);
     if (map_->isOnSecondMonitor()) {
         map_->mapWindow()->show();  // the map lives on the second monitor: only make sure it shows
         return;
     }
-    P_map->setGeometry(P_Video->rect());
-    P_map->show();
-    P_map->raise();
+    mapPanel_->setGeometry(videoArea_->rect());
+    mapPanel_->show();
+    mapPanel_->raise();
 }
 
-void TFormMain::FormResize() {
+void MainWindow::layOutTiles() {
     // The map view falls back to the 4 x 4 grid here while its button stays pressed.
     QToolButton *b = pressedViewButton();
-    SB_4Click(b == viewButtons_[0] ? viewButtons_[3] : b);
+    showGrid(b == viewButtons_[0] ? viewButtons_[3] : b);
     if (b == viewButtons_[0]) pressViewButton(b);
 }
 
-void TFormMain::resizeEvent(QResizeEvent *event) {
+void MainWindow::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    P_Side->setGeometry(width() - kSideWidth, 0, kSideWidth, height());
-    P_Side->findChild<Panel *>(QStringLiteral("P_Buttons"))->setGeometry(0, height() - 270, kSideWidth, 270);
-    P_Video->setGeometry(0, 0, width() - kSideWidth, height());
-    if (P_map->parentWidget() == P_Video) P_map->setGeometry(P_Video->rect());
-    FormResize();
+    sidePanel_->setGeometry(width() - kSideWidth, 0, kSideWidth, height());
+    sidePanel_->findChild<Panel *>(QStringLiteral("P_Buttons"))->setGeometry(0, height() - 270, kSideWidth, 270);
+    videoArea_->setGeometry(0, 0, width() - kSideWidth, height());
+    if (mapPanel_->parentWidget() == videoArea_) mapPanel_->setGeometry(videoArea_->rect());
+    layOutTiles();
     rememberGeometry();
 }
 
-void TFormMain::moveEvent(QMoveEvent *event) {
+void MainWindow::moveEvent(QMoveEvent *event) {
     QWidget::moveEvent(event);
     rememberGeometry();
 }
 
-void TFormMain::rememberGeometry() { station_.view().geometry = geometry(); }
+void MainWindow::rememberGeometry() { station_.view().geometry = geometry(); }
 
-void TFormMain::SB_maximizeClick() {
+void MainWindow::toggleMaximised() {
     if (maximizeTag_ == 0) {
         boundsBeforeMaximise_ = geometry();
         const QList<QRect> monitors = monitorRects();
@@ -424,35 +424,35 @@ void TFormMain::SB_maximizeClick() {
     }
 }
 
-void TFormMain::SB_minimizeClick() {
+void MainWindow::minimiseWindow() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        station_.log().Log(station_.texts().msg(QStringLiteral("log_no_tray")), grade::Plain);
+        station_.log().logLine(station_.texts().msg(QStringLiteral("log_no_tray")), grade::Plain);
         return;
     }
-    TrayIcon1->show();
+    trayIcon_->show();
     hide();
 }
 
-void TFormMain::TrayIcon1Click() {
+void MainWindow::trayIconClicked() {
     show();
     raise();
     activateWindow();
 }
 
-void TFormMain::SB_exitClick() { station_.ExitSystem(Station::ExitMode::Ask); }
+void MainWindow::exitClicked() { station_.exitStation(Station::ExitMode::Ask); }
 
-void TFormMain::closeEvent(QCloseEvent *event) {
+void MainWindow::closeEvent(QCloseEvent *event) {
     // FormCloseQuery: a close request from the desktop asks and saves like the exit button.
-    event->setAccepted(station_.ExitSystem(Station::ExitMode::Ask));
+    event->setAccepted(station_.exitStation(Station::ExitMode::Ask));
 }
 
-void TFormMain::SB_SetupClick() { emit centreLink_->openRequested(); }
+void MainWindow::openSetup() { emit centreLink_->openRequested(); }
 
-void TFormMain::showButtonStrips(bool shown) {
+void MainWindow::showButtonStrips(bool shown) {
     for (const Tile &t : tiles_) t.osb->setVisible(shown);
 }
 
-void TFormMain::SB_LogClick() {
+void MainWindow::showLog() {
     // The event browser of the program folder, else the one installed beside this program
     // (a program folder chosen by VIGILCORE_HOME holds no programs); it reads this station's
     // folder whichever it is.
@@ -465,7 +465,7 @@ void TFormMain::SB_LogClick() {
             QProcess::startDetached(candidate, {QStringLiteral("--home"), program}))
             return;
     }
-    station_.log().Log(station_.texts().msg(QStringLiteral("log_no_viewer")) + viewer, grade::Minor);
+    station_.log().logLine(station_.texts().msg(QStringLiteral("log_no_viewer")) + viewer, grade::Minor);
 }
 
 }  // namespace vc

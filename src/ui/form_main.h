@@ -24,28 +24,28 @@ class SetupCentre;
 class Station;
 class TabSheet;
 
-class TFormMain : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSlots = 16;
-    explicit TFormMain(Station &station);
-    ~TFormMain() override;
+    explicit MainWindow(Station &station);
+    ~MainWindow() override;
 
     // The core's start-up sequence, then the window's own steps: captions, geometry, the
     // on-screen buttons and the view to restore.
     void startUp();
-    void FormShow();
+    void showStation();
 
     // View buttons and window handlers.
-    void SB_4Click(QToolButton *button);
-    void SB_0Click();
-    void FormResize();
-    void SB_maximizeClick();
-    void SB_minimizeClick();
-    void SB_exitClick();
-    void TrayIcon1Click();
-    void SB_SetupClick();
-    void SB_LogClick();
+    void showGrid(QToolButton *button);
+    void showMap();
+    void layOutTiles();
+    void toggleMaximised();
+    void minimiseWindow();
+    void exitClicked();
+    void trayIconClicked();
+    void openSetup();
+    void showLog();
     // Shows or hides the on-screen button strips of all tiles (the settings' CB_NoOsb).
     void showButtonStrips(bool shown);
 
@@ -56,12 +56,12 @@ public:
     QLabel *title(int n) const { return tiles_[n].title; }
     QToolButton *viewButton(int tiles) const;
     QToolButton *pressedViewButton() const;
-    Panel *videoArea() const { return P_Video; }
-    Panel *sidePanel() const { return P_Side; }
-    Panel *mapPanel() const { return P_map; }
-    LogView *logView() const { return RE_Log; }
-    QTabWidget *pages() const { return PGC; }
-    QSystemTrayIcon *trayIcon() const { return TrayIcon1; }
+    Panel *videoArea() const { return videoArea_; }
+    Panel *sidePanel() const { return sidePanel_; }
+    Panel *mapPanel() const { return mapPanel_; }
+    LogView *logView() const { return logView_; }
+    QTabWidget *pages() const { return pageTabs; }
+    QSystemTrayIcon *trayIcon() const { return trayIcon_; }
     bool isMaximised() const { return maximizeTag_ == 1; }
     MapController &map() const { return *map_; }
     SetupCentre &centre() const { return *centre_; }
@@ -96,16 +96,16 @@ private:
     QToolButton *makeSideButton(const QString &name, QWidget *parent, QRect geometry, int glyph);
 
     Station &station_;
-    Panel *P_Video = nullptr;
-    Panel *P_Side = nullptr;
-    Panel *P_map = nullptr;
-    QLabel *Image_floor = nullptr;
-    QTabWidget *PGC = nullptr;
-    LogView *RE_Log = nullptr;
-    QSystemTrayIcon *TrayIcon1 = nullptr;
+    Panel *videoArea_ = nullptr;
+    Panel *sidePanel_ = nullptr;
+    Panel *mapPanel_ = nullptr;
+    QLabel *floorPicture_ = nullptr;
+    QTabWidget *pageTabs = nullptr;
+    LogView *logView_ = nullptr;
+    QSystemTrayIcon *trayIcon_ = nullptr;
     std::array<Tile, kSlots> tiles_;
     std::array<QToolButton *, 4> viewButtons_{};  // SB_0, SB_4, SB_9, SB_16
-    QLabel *Image_Resize = nullptr;
+    QLabel *resizeGrip_ = nullptr;
     MapController *map_ = nullptr;
     SetupCentre *centre_ = nullptr;
     CentreLink *centreLink_ = nullptr;

@@ -2,7 +2,7 @@
 
 namespace vc {
 
-TFormSetup::TFormSetup(QWidget *mainWindow) : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool) {
+SetupWindow::SetupWindow(QWidget *mainWindow) : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool) {
     setObjectName(QStringLiteral("FormSetup"));
     setWindowTitle(QStringLiteral("Vigilcore - Setup"));
     resize(1040, 700);

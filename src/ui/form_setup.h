@@ -6,10 +6,10 @@
 
 namespace vc {
 
-class TFormSetup : public QWidget {
+class SetupWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormSetup(QWidget *mainWindow);
+    explicit SetupWindow(QWidget *mainWindow);
 };
 
 }  // namespace vc

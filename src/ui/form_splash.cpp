@@ -7,18 +7,18 @@
 
 namespace vc {
 
-TFormSplash::TFormSplash() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen) {
+SplashWindow::SplashWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen) {
     setObjectName(QStringLiteral("FormSplash"));
     setFixedSize(394, 244);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
-    L_status = new QLabel(QStringLiteral("System initializing ..."), this);
-    L_status->setObjectName(QStringLiteral("L_status"));
-    L_status->setStyleSheet(QStringLiteral("color: #a0a0a0; background: transparent;"));
-    L_status->setGeometry(16, 210, 362, 20);
+    statusLabel_ = new QLabel(QStringLiteral("System initializing ..."), this);
+    statusLabel_->setObjectName(QStringLiteral("L_status"));
+    statusLabel_->setStyleSheet(QStringLiteral("color: #a0a0a0; background: transparent;"));
+    statusLabel_->setGeometry(16, 210, 362, 20);
 }
 
-void TFormSplash::paintEvent(QPaintEvent *) {
+void SplashWindow::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, height());

@@ -6,16 +6,16 @@ class QLabel;
 
 namespace vc {
 
-class TFormSplash : public QWidget {
+class SplashWindow : public QWidget {
     Q_OBJECT
 public:
-    TFormSplash();
+    SplashWindow();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QLabel *L_status;
+    QLabel *statusLabel_;
 };
 
 }  // namespace vc

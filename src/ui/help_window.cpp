@@ -25,10 +25,10 @@ QToolButton *toolButton(const char *name, QWidget *parent) {
 HelpWindow::HelpWindow(const ValueList &lang, const QString &programFolder, QWidget *parent)
     : QWidget(parent, Qt::Window), programFolder_(programFolder), language_(helpLanguage(lang)) {
     setObjectName(QStringLiteral("HelpWindow"));
-    SB_help_back = toolButton("SB_help_back", this);
-    SB_help_forward = toolButton("SB_help_forward", this);
-    SB_help_contents = toolButton("SB_help_contents", this);
-    SB_help_browser = toolButton("SB_help_browser", this);
+    backButton = toolButton("SB_help_back", this);
+    forwardButton = toolButton("SB_help_forward", this);
+    contentsButton = toolButton("SB_help_contents", this);
+    browserButton = toolButton("SB_help_browser", this);
     browser_ = new QTextBrowser(this);
     browser_->setObjectName(QStringLiteral("RE_help"));
     // Links between the shipped pages stay in this window; a link to the web goes to the
@@ -37,9 +37,9 @@ HelpWindow::HelpWindow(const ValueList &lang, const QString &programFolder, QWid
     browser_->setOpenExternalLinks(true);
 
     auto *buttons = new QHBoxLayout;
-    for (QToolButton *b : {SB_help_back, SB_help_forward, SB_help_contents}) buttons->addWidget(b);
+    for (QToolButton *b : {backButton, forwardButton, contentsButton}) buttons->addWidget(b);
     buttons->addStretch();
-    buttons->addWidget(SB_help_browser);
+    buttons->addWidget(browserButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(browser_);
@@ -47,14 +47,14 @@ HelpWindow::HelpWindow(const ValueList &lang, const QString &programFolder, QWid
 
     applyCaptions(this, lang);
     setWindowTitle(lang.value(QStringLiteral("help_caption")));
-    SB_help_back->setEnabled(false);
-    SB_help_forward->setEnabled(false);
-    connect(browser_, &QTextBrowser::backwardAvailable, SB_help_back, &QWidget::setEnabled);
-    connect(browser_, &QTextBrowser::forwardAvailable, SB_help_forward, &QWidget::setEnabled);
-    connect(SB_help_back, &QToolButton::clicked, browser_, &QTextBrowser::backward);
-    connect(SB_help_forward, &QToolButton::clicked, browser_, &QTextBrowser::forward);
-    connect(SB_help_contents, &QToolButton::clicked, this, [this] { showTopic(QStringLiteral("ConfigurationCenter")); });
-    connect(SB_help_browser, &QToolButton::clicked, this, &HelpWindow::openInDesktopBrowser);
+    backButton->setEnabled(false);
+    forwardButton->setEnabled(false);
+    connect(browser_, &QTextBrowser::backwardAvailable, backButton, &QWidget::setEnabled);
+    connect(browser_, &QTextBrowser::forwardAvailable, forwardButton, &QWidget::setEnabled);
+    connect(backButton, &QToolButton::clicked, browser_, &QTextBrowser::backward);
+    connect(forwardButton, &QToolButton::clicked, browser_, &QTextBrowser::forward);
+    connect(contentsButton, &QToolButton::clicked, this, [this] { showTopic(QStringLiteral("ConfigurationCenter")); });
+    connect(browserButton, &QToolButton::clicked, this, &HelpWindow::openInDesktopBrowser);
 }
 
 bool HelpWindow::showTopic(const QString &topic) {

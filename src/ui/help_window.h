@@ -24,7 +24,7 @@ public:
     QString topic() const;
 
     QTextBrowser *browser() const { return browser_; }
-    QToolButton *desktopBrowserButton() const { return SB_help_browser; }
+    QToolButton *desktopBrowserButton() const { return browserButton; }
 
 private:
     void openInDesktopBrowser();
@@ -32,10 +32,10 @@ private:
     QString programFolder_;
     QString language_;  // the pages' language ("de"), from the language file
     QTextBrowser *browser_ = nullptr;
-    QToolButton *SB_help_back = nullptr;
-    QToolButton *SB_help_forward = nullptr;
-    QToolButton *SB_help_contents = nullptr;
-    QToolButton *SB_help_browser = nullptr;
+    QToolButton *backButton = nullptr;
+    QToolButton *forwardButton = nullptr;
+    QToolButton *contentsButton = nullptr;
+    QToolButton *browserButton = nullptr;
 };
 
 }  // namespace vc

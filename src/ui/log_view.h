@@ -1,5 +1,5 @@
 #pragma once
-// The log view `RE_Log`: read-only, one coloured line per log line, newest at the end,
+// The log view `logView_`: read-only, one coloured line per log line, newest at the end,
 // at most 1000 lines.
 #include <QTextEdit>
 

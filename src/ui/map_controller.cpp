@@ -19,7 +19,7 @@
 namespace vc {
 
 MapController::MapController(Station &station, Panel *map, QLabel *floor, QWidget *videoArea, QWidget *mainWindow)
-    : QObject(map), station_(station), P_map(map), Image_floor(floor), videoArea_(videoArea), mainWindow_(mainWindow) {
+    : QObject(map), station_(station), mapPanel_(map), floorPicture_(floor), videoArea_(videoArea), mainWindow_(mainWindow) {
     buildMarkers();
     CameraSlots &cameras = station_.cameras();
     for (int n = 0; n < kCameraMarkers; ++n) {
@@ -36,18 +36,18 @@ MapController::MapController(Station &station, Panel *map, QLabel *floor, QWidge
 MapController::~MapController() = default;
 
 Panel *MapController::cameraMarker(int n) const {
-    return P_map->findChild<Panel *>(QStringLiteral("P_MapCam%1").arg(n));
+    return mapPanel_->findChild<Panel *>(QStringLiteral("P_MapCam%1").arg(n));
 }
 
 Panel *MapController::sensorMarker(int s) const {
-    return P_map->findChild<Panel *>(QStringLiteral("P_MapSen%1").arg(s));
+    return mapPanel_->findChild<Panel *>(QStringLiteral("P_MapSen%1").arg(s));
 }
 
 void MapController::buildMarkers() {
     for (const MapMarker &m : defaultMapMarkers()) {
         const bool camera = m.name.startsWith(QLatin1String("P_MapCam"));
         const QString number = m.name.mid(8);
-        auto *marker = new Panel(m.name, P_map, (camera ? QStringLiteral("Cam ") : QStringLiteral("Sen ")) + number);
+        auto *marker = new Panel(m.name, mapPanel_, (camera ? QStringLiteral("Cam ") : QStringLiteral("Sen ")) + number);
         marker->setGeometry(QRect(m.position, camera ? QSize(41, 16) : QSize(53, 16)));
         marker->setFrameStyle(QFrame::Box | QFrame::Plain);
         marker->setCursor(Qt::PointingHandCursor);
@@ -57,26 +57,26 @@ void MapController::buildMarkers() {
         f.setPointSize(8);
         marker->setFont(f);
         connect(marker, &Panel::mousePressed, this,
-                [this, marker](QMouseEvent *e) { P_MapCam0MouseDown(marker, e->position().toPoint()); });
+                [this, marker](QMouseEvent *e) { markerPressed(marker, e->position().toPoint()); });
         connect(marker, &Panel::mouseMoved, this, [this, marker](QMouseEvent *e) {
-            P_MapCam0MouseMove(marker, e->position().toPoint(), e->buttons() & Qt::LeftButton);
+            markerDragged(marker, e->position().toPoint(), e->buttons() & Qt::LeftButton);
         });
-        connect(marker, &Panel::mouseReleased, this, [this](QMouseEvent *) { P_MapCam0MouseUp(); });
+        connect(marker, &Panel::mouseReleased, this, [this](QMouseEvent *) { markerReleased(); });
     }
 }
 
-void MapController::P_MapCam0MouseDown(Panel *, QPoint pos) { dragStart_ = pos; }
+void MapController::markerPressed(Panel *, QPoint pos) { dragStart_ = pos; }
 
-void MapController::P_MapCam0MouseMove(Panel *marker, QPoint pos, bool leftHeld) {
+void MapController::markerDragged(Panel *marker, QPoint pos, bool leftHeld) {
     if (leftHeld) marker->move(marker->pos() + pos - dragStart_);
 }
 
-void MapController::P_MapCam0MouseUp() {
+void MapController::markerReleased() {
     QList<MapMarker> markers;
     for (const MapMarker &m : defaultMapMarkers())
-        markers.append({m.name, P_map->findChild<Panel *>(m.name)->pos()});
+        markers.append({m.name, mapPanel_->findChild<Panel *>(m.name)->pos()});
     SystemSettings &settings = station_.settings();
-    storePositions(markers, settings.System);
+    storePositions(markers, settings.list());
     station_.settingsSaver().save(settings);
 }
 
@@ -85,31 +85,31 @@ bool MapController::loadFloorPicture(const QString &path) {
     reader.setAutoTransform(true);
     const QImage picture = reader.read();
     if (picture.isNull()) return false;
-    Image_floor->setPixmap(QPixmap::fromImage(picture));
+    floorPicture_->setPixmap(QPixmap::fromImage(picture));
     return true;
 }
 
 void MapController::showSteps() {
     const SystemSettings &settings = station_.settings();
     // A missing default picture leaves the markers on the black panel.
-    loadFloorPicture(floorPicturePath(settings.System, station_.folders().profile()));
+    loadFloorPicture(floorPicturePath(settings.list(), station_.folders().profile()));
     QList<MapMarker> markers = defaultMapMarkers();
-    applyStoredPositions(markers, settings.System);
-    for (const MapMarker &m : markers) P_map->findChild<Panel *>(m.name)->move(m.position);
-    if (monitorRects().size() >= 2 && settings.get(keys::DualMonitor)) CB_general_dualClick(true);
+    applyStoredPositions(markers, settings.list());
+    for (const MapMarker &m : markers) mapPanel_->findChild<Panel *>(m.name)->move(m.position);
+    if (monitorRects().size() >= 2 && settings.get(keys::DualMonitor)) dualMonitorToggled(true);
 }
 
 void MapController::returnToVideoArea() {
-    P_map->hide();
-    if (P_map->parentWidget() != videoArea_) {
-        P_map->setParent(videoArea_);
-        P_map->setGeometry(videoArea_->rect());
+    mapPanel_->hide();
+    if (mapPanel_->parentWidget() != videoArea_) {
+        mapPanel_->setParent(videoArea_);
+        mapPanel_->setGeometry(videoArea_->rect());
     }
 }
 
-bool MapController::isOnSecondMonitor() const { return formMap_ && P_map->parentWidget() == formMap_.get(); }
+bool MapController::isOnSecondMonitor() const { return formMap_ && mapPanel_->parentWidget() == formMap_.get(); }
 
-bool MapController::CB_general_dualClick(bool checked, QString *report) {
+bool MapController::dualMonitorToggled(bool checked, QString *report) {
     const QList<QRect> monitors = monitorRects();
     if (!checked) {
         returnToVideoArea();
@@ -133,13 +133,13 @@ bool MapController::CB_general_dualClick(bool checked, QString *report) {
     // The second monitor is taken to stand right of the first, top-aligned.
     formMap_->setGeometry(monitors[0].width(), 0, monitors[1].width(), monitors[1].height());
     formMap_->show();
-    P_map->setParent(formMap_.get());
-    P_map->setGeometry(formMap_->rect());
-    P_map->show();
+    mapPanel_->setParent(formMap_.get());
+    mapPanel_->setGeometry(formMap_->rect());
+    mapPanel_->show();
     return true;
 }
 
-QString MapController::SB_MapLocClick() {
+QString MapController::chooseFloorPicture() {
     const QString path = QFileDialog::getOpenFileName(mainWindow_, QString(), QString(),
                                                       QStringLiteral("Pictures (*.jpg *.jpeg *.png *.bmp *.gif)"));
     if (!path.isEmpty()) loadFloorPicture(path);

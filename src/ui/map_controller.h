@@ -29,25 +29,25 @@ public:
 
     // The General page's "Use dual monitor" box. Returns whether the box stays ticked and
     // gives the monitor report for its label.
-    bool CB_general_dualClick(bool checked, QString *report = nullptr);
+    bool dualMonitorToggled(bool checked, QString *report = nullptr);
     // The General page's "Browse" button: the chosen picture's path (empty when cancelled),
     // already shown on the map.
-    QString SB_MapLocClick();
+    QString chooseFloorPicture();
     QWidget *mapWindow() const { return formMap_.get(); }
     bool isOnSecondMonitor() const;
 
     // Drag handlers shared by all markers.
-    void P_MapCam0MouseDown(Panel *marker, QPoint pos);
-    void P_MapCam0MouseMove(Panel *marker, QPoint pos, bool leftHeld);
-    void P_MapCam0MouseUp();
+    void markerPressed(Panel *marker, QPoint pos);
+    void markerDragged(Panel *marker, QPoint pos, bool leftHeld);
+    void markerReleased();
 
 private:
     void buildMarkers();
     void returnToVideoArea();
 
     Station &station_;
-    Panel *P_map;
-    QLabel *Image_floor;
+    Panel *mapPanel_;
+    QLabel *floorPicture_;
     QWidget *videoArea_;
     QWidget *mainWindow_;
     std::unique_ptr<QWidget> formMap_;

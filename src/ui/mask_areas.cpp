@@ -12,7 +12,7 @@ namespace vc {
 namespace {
 
 const QColor kLime(0x00, 0xFF, 0x00);
-constexpr QPoint kImageOffset(1, 1);  // ImgPreview's place inside P_preview
+constexpr QPoint kImageOffset(1, 1);  // previewImage's place inside previewPanel
 
 }  // namespace
 
@@ -52,19 +52,19 @@ void MaskShape::paintEvent(QPaintEvent *) {
 
 void MaskShape::mousePressEvent(QMouseEvent *) { emit pressed(index); }
 
-MaskAreas::MaskAreas(Panel *P_preview, PreviewImage *ImgPreview, QLabel *P1x, QLabel *P1y, QLabel *P2x, QLabel *P2y,
-                     CaptureControl &Preview, QObject *parent)
-    : QObject(parent), image_(ImgPreview), P1x_(P1x), P1y_(P1y), P2x_(P2x), P2y_(P2y), preview_(Preview) {
+MaskAreas::MaskAreas(Panel *previewPanel, PreviewImage *previewImage, QLabel *areaLeftLabel, QLabel *areaTopLabel, QLabel *areaRightLabel, QLabel *areaBottomLabel,
+                     CaptureControl &preview, QObject *parent)
+    : QObject(parent), image_(previewImage), areaLeftLabel_(areaLeftLabel), areaTopLabel_(areaTopLabel), areaRightLabel_(areaRightLabel), areaBottomLabel_(areaBottomLabel), preview_(preview) {
     beep = [] { QApplication::beep(); };
     for (int i = 0; i < kCount; ++i) {
-        shapes_[size_t(i)] = new MaskShape(i, P_preview);
+        shapes_[size_t(i)] = new MaskShape(i, previewPanel);
         shapes_[size_t(i)]->setGeometry(0, 0, 0, 0);
-        connect(shapes_[size_t(i)], &MaskShape::pressed, this, &MaskAreas::DeleteArea);
+        connect(shapes_[size_t(i)], &MaskShape::pressed, this, &MaskAreas::deleteArea);
     }
-    connect(image_, &PreviewImage::pressed, this, [this](Qt::MouseButton b, QPoint at) { ImgPreviewMouseDown(b, at.x(), at.y()); });
-    connect(image_, &PreviewImage::moved, this, [this](Qt::MouseButtons b, QPoint at) { ImgPreviewMouseMove(b, at.x(), at.y()); });
-    connect(image_, &PreviewImage::released, this, [this](Qt::MouseButton b, QPoint) { ImgPreviewMouseUp(b); });
-    for (QLabel *l : {P1x_, P1y_, P2x_, P2y_}) l->setText(QStringLiteral("-"));
+    connect(image_, &PreviewImage::pressed, this, [this](Qt::MouseButton b, QPoint at) { previewPressed(b, at.x(), at.y()); });
+    connect(image_, &PreviewImage::moved, this, [this](Qt::MouseButtons b, QPoint at) { previewDragged(b, at.x(), at.y()); });
+    connect(image_, &PreviewImage::released, this, [this](Qt::MouseButton b, QPoint) { previewReleased(b); });
+    for (QLabel *l : {areaLeftLabel_, areaTopLabel_, areaRightLabel_, areaBottomLabel_}) l->setText(QStringLiteral("-"));
 }
 
 void MaskAreas::showArea(int i) {
@@ -80,7 +80,7 @@ void MaskAreas::showPoint(QLabel *x, QLabel *y, const QString &xs, const QString
     y->setText(ys);
 }
 
-void MaskAreas::ImgPreviewMouseDown(Qt::MouseButton button, int x, int y) {
+void MaskAreas::previewPressed(Qt::MouseButton button, int x, int y) {
     if (button != Qt::LeftButton) return;
     drawing_ = -1;
     for (int i = 0; i < kCount; ++i)
@@ -89,8 +89,8 @@ void MaskAreas::ImgPreviewMouseDown(Qt::MouseButton button, int x, int y) {
             break;
         }
     start_ = QPoint(x, y);
-    showPoint(P1x_, P1y_, QString::number(x), QString::number(y));
-    showPoint(P2x_, P2y_, QStringLiteral("-"), QStringLiteral("-"));
+    showPoint(areaLeftLabel_, areaTopLabel_, QString::number(x), QString::number(y));
+    showPoint(areaRightLabel_, areaBottomLabel_, QStringLiteral("-"), QStringLiteral("-"));
     if (drawing_ < 0) {
         beep();  // ten masks are the limit
         return;
@@ -99,10 +99,10 @@ void MaskAreas::ImgPreviewMouseDown(Qt::MouseButton button, int x, int y) {
     showArea(drawing_);
 }
 
-void MaskAreas::ImgPreviewMouseMove(Qt::MouseButtons buttons, int x, int y) {
+void MaskAreas::previewDragged(Qt::MouseButtons buttons, int x, int y) {
     if (!(buttons & Qt::LeftButton) || drawing_ < 0) return;
     const int x2 = x + 1, y2 = y + 1;
-    showPoint(P2x_, P2y_, QString::number(x2), QString::number(y2));
+    showPoint(areaRightLabel_, areaBottomLabel_, QString::number(x2), QString::number(y2));
     // Only right of and below the start point, and at least 4 x 4.
     if (x2 - start_.x() > 3 && y2 - start_.y() > 3) {
         areas_[size_t(drawing_)] = QRect(start_.x(), start_.y(), x2 - start_.x(), y2 - start_.y());
@@ -110,7 +110,7 @@ void MaskAreas::ImgPreviewMouseMove(Qt::MouseButtons buttons, int x, int y) {
     }
 }
 
-void MaskAreas::ImgPreviewMouseUp(Qt::MouseButton button) {
+void MaskAreas::previewReleased(Qt::MouseButton button) {
     if (button == Qt::LeftButton) {
         // A press that never grew leaves its rectangle free, at (0, 0).
         if (drawing_ >= 0 && areas_[size_t(drawing_)].isEmpty()) setArea(drawing_, QRect());
@@ -119,7 +119,7 @@ void MaskAreas::ImgPreviewMouseUp(Qt::MouseButton button) {
     applyToPreview();
 }
 
-void MaskAreas::DeleteArea(int index) {
+void MaskAreas::deleteArea(int index) {
     if (index < 0 || index >= kCount) return;
     setArea(index, QRect());
     applyToPreview();
@@ -137,10 +137,10 @@ void MaskAreas::clearAll() {
 }
 
 void MaskAreas::applyToPreview() {
-    const QSize video = preview_.GetVideoFormat();
+    const QSize video = preview_.videoFormat();
     for (int i = 0; i < kCount; ++i) {
         const QRect r = scaledMask(areas_[size_t(i)], video);
-        preview_.SetMotionMask(i, r.x(), r.y(), r.width(), r.height());
+        preview_.setMotionMask(i, r.x(), r.y(), r.width(), r.height());
     }
 }
 

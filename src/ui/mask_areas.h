@@ -1,6 +1,6 @@
 #pragma once
 // The motion mask rectangles of the camera setup page: drawn with the mouse on the still
-// preview `ImgPreview`, deleted by pressing on one (`DeleteArea`), at most ten. They are
+// preview `previewImage`, deleted by pressing on one (`deleteArea`), at most ten. They are
 // kept in the 320 x 240 coordinates of the image and handed to the preview's capture
 // scaled to its video pixels whenever one is drawn or deleted.
 #include <QImage>
@@ -59,15 +59,15 @@ public:
     static constexpr int kCount = 10;
     static constexpr QSize kImageSize{320, 240};
 
-    // `P_preview` holds `ImgPreview` at (1, 1); the shapes become its children too, and the
+    // `previewPanel` holds `previewImage` at (1, 1); the shapes become its children too, and the
     // four coordinate labels show the corners.
-    MaskAreas(Panel *P_preview, PreviewImage *ImgPreview, QLabel *P1x, QLabel *P1y, QLabel *P2x, QLabel *P2y,
-              CaptureControl &Preview, QObject *parent = nullptr);
+    MaskAreas(Panel *previewPanel, PreviewImage *previewImage, QLabel *areaLeftLabel, QLabel *areaTopLabel, QLabel *areaRightLabel, QLabel *areaBottomLabel,
+              CaptureControl &preview, QObject *parent = nullptr);
 
-    void ImgPreviewMouseDown(Qt::MouseButton button, int x, int y);
-    void ImgPreviewMouseMove(Qt::MouseButtons buttons, int x, int y);
-    void ImgPreviewMouseUp(Qt::MouseButton button);
-    void DeleteArea(int index);
+    void previewPressed(Qt::MouseButton button, int x, int y);
+    void previewDragged(Qt::MouseButtons buttons, int x, int y);
+    void previewReleased(Qt::MouseButton button);
+    void deleteArea(int index);
 
     // Rectangle i in image coordinates; a free one is (0, 0, 0, 0).
     QRect area(int i) const { return areas_[size_t(i)]; }
@@ -85,7 +85,7 @@ private:
     void showPoint(QLabel *x, QLabel *y, const QString &xs, const QString &ys);
 
     PreviewImage *image_;
-    QLabel *P1x_, *P1y_, *P2x_, *P2y_;
+    QLabel *areaLeftLabel_, *areaTopLabel_, *areaRightLabel_, *areaBottomLabel_;
     CaptureControl &preview_;
     std::array<QRect, kCount> areas_{};
     std::array<MaskShape *, kCount> shapes_{};

@@ -34,12 +34,12 @@ public:
     // The slot chosen for the new camera; -1 for none.
     int chosenSlot() const;
 
-    void testClick();
+    void testSource();
     bool isTesting() const;
-    QLineEdit *E_net_name = nullptr, *E_net_url = nullptr, *E_net_user = nullptr, *E_net_pass = nullptr;
-    QToolButton *SB_net_test = nullptr;
-    QLabel *L_net_state = nullptr, *L_net_picture = nullptr;
-    QComboBox *CB_net_slot = nullptr;
+    QLineEdit *nameEdit = nullptr, *urlEdit = nullptr, *userEdit = nullptr, *passwordEdit = nullptr;
+    QToolButton *testSourceButton = nullptr;
+    QLabel *stateLabel = nullptr, *pictureLabel = nullptr;
+    QComboBox *slotCombo = nullptr;
 
 signals:
     void testFinished(bool ok);

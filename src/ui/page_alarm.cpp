@@ -75,30 +75,30 @@ void SettingsPageControls::buildAlarm() {
         QToolButton *b = testButton(QStringLiteral("B%1").arg(n), n, page);
         int row = 0, column = 0;
         if (spareCellOf(group, &row, &column)) grid->addWidget(b, row, column);
-        connect(b, &QToolButton::clicked, this, [this, n] { B0Click(n); });
+        connect(b, &QToolButton::clicked, this, [this, n] { voiceTest(n); });
     }
     const int row = grid->rowCount();
     auto *portCaption = new QLabel(page);
     portCaption->setObjectName(QStringLiteral("L_comport"));
     grid->addWidget(portCaption, row, 0);
-    CBox_comport = new PortChoiceBox(page);
-    CBox_comport->setObjectName(QStringLiteral("CBox_comport"));
-    grid->addWidget(CBox_comport, row, 1);
+    portCombo = new PortChoiceBox(page);
+    portCombo->setObjectName(QStringLiteral("CBox_comport"));
+    grid->addWidget(portCombo, row, 1);
     auto *sms = testButton(QStringLiteral("SB_sms"), 0, page);
     grid->addWidget(sms, row, 2);
-    L_mobile = new QLabel(page);
-    L_mobile->setObjectName(QStringLiteral("L_mobile"));
-    grid->addWidget(L_mobile, row, 3, 1, 3);
+    modemStatusLabel = new QLabel(page);
+    modemStatusLabel->setObjectName(QStringLiteral("L_mobile"));
+    grid->addWidget(modemStatusLabel, row, 3, 1, 3);
     auto *sounds = new QLabel(page);
     sounds->setObjectName(QStringLiteral("L_motion_snd_files"));
     grid->addWidget(sounds, row + 1, 0, 1, 6);
     grid->setRowStretch(grid->rowCount(), 1);
 
     GsmModem &modem = station_.modem();
-    connect(CBox_comport, &QComboBox::activated, this, [this](int i) { CBox_comportChange(CBox_comport->itemText(i)); });
-    connect(sms, &QToolButton::clicked, &modem, &GsmModem::SB_smsClick);
+    connect(portCombo, &QComboBox::activated, this, [this](int i) { portChosen(portCombo->itemText(i)); });
+    connect(sms, &QToolButton::clicked, &modem, &GsmModem::sendTestSms);
     connect(&modem, &GsmModem::portChoicesChanged, this, &SettingsPageControls::showPortChoices);
-    connect(&modem, &GsmModem::statusTextChanged, L_mobile, &QLabel::setText);
+    connect(&modem, &GsmModem::statusTextChanged, modemStatusLabel, &QLabel::setText);
     connect(&modem, &GsmModem::portError, this,
             [this](const QString &port, const QString &reason) { errorBox(port + QStringLiteral(": ") + reason); });
 
@@ -108,9 +108,9 @@ void SettingsPageControls::buildAlarm() {
     }
     auto *launchFile = find<QCheckBox>(keys::MotionProgramFileName);
     connect(launchFile, &QCheckBox::clicked, this, [this, launchFile] { motionBoxClicked(launchFile); });
-    connect(find<QCheckBox>(keys::MotionProgram), &QCheckBox::clicked, this, &SettingsPageControls::CB_motion_launchClick);
+    connect(find<QCheckBox>(keys::MotionProgram), &QCheckBox::clicked, this, &SettingsPageControls::launchProgramToggled);
     for (FlagKey key : {keys::MotionSms, keys::SensorSms, keys::SensorMail})
-        connect(find<QCheckBox>(key), &QCheckBox::clicked, this, &SettingsPageControls::CB_motion_smsClick);
+        connect(find<QCheckBox>(key), &QCheckBox::clicked, this, &SettingsPageControls::smsAlarmToggled);
 }
 
 void SettingsPageControls::buildSensor() {
@@ -121,10 +121,10 @@ void SettingsPageControls::buildSensor() {
         int row = 0, column = 0;
         if (spareCellOf(find<QCheckBox>(keys::SensorEnabled[s]), &row, &column))
             grid->addWidget(b, row, column);
-        connect(b, &QToolButton::clicked, this, [this, s] { S0Click(s); });
+        connect(b, &QToolButton::clicked, this, [this, s] { sensorVoiceTest(s); });
         for (FlagKey level : {keys::SensorAlarmsOnHigh[s], keys::SensorAlarmsOnLow[s]}) {
             auto *box = find<QCheckBox>(level);
-            connect(box, &QCheckBox::clicked, this, [this, box] { CB_sen0_1Click(box); });
+            connect(box, &QCheckBox::clicked, this, [this, box] { sensorLevelClicked(box); });
         }
     }
     auto *sounds = new QLabel(page);
@@ -146,7 +146,7 @@ void SettingsPageControls::showSensorPort() {
     // Without a port the sensor input cannot be switched on until the station starts again.
     auto *input = find<QCheckBox>(keys::ParallelPortInputs);
     SensorInputs &inputs = station_.sensors();
-    const QString caption = station_.texts().Lang.value(keys::ParallelPortInputs.name());
+    const QString caption = station_.texts().values.value(keys::ParallelPortInputs.name());
     if (!caption.isEmpty())
         input->setText(inputs.portFound() ? caption + QStringLiteral(" (") + inputs.portName() + u')' : caption);
     input->setEnabled(inputs.portFound());
@@ -155,23 +155,23 @@ void SettingsPageControls::showSensorPort() {
 
 void SettingsPageControls::showPortChoices() {
     GsmModem &modem = station_.modem();
-    CBox_comport->clear();
-    CBox_comport->addItems(modem.portChoices());
-    CBox_comport->setCurrentIndex(CBox_comport->findText(find<QLineEdit>(keys::ModemPort)->text()));
-    L_mobile->setText(modem.statusText().isEmpty() ? L_mobile->text() : modem.statusText());
+    portCombo->clear();
+    portCombo->addItems(modem.portChoices());
+    portCombo->setCurrentIndex(portCombo->findText(find<QLineEdit>(keys::ModemPort)->text()));
+    modemStatusLabel->setText(modem.statusText().isEmpty() ? modemStatusLabel->text() : modem.statusText());
 }
 
-void SettingsPageControls::CBox_comportChange(const QString &port) {
+void SettingsPageControls::portChosen(const QString &port) {
     find<QLineEdit>(keys::ModemPort)->setText(port);
-    station_.modem().CBox_comportChange(port);
+    station_.modem().portChosen(port);
 }
 
-void SettingsPageControls::CB_motion_smsClick() {
+void SettingsPageControls::smsAlarmToggled() {
     BorrowedFlag sms(station_.settings(), keys::MotionSms, find<QCheckBox>(keys::MotionSms)->isChecked());
-    station_.modem().CB_motion_smsClick();
+    station_.modem().smsAlarmToggled();
 }
 
-void SettingsPageControls::CB_motion_launchClick() {
+void SettingsPageControls::launchProgramToggled() {
     const bool on = find<QCheckBox>(keys::MotionProgram)->isChecked();
     for (QWidget *w : {find<QWidget>(keys::MotionProgramCommand), find<QWidget>(QStringLiteral("L_motion_launch")),
                        find<QWidget>(keys::MotionProgramCameraNumber), find<QWidget>(keys::MotionProgramFileName)})
@@ -188,13 +188,13 @@ void SettingsPageControls::motionBoxClicked(QCheckBox *clicked) {
                             launchFile->isChecked(), mail->isEnabled()};
     ServerQuestion question = ServerQuestion::None;
     if (clicked == launchFile) {
-        CB_motion_launch_fileClick(boxes);
+        launchFileToggled(boxes);
     } else {
         const MotionBox which = clicked == capture ? MotionBox::Capture
                                 : clicked == record ? MotionBox::Record
                                 : clicked == mail   ? MotionBox::Mail
                                                     : MotionBox::Ftp;
-        question = vc::CB_motion_mailClick(boxes, which, find<QLineEdit>(keys::FtpServer)->text(),
+        question = vc::mailActionClicked(boxes, which, find<QLineEdit>(keys::FtpServer)->text(),
                                            find<QLineEdit>(keys::SmtpServer)->text());
     }
     capture->setChecked(boxes.capture);
@@ -207,23 +207,23 @@ void SettingsPageControls::motionBoxClicked(QCheckBox *clicked) {
     if (question == ServerQuestion::None) return;
     const QString key = question == ServerQuestion::FtpServer ? QStringLiteral("msg_ftp_config") : QStringLiteral("msg_mail_config");
     if (askYesNo(station_.texts().msg(key))) {
-        pages_.PGC_sys->setCurrentIndex(2);
+        pages_.settingsTabs->setCurrentIndex(2);
         pages_.pageButtons[2]->setChecked(true);
     }
 }
 
-void SettingsPageControls::B0Click(int n) {
+void SettingsPageControls::voiceTest(int n) {
     const QString error = station_.alarms().voiceTest(n);
     if (!error.isEmpty()) errorBox(error);
 }
 
-void SettingsPageControls::S0Click(int s) {
-    if (station_.voice().Play(s, AlertKind::SENSOR) != -1) return;
+void SettingsPageControls::sensorVoiceTest(int s) {
+    if (station_.voice().play(s, AlertKind::SENSOR) != -1) return;
     errorBox(station_.texts().msg(QStringLiteral("msg_sensor_snd_err1")) + QString::number(s) + QStringLiteral(".wav") +
              station_.texts().msg(QStringLiteral("msg_sensor_snd_err2")));
 }
 
-void SettingsPageControls::CB_sen0_1Click(QCheckBox *clicked) {
+void SettingsPageControls::sensorLevelClicked(QCheckBox *clicked) {
     if (auto *box = find<QCheckBox>(pairedLevelBox(clicked->objectName()))) box->setChecked(!clicked->isChecked());
 }
 

@@ -71,7 +71,7 @@ CameraPage::CameraPage(Station &station, QWidget *tab, QObject *parent)
     auto box = [this, offscreen](QMessageBox::Icon icon) {
         return [this, offscreen, icon](const QString &text) {
             if (offscreen) return;  // nobody can answer a box there
-            QMessageBox(icon, QStringLiteral("Vigilcore"), text, QMessageBox::Ok, c_.Tab_camset).exec();
+            QMessageBox(icon, QStringLiteral("Vigilcore"), text, QMessageBox::Ok, c_.cameraSheet).exec();
         };
     };
     infoBox = box(QMessageBox::Information);
@@ -79,148 +79,148 @@ CameraPage::CameraPage(Station &station, QWidget *tab, QObject *parent)
     errorBox = box(QMessageBox::Critical);
     askYesNo = [this, offscreen](const QString &q) {
         if (offscreen) return false;
-        return QMessageBox::question(c_.Tab_camset, QStringLiteral("Vigilcore"), q, QMessageBox::Yes | QMessageBox::No) ==
+        return QMessageBox::question(c_.cameraSheet, QStringLiteral("Vigilcore"), q, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
     };
     beep = [] { QApplication::beep(); };
     runDialog = [offscreen](QDialog &d) { return !offscreen && d.exec() == QDialog::Accepted; };
     openFtpSettings = [] {};
 
-    CaptureControl &preview = cameras_.Preview();
-    masks_ = new MaskAreas(c_.P_preview, c_.ImgPreview, c_.P1x, c_.P1y, c_.P2x, c_.P2y, preview, this);
+    CaptureControl &preview = cameras_.preview();
+    masks_ = new MaskAreas(c_.previewPanel, c_.previewImage, c_.areaLeftLabel, c_.areaTopLabel, c_.areaRightLabel, c_.areaBottomLabel, preview, this);
     masks_->beep = [this] { beep(); };
 
-    connect(c_.CB_camlist, &QComboBox::activated, this, &CameraPage::CB_camlistChange);
-    new PressWatch(c_.CB_camlist, [this] {
-        if (!isConfiguring()) CB_camlistDropDown();
+    connect(c_.cameraCombo, &QComboBox::activated, this, &CameraPage::cameraChosen);
+    new PressWatch(c_.cameraCombo, [this] {
+        if (!isConfiguring()) listCameras();
         return false;
     });
-    connect(c_.E_CamDescp, &QLineEdit::textEdited, this, &CameraPage::E_CamDescpChange);
-    for (QComboBox *list : {c_.LCB_VideoDevice, c_.LCB_VideoInput, c_.LCB_AudioDevice, c_.LCB_AudioInput})
+    connect(c_.titleEdit, &QLineEdit::textEdited, this, &CameraPage::titleEdited);
+    for (QComboBox *list : {c_.videoDeviceCombo, c_.videoInputCombo, c_.audioDeviceCombo, c_.audioInputCombo})
         new PressWatch(list, [this] {
             if (isConfiguring()) return false;
-            E_CamDescpChange();
+            titleEdited();
             return true;
         });
-    connect(c_.LCB_VideoDevice, &QComboBox::activated, this, &CameraPage::LCB_VideoDeviceChange);
-    connect(c_.LCB_VideoInput, &QComboBox::activated, this, &CameraPage::LCB_VideoInputChange);
-    connect(c_.LCB_AudioDevice, &QComboBox::activated, this, &CameraPage::LCB_AudioDeviceChange);
-    connect(c_.LCB_AudioInput, &QComboBox::activated, this, &CameraPage::LCB_AudioInputChange);
-    connect(c_.SB_VideoFormat, &QToolButton::clicked, this, &CameraPage::SB_VideoFormatClick);
-    connect(c_.SB_VideoSource, &QToolButton::clicked, this, &CameraPage::SB_VideoSourceClick);
-    connect(c_.SB_AudioFormat, &QToolButton::clicked, this, &CameraPage::SB_AudioFormatClick);
-    connect(c_.SB_AudioSource, &QToolButton::clicked, this, &CameraPage::SB_AudioFormatClick);
-    connect(c_.SB_vcodec, &QToolButton::clicked, this, &CameraPage::SB_vcodecClick);
-    connect(c_.SB_acodec, &QToolButton::clicked, this, &CameraPage::SB_acodecClick);
-    connect(c_.CB_codec, &QCheckBox::clicked, this, &CameraPage::CB_codecClick);
-    connect(c_.CB_camset_audio, &QCheckBox::clicked, this, &CameraPage::CB_camset_audioClick);
-    connect(c_.CB_camset_enable, &QCheckBox::clicked, this, &CameraPage::CB_camset_enableClick);
-    connect(c_.CB_camset_rec, &QCheckBox::clicked, this, &CameraPage::CB_camset_recClick);
-    connect(c_.CB_camset_armed, &QCheckBox::clicked, this, &CameraPage::CB_camset_armedClick);
-    connect(c_.CB_camset_ftp, &QCheckBox::clicked, this, &CameraPage::CB_camset_ftpClick);
-    connect(c_.CB_camset_time, &QCheckBox::clicked, this, &CameraPage::CB_camset_ftpClick);
-    connect(c_.TB_MotionS, &QSlider::valueChanged, this, &CameraPage::PreviewNewFrame);
-    connect(c_.SB_camset_save, &QToolButton::clicked, this, &CameraPage::SB_camset_saveClick);
-    connect(c_.SB_camset_cancel, &QToolButton::clicked, this, &CameraPage::SB_camset_cancelClick);
-    connect(c_.SB_cam_help, &QToolButton::clicked, this, &CameraPage::SB_cam_helpClick);
-    connect(c_.SB_camset_alarm, &QToolButton::clicked, this, [this] {
+    connect(c_.videoDeviceCombo, &QComboBox::activated, this, &CameraPage::videoDeviceChosen);
+    connect(c_.videoInputCombo, &QComboBox::activated, this, &CameraPage::videoInputChosen);
+    connect(c_.audioDeviceCombo, &QComboBox::activated, this, &CameraPage::audioDeviceChosen);
+    connect(c_.audioInputCombo, &QComboBox::activated, this, &CameraPage::audioInputChosen);
+    connect(c_.videoFormatButton, &QToolButton::clicked, this, &CameraPage::openVideoFormat);
+    connect(c_.videoSourceButton, &QToolButton::clicked, this, &CameraPage::openVideoSource);
+    connect(c_.audioFormatButton, &QToolButton::clicked, this, &CameraPage::openAudioFormat);
+    connect(c_.audioSourceButton, &QToolButton::clicked, this, &CameraPage::openAudioFormat);
+    connect(c_.videoCompressorButton, &QToolButton::clicked, this, &CameraPage::openVideoCompressor);
+    connect(c_.audioCompressorButton, &QToolButton::clicked, this, &CameraPage::openAudioCompressor);
+    connect(c_.compressBox, &QCheckBox::clicked, this, &CameraPage::compressToggled);
+    connect(c_.audioBox, &QCheckBox::clicked, this, &CameraPage::audioToggled);
+    connect(c_.enabledBox, &QCheckBox::clicked, this, &CameraPage::enabledToggled);
+    connect(c_.recordBox, &QCheckBox::clicked, this, &CameraPage::recordToggled);
+    connect(c_.armedBox, &QCheckBox::clicked, this, &CameraPage::armedToggled);
+    connect(c_.uploadBox, &QCheckBox::clicked, this, &CameraPage::uploadToggled);
+    connect(c_.timeOverlayBox, &QCheckBox::clicked, this, &CameraPage::uploadToggled);
+    connect(c_.sensitivityBar, &QSlider::valueChanged, this, &CameraPage::previewNewFrame);
+    connect(c_.saveButton, &QToolButton::clicked, this, &CameraPage::saveCamera);
+    connect(c_.cancelButton, &QToolButton::clicked, this, &CameraPage::cancelCamera);
+    connect(c_.helpButton, &QToolButton::clicked, this, &CameraPage::showCameraHelp);
+    connect(c_.alarmPageButton, &QToolButton::clicked, this, [this] {
         if (openAlarmSettings) openAlarmSettings();
     });
-    connect(c_.SB_net_add, &QToolButton::clicked, this, &CameraPage::SB_net_addClick);
-    connect(c_.SB_net_edit, &QToolButton::clicked, this, &CameraPage::SB_net_editClick);
-    connect(c_.SB_net_remove, &QToolButton::clicked, this, &CameraPage::SB_net_removeClick);
-    connect(&preview.display(), &DisplayFeed::displayFrameReady, this, &CameraPage::PreviewNewFrame);
+    connect(c_.addNetworkButton, &QToolButton::clicked, this, &CameraPage::addNetworkCamera);
+    connect(c_.editNetworkButton, &QToolButton::clicked, this, &CameraPage::editNetworkCamera);
+    connect(c_.removeNetworkButton, &QToolButton::clicked, this, &CameraPage::removeNetworkCamera);
+    connect(&preview.display(), &DisplayFeed::displayFrameReady, this, &CameraPage::previewNewFrame);
     connect(&cameras_.devices(), &DeviceCatalogue::changed, this, &CameraPage::fillDeviceLists);
     fillDeviceLists();
     fillCameraList();
-    c_.CB_camlist->setCurrentIndex(-1);
-    c_.L_camset_motion_detected->setStyleSheet(QStringLiteral("color: black"));
+    c_.cameraCombo->setCurrentIndex(-1);
+    c_.motionDetectedLabel->setStyleSheet(QStringLiteral("color: black"));
 }
 
 CameraPage::~CameraPage() {
     poster_->detach();
-    cameras_.Preview().display().setDisplaySize(QSize());
+    cameras_.preview().display().setDisplaySize(QSize());
 }
 
-bool CameraPage::isConfiguring() const { return !c_.P_save->isHidden(); }
+bool CameraPage::isConfiguring() const { return !c_.savePanel->isHidden(); }
 
-int CameraPage::selectedCamera() const { return isConfiguring() ? c_.CB_camlist->currentIndex() : -1; }
+int CameraPage::selectedCamera() const { return isConfiguring() ? c_.cameraCombo->currentIndex() : -1; }
 
 QString CameraPage::sourcesPath() const { return station_.folders().profile() + QStringLiteral("sources.lst"); }
 
-void CameraPage::SB_camsetClick() {
+void CameraPage::openCameraPage() {
     fillCameraList();
     showMotionRecording();
-    if (!isConfiguring()) c_.CB_camlist->setCurrentIndex(-1);
+    if (!isConfiguring()) c_.cameraCombo->setCurrentIndex(-1);
 }
 
 void CameraPage::showMotionRecording() {
     const SystemSettings &s = station_.settings();
     const InterfaceTexts &t = station_.texts();
-    c_.L_camset_motion_rec->setText(
+    c_.motionRecordingLabel->setText(
         s.get(keys::MotionRecord)
             ? t.msg(QStringLiteral("cam_motion_rec_on")).replace(QLatin1String("%1"), QString::number(s.get(keys::MotionRecordSeconds)))
             : t.msg(QStringLiteral("cam_motion_rec_off")));
 }
 
 void CameraPage::fillCameraList() {
-    const int keep = c_.CB_camlist->currentIndex();
-    c_.CB_camlist->clear();
-    for (int n = 0; n < CameraSlots::kCount; ++n) c_.CB_camlist->addItem(cameraName(cameras_.slot(n), station_.texts()));
-    c_.CB_camlist->setCurrentIndex(keep);
+    const int keep = c_.cameraCombo->currentIndex();
+    c_.cameraCombo->clear();
+    for (int n = 0; n < CameraSlots::kCount; ++n) c_.cameraCombo->addItem(cameraName(cameras_.slot(n), station_.texts()));
+    c_.cameraCombo->setCurrentIndex(keep);
 }
 
-void CameraPage::CB_camlistDropDown() { fillCameraList(); }
+void CameraPage::listCameras() { fillCameraList(); }
 
 void CameraPage::fillDeviceLists() {
     // Positions stay the ones selected; a list read again after a change keeps the device
     // selected by its stable name.
     const DeviceCatalogue &d = cameras_.devices();
     const QString chosen = [&] {
-        const CaptureDevice *dev = d.videoDevice(c_.LCB_VideoDevice->currentIndex());
+        const CaptureDevice *dev = d.videoDevice(c_.videoDeviceCombo->currentIndex());
         return dev ? dev->stableName : QString();
     }();
-    const int audio = c_.LCB_AudioDevice->currentIndex();
-    c_.LCB_VideoDevice->clear();
-    for (int i = 0; i < d.GetVideoDeviceCount(); ++i) c_.LCB_VideoDevice->addItem(d.GetVideoDeviceName(i));
-    c_.LCB_VideoDevice->setCurrentIndex(indexOfStableName(d.devices().video, chosen));
-    c_.LCB_AudioDevice->clear();
-    for (int i = 0; i < d.GetAudioDeviceCount(); ++i) c_.LCB_AudioDevice->addItem(d.GetAudioDeviceName(i));
-    c_.LCB_AudioDevice->setCurrentIndex(audio < c_.LCB_AudioDevice->count() ? audio : -1);
-    const QString vcodec = c_.LCB_vcodec->currentText(), acodec = c_.LCB_acodec->currentText();
-    c_.LCB_vcodec->clear();
-    c_.LCB_vcodec->addItems(videoCodecNames());
-    c_.LCB_vcodec->setCurrentIndex(c_.LCB_vcodec->findText(vcodec.isEmpty() ? kDefaultCodec : vcodec));
-    c_.LCB_acodec->clear();
-    c_.LCB_acodec->addItems(audioCodecNames());
-    c_.LCB_acodec->setCurrentIndex(c_.LCB_acodec->findText(acodec));
+    const int audio = c_.audioDeviceCombo->currentIndex();
+    c_.videoDeviceCombo->clear();
+    for (int i = 0; i < d.videoDeviceCount(); ++i) c_.videoDeviceCombo->addItem(d.videoDeviceName(i));
+    c_.videoDeviceCombo->setCurrentIndex(indexOfStableName(d.devices().video, chosen));
+    c_.audioDeviceCombo->clear();
+    for (int i = 0; i < d.audioDeviceCount(); ++i) c_.audioDeviceCombo->addItem(d.audioDeviceName(i));
+    c_.audioDeviceCombo->setCurrentIndex(audio < c_.audioDeviceCombo->count() ? audio : -1);
+    const QString vcodec = c_.videoCodecCombo->currentText(), acodec = c_.audioCodecCombo->currentText();
+    c_.videoCodecCombo->clear();
+    c_.videoCodecCombo->addItems(videoCodecNames());
+    c_.videoCodecCombo->setCurrentIndex(c_.videoCodecCombo->findText(vcodec.isEmpty() ? kDefaultCodec : vcodec));
+    c_.audioCodecCombo->clear();
+    c_.audioCodecCombo->addItems(audioCodecNames());
+    c_.audioCodecCombo->setCurrentIndex(c_.audioCodecCombo->findText(acodec));
 }
 
-void CameraPage::E_CamDescpChange() {
-    if (c_.CB_camlist->currentIndex() >= 0 && isConfiguring()) return;
+void CameraPage::titleEdited() {
+    if (c_.cameraCombo->currentIndex() >= 0 && isConfiguring()) return;
     infoBox(station_.texts().msg(QStringLiteral("msg_sel_cam")));
-    c_.CB_camlist->setFocus();
+    c_.cameraCombo->setFocus();
 }
 
-void CameraPage::CB_camlistChange(int n) {
+void CameraPage::cameraChosen(int n) {
     if (n < 0 || n >= CameraSlots::kCount || isConfiguring()) return;
     const InterfaceTexts &t = station_.texts();
     CameraSlot &slot = cameras_.slot(n);
     if (slot.recording()) {
         warningBox(t.msg(QStringLiteral("msg_cam_recording")));
-        c_.CB_camlist->setCurrentIndex(-1);
+        c_.cameraCombo->setCurrentIndex(-1);
         return;
     }
-    if (slot.V.Connected() &&
+    if (slot.capture().isConnected() &&
         !askYesNo(t.msg(QStringLiteral("msg_cam_off1")) + QString::number(n) + t.msg(QStringLiteral("msg_cam_off2")))) {
-        c_.CB_camlist->setCurrentIndex(-1);
+        c_.cameraCombo->setCurrentIndex(-1);
         return;
     }
-    c_.P_camlist->hide();
-    c_.L_camset_selected_title->setText(c_.CB_camlist->itemText(n));
-    c_.P_save->show();
+    c_.cameraListPanel->hide();
+    c_.selectedTitleLabel->setText(c_.cameraCombo->itemText(n));
+    c_.savePanel->show();
     cameras_.releaseForSetup(n);
-    cameras_.Preview().display().setDisplaySize(MaskAreas::kImageSize, 25);
+    cameras_.preview().display().setDisplaySize(MaskAreas::kImageSize, 25);
     fillPage(n);
 }
 
@@ -236,40 +236,40 @@ void CameraPage::fillPage(int n) {
     try {
         namespace k = profileKeys;
         const CameraProfile &p = profile_;
-        c_.E_CamDescp->setText(p.get(k::Title));
-        const int vcodec = c_.LCB_vcodec->findText(p.get(k::VideoCodec));
-        c_.LCB_vcodec->setCurrentIndex(vcodec >= 0 ? vcodec : c_.LCB_vcodec->findText(kDefaultCodec));
-        c_.LCB_acodec->setCurrentIndex(c_.LCB_acodec->findText(p.get(k::AudioCodec)));
+        c_.titleEdit->setText(p.get(k::Title));
+        const int vcodec = c_.videoCodecCombo->findText(p.get(k::VideoCodec));
+        c_.videoCodecCombo->setCurrentIndex(vcodec >= 0 ? vcodec : c_.videoCodecCombo->findText(kDefaultCodec));
+        c_.audioCodecCombo->setCurrentIndex(c_.audioCodecCombo->findText(p.get(k::AudioCodec)));
         const int device = p.required(k::VideoDevice);
-        c_.LCB_VideoDevice->setCurrentIndex(device < c_.LCB_VideoDevice->count() ? device : -1);
-        LCB_VideoDeviceChange();
-        const bool audio = p.get(k::CaptureAudio);
-        setChecked(c_.CB_camset_audio, audio);
+        c_.videoDeviceCombo->setCurrentIndex(device < c_.videoDeviceCombo->count() ? device : -1);
+        videoDeviceChosen();
+        const bool audio = p.get(k::captureAudio);
+        setChecked(c_.audioBox, audio);
         if (audio) {
             const int a = p.required(k::AudioDevice);
-            c_.LCB_AudioDevice->setCurrentIndex(a < c_.LCB_AudioDevice->count() ? a : -1);
-            LCB_AudioDeviceChange();
+            c_.audioDeviceCombo->setCurrentIndex(a < c_.audioDeviceCombo->count() ? a : -1);
+            audioDeviceChosen();
         }
         const int input = p.required(k::VideoInput);
-        c_.LCB_VideoInput->setCurrentIndex(input < c_.LCB_VideoInput->count() ? input : -1);
+        c_.videoInputCombo->setCurrentIndex(input < c_.videoInputCombo->count() ? input : -1);
         if (audio) {
             const int a = p.required(k::AudioInput);
-            c_.LCB_AudioInput->setCurrentIndex(a < c_.LCB_AudioInput->count() ? a : -1);
+            c_.audioInputCombo->setCurrentIndex(a < c_.audioInputCombo->count() ? a : -1);
         }
         if (p.text(k::FtpOverwrite).isEmpty() && p.text(k::FtpAppend).isEmpty()) {
             profile_.set(k::FtpOverwrite, true);
             profile_.set(k::FtpAppend, false);
         }
         if (p.text(k::Record).isEmpty()) profile_.set(k::Record, false);
-        cameras_.Preview().choices.VideoInputIndex = c_.LCB_VideoInput->currentIndex();
-        setChecked(c_.CB_camset_enable, p.required(k::Active));
-        setChecked(c_.CB_camset_rec, p.required(k::Record));
-        setChecked(c_.CB_camset_armed, p.required(k::Armed));
-        setChecked(c_.CB_camset_ftp, p.required(k::Ftp));
-        c_.RB_ftp_overwrite->setChecked(p.required(k::FtpOverwrite));
-        c_.RB_ftp_append->setChecked(p.required(k::FtpAppend));
-        setChecked(c_.CB_camset_time, p.required(k::TimeStamp));
-        c_.TB_MotionS->setValue(p.required(k::MotionSensitivity));
+        cameras_.preview().choices.videoInputIndex = c_.videoInputCombo->currentIndex();
+        setChecked(c_.enabledBox, p.required(k::Active));
+        setChecked(c_.recordBox, p.required(k::Record));
+        setChecked(c_.armedBox, p.required(k::Armed));
+        setChecked(c_.uploadBox, p.required(k::Ftp));
+        c_.uploadOverwriteButton->setChecked(p.required(k::FtpOverwrite));
+        c_.uploadAppendButton->setChecked(p.required(k::FtpAppend));
+        setChecked(c_.timeOverlayBox, p.required(k::TimeStamp));
+        c_.sensitivityBar->setValue(p.required(k::MotionSensitivity));
         for (int i = 0; i < MaskAreas::kCount; ++i) {
             if (p.text(k::MaskLeft[i]).isEmpty()) continue;
             masks_->setArea(i, QRect(p.required(k::MaskLeft[i]), p.required(k::MaskTop[i]), p.required(k::MaskWidth[i]),
@@ -284,71 +284,71 @@ void CameraPage::fillPage(int n) {
 void CameraPage::setChecked(QCheckBox *box, bool on) {
     if (box->isChecked() == on) return;
     box->setChecked(on);
-    if (box == c_.CB_codec) CB_codecClick();
-    else if (box == c_.CB_camset_audio) CB_camset_audioClick();
-    else if (box == c_.CB_camset_enable) CB_camset_enableClick();
-    else if (box == c_.CB_camset_rec) CB_camset_recClick();
-    else if (box == c_.CB_camset_armed) CB_camset_armedClick();
-    else if (box == c_.CB_camset_ftp || box == c_.CB_camset_time) CB_camset_ftpClick();
+    if (box == c_.compressBox) compressToggled();
+    else if (box == c_.audioBox) audioToggled();
+    else if (box == c_.enabledBox) enabledToggled();
+    else if (box == c_.recordBox) recordToggled();
+    else if (box == c_.armedBox) armedToggled();
+    else if (box == c_.uploadBox || box == c_.timeOverlayBox) uploadToggled();
 }
 
 void CameraPage::connectPreview() {
-    CaptureControl &preview = cameras_.Preview();
+    CaptureControl &preview = cameras_.preview();
     preview.setConnected(true);
     const int w = profile_.get(profileKeys::VideoWidth, 0), h = profile_.get(profileKeys::VideoHeight, 0);
-    if (w <= 0 || h <= 0 || !preview.SetVideoFormat(w, h)) preview.SetVideoFormat(kFallbackSize.width(), kFallbackSize.height());
+    if (w <= 0 || h <= 0 || !preview.setVideoFormat(w, h)) preview.setVideoFormat(kFallbackSize.width(), kFallbackSize.height());
     preview.display().setPreviewScale(true);
     preview.display().setPreview(true);
 }
 
-void CameraPage::LCB_VideoDeviceChange() {
-    const int chosen = c_.LCB_VideoDevice->currentIndex();
+void CameraPage::videoDeviceChosen() {
+    const int chosen = c_.videoDeviceCombo->currentIndex();
     const InterfaceTexts &t = station_.texts();
     for (int k = 0; k < CameraSlots::kCount && chosen >= 0; ++k) {
-        const CaptureControl &V = cameras_.slot(k).V;
-        if (!V.Connected() || V.choices.VideoDeviceIndex != chosen) continue;
+        const CaptureControl &capture = cameras_.slot(k).capture();
+        if (!capture.isConnected() || capture.choices.videoDeviceIndex != chosen) continue;
         if (askYesNo(t.msg(QStringLiteral("msg_cam_used")) + QString::number(k) + QStringLiteral(". ") +
                      t.msg(QStringLiteral("msg_cam_continue")))) {
-            c_.LCB_VideoDevice->setCurrentIndex(-1);
+            c_.videoDeviceCombo->setCurrentIndex(-1);
             return;
         }
     }
-    CaptureControl &preview = cameras_.Preview();
+    CaptureControl &preview = cameras_.preview();
     preview.setConnected(false);
-    c_.LCB_VideoInput->clear();
+    c_.videoInputCombo->clear();
     if (chosen < 0) return;
-    preview.choices.VideoDeviceIndex = chosen;
+    preview.choices.videoDeviceIndex = chosen;
     connectPreview();
     const DeviceCatalogue &d = cameras_.devices();
-    for (int i = 0; i < d.GetVideoInputCount(chosen); ++i) c_.LCB_VideoInput->addItem(d.GetVideoInputName(chosen, i));
-    c_.LCB_VideoInput->setCurrentIndex(c_.LCB_VideoInput->count() ? 0 : -1);
-    preview.choices.VideoInputIndex = 0;
+    for (int i = 0; i < d.videoInputCount(chosen); ++i) c_.videoInputCombo->addItem(d.videoInputName(chosen, i));
+    c_.videoInputCombo->setCurrentIndex(c_.videoInputCombo->count() ? 0 : -1);
+    preview.choices.videoInputIndex = 0;
 }
 
-void CameraPage::LCB_VideoInputChange() { cameras_.Preview().choices.VideoInputIndex = c_.LCB_VideoInput->currentIndex(); }
+void CameraPage::videoInputChosen() { cameras_.preview().choices.videoInputIndex = c_.videoInputCombo->currentIndex(); }
 
-void CameraPage::LCB_AudioDeviceChange() {
-    CaptureControl &preview = cameras_.Preview();
+void CameraPage::audioDeviceChosen() {
+    CaptureControl &preview = cameras_.preview();
     preview.setConnected(false);
-    c_.LCB_AudioInput->clear();
-    const int chosen = c_.LCB_AudioDevice->currentIndex();
+    c_.audioInputCombo->clear();
+    const int chosen = c_.audioDeviceCombo->currentIndex();
     if (chosen < 0) return;
-    preview.choices.AudioDeviceIndex = chosen;
-    preview.choices.CaptureAudio = true;
+    preview.choices.audioDeviceIndex = chosen;
+    preview.choices.captureAudio = true;
     connectPreview();
     preview.display().setPreviewAudio(true);
     const DeviceCatalogue &d = cameras_.devices();
-    for (int i = 0; i < d.GetAudioInputCount(chosen); ++i) c_.LCB_AudioInput->addItem(d.GetAudioInputName(chosen, i));
-    c_.LCB_AudioInput->setCurrentIndex(c_.LCB_AudioInput->count() ? 0 : -1);
-    preview.choices.AudioInputIndex = 0;
+    for (int i = 0; i < d.audioInputCount(chosen); ++i) c_.audioInputCombo->addItem(d.audioInputName(chosen, i));
+    c_.audioInputCombo->setCurrentIndex(c_.audioInputCombo->count() ? 0 : -1);
+    preview.choices.audioInputIndex = 0;
 }
 
-void CameraPage::LCB_AudioInputChange() { cameras_.Preview().choices.AudioInputIndex = c_.LCB_AudioInput->currentIndex(); }
+void CameraPage::audioInputChosen() { cameras_.preview().choices.audioInputIndex = c_.audioInputCombo->currentIndex(); }
 
-void CameraPage::SB_VideoFormatClick() {
-    CaptureControl &preview = cameras_.Preview();
-    if (!preview.Connected()) return;
-    const int chosen = c_.LCB_VideoDevice->currentIndex();
+void CameraPage::openVideoFormat() {
+    CaptureControl &preview = cameras_.preview();
+    if (!preview.isConnected()) return;
+    const int chosen = c_.videoDeviceCombo->currentIndex();
     const CaptureDevice *device = cameras_.devices().videoDevice(chosen);
     if (!device) return;
     if (device->kind != SourceKind::V4l2) {
@@ -360,45 +360,45 @@ void CameraPage::SB_VideoFormatClick() {
     runOnPool([node, poster = poster_, this] {
         QList<VideoFormat> formats = listV4l2Formats(node);
         poster->post([this, formats] {
-            if (isConfiguring() && cameras_.Preview().Connected()) showFormatDialog(formats.isEmpty() ? commonSizes() : formats, false);
+            if (isConfiguring() && cameras_.preview().isConnected()) showFormatDialog(formats.isEmpty() ? commonSizes() : formats, false);
         });
     });
 }
 
 void CameraPage::showFormatDialog(const QList<VideoFormat> &offered, bool fixed) {
-    CaptureControl &preview = cameras_.Preview();
-    VideoFormatDialog dialog(station_.texts(), offered, preview.GetVideoFormat(), fixed, c_.Tab_camset);
+    CaptureControl &preview = cameras_.preview();
+    VideoFormatDialog dialog(station_.texts(), offered, preview.videoFormat(), fixed, c_.cameraSheet);
     if (!runDialog(dialog) || fixed) return;
     const QSize size = dialog.chosenSize();
-    if (!preview.SetVideoFormat(size.width(), size.height())) preview.SetVideoFormat(kFallbackSize.width(), kFallbackSize.height());
+    if (!preview.setVideoFormat(size.width(), size.height())) preview.setVideoFormat(kFallbackSize.width(), kFallbackSize.height());
     profile_.set(profileKeys::VideoWidth, size.width());
     profile_.set(profileKeys::VideoHeight, size.height());
     // The size in use once the device has reopened at it (a device may take a neighbour).
     QTimer::singleShot(1000, this, [this] {
-        const QSize inUse = cameras_.Preview().GetVideoFormat();
-        if (!isConfiguring() || !cameras_.Preview().Connected()) return;
+        const QSize inUse = cameras_.preview().videoFormat();
+        if (!isConfiguring() || !cameras_.preview().isConnected()) return;
         profile_.set(profileKeys::VideoWidth, inUse.width());
         profile_.set(profileKeys::VideoHeight, inUse.height());
     });
 }
 
-void CameraPage::SB_VideoSourceClick() {
-    CaptureControl &preview = cameras_.Preview();
-    if (!preview.Connected()) return;
-    const CaptureDevice *device = cameras_.devices().videoDevice(c_.LCB_VideoDevice->currentIndex());
+void CameraPage::openVideoSource() {
+    CaptureControl &preview = cameras_.preview();
+    if (!preview.isConnected()) return;
+    const CaptureDevice *device = cameras_.devices().videoDevice(c_.videoDeviceCombo->currentIndex());
     if (!device) return;
     const InterfaceTexts &t = station_.texts();
     if (device->kind != SourceKind::V4l2) {
         const SourceProblem problem = preview.sourceProblem();
         const QString state = problem == SourceProblem::None ? t.msg(QStringLiteral("dlg_connected"))
                                                              : t.msg(SourceMessages::problemKey(problem));
-        VideoSourceDialog dialog(t, splitUrlCredentials(device->url).address, state, c_.Tab_camset);
+        VideoSourceDialog dialog(t, splitUrlCredentials(device->url).address, state, c_.cameraSheet);
         runDialog(dialog);
         return;
     }
     const QString node = device->url;
     auto open = cameras_.openControlPort;
-    VideoSourceDialog dialog(t, [open, node] { return open(node); }, c_.Tab_camset);
+    VideoSourceDialog dialog(t, [open, node] { return open(node); }, c_.cameraSheet);
     const bool ok = runDialog(dialog);
     if (!ok) dialog.reject();  // the device back as it was
     dialog.finishWrites();
@@ -409,113 +409,113 @@ void CameraPage::SB_VideoSourceClick() {
     storeControls(profile_.values(), values);
 }
 
-void CameraPage::SB_AudioFormatClick() {
-    if (!cameras_.Preview().Connected()) return;
-    AudioSourceDialog dialog(station_.texts(), c_.LCB_AudioDevice->currentText(), AudioSource::kSampleRate, c_.Tab_camset);
+void CameraPage::openAudioFormat() {
+    if (!cameras_.preview().isConnected()) return;
+    AudioSourceDialog dialog(station_.texts(), c_.audioDeviceCombo->currentText(), AudioSource::kSampleRate, c_.cameraSheet);
     runDialog(dialog);
 }
 
-void CameraPage::SB_vcodecClick() {
-    cameras_.Preview().choices.VideoCodecIndex = c_.LCB_vcodec->currentIndex();
-    CompressorDialog dialog(station_.texts(), c_.LCB_vcodec->currentText(), profile_.get(profileKeys::VideoQuality, 75),
-                            profile_.get(profileKeys::PreSeconds, 3), c_.Tab_camset);
+void CameraPage::openVideoCompressor() {
+    cameras_.preview().choices.videoCodecIndex = c_.videoCodecCombo->currentIndex();
+    CompressorDialog dialog(station_.texts(), c_.videoCodecCombo->currentText(), profile_.get(profileKeys::VideoQuality, 75),
+                            profile_.get(profileKeys::preSeconds, 3), c_.cameraSheet);
     if (!runDialog(dialog)) return;
     profile_.set(profileKeys::VideoQuality, dialog.quality()->value());
-    profile_.set(profileKeys::PreSeconds, dialog.preSeconds()->value());
+    profile_.set(profileKeys::preSeconds, dialog.preSeconds()->value());
 }
 
-void CameraPage::SB_acodecClick() {
+void CameraPage::openAudioCompressor() {
     // The sound codecs (PCM, MP3) have no settings of their own.
-    cameras_.Preview().choices.AudioCodecIndex = c_.LCB_acodec->currentIndex();
+    cameras_.preview().choices.audioCodecIndex = c_.audioCodecCombo->currentIndex();
     infoBox(station_.texts().msg(QStringLiteral("dlg_no_codec_options")));
 }
 
-void CameraPage::CB_codecClick() {
-    const bool on = c_.CB_codec->isChecked();
-    for (QWidget *w : {static_cast<QWidget *>(c_.L_vcodec), static_cast<QWidget *>(c_.L_acodec),
-                       static_cast<QWidget *>(c_.LCB_vcodec), static_cast<QWidget *>(c_.LCB_acodec),
-                       static_cast<QWidget *>(c_.SB_vcodec), static_cast<QWidget *>(c_.SB_acodec)})
+void CameraPage::compressToggled() {
+    const bool on = c_.compressBox->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(c_.videoCodecLabel), static_cast<QWidget *>(c_.audioCodecLabel),
+                       static_cast<QWidget *>(c_.videoCodecCombo), static_cast<QWidget *>(c_.audioCodecCombo),
+                       static_cast<QWidget *>(c_.videoCompressorButton), static_cast<QWidget *>(c_.audioCompressorButton)})
         w->setVisible(on);
 }
 
-void CameraPage::CB_camset_audioClick() {
-    const bool on = c_.CB_camset_audio->isChecked();
-    for (QWidget *w : {static_cast<QWidget *>(c_.LCB_AudioDevice), static_cast<QWidget *>(c_.LCB_AudioInput),
-                       static_cast<QWidget *>(c_.LCB_acodec), static_cast<QWidget *>(c_.SB_AudioFormat),
-                       static_cast<QWidget *>(c_.SB_AudioSource), static_cast<QWidget *>(c_.SB_acodec)})
+void CameraPage::audioToggled() {
+    const bool on = c_.audioBox->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(c_.audioDeviceCombo), static_cast<QWidget *>(c_.audioInputCombo),
+                       static_cast<QWidget *>(c_.audioCodecCombo), static_cast<QWidget *>(c_.audioFormatButton),
+                       static_cast<QWidget *>(c_.audioSourceButton), static_cast<QWidget *>(c_.audioCompressorButton)})
         w->setEnabled(on);
 }
 
-void CameraPage::CB_camset_enableClick() {
-    if (c_.CB_camset_enable->isChecked()) return;
-    setChecked(c_.CB_camset_armed, false);
-    setChecked(c_.CB_camset_ftp, false);
+void CameraPage::enabledToggled() {
+    if (c_.enabledBox->isChecked()) return;
+    setChecked(c_.armedBox, false);
+    setChecked(c_.uploadBox, false);
 }
 
-void CameraPage::CB_camset_recClick() {
-    if (c_.CB_camset_rec->isChecked()) setChecked(c_.CB_camset_enable, true);
+void CameraPage::recordToggled() {
+    if (c_.recordBox->isChecked()) setChecked(c_.enabledBox, true);
 }
 
-void CameraPage::CB_camset_armedClick() {
-    if (c_.CB_camset_armed->isChecked()) setChecked(c_.CB_camset_enable, true);
+void CameraPage::armedToggled() {
+    if (c_.armedBox->isChecked()) setChecked(c_.enabledBox, true);
 }
 
-void CameraPage::CB_camset_ftpClick() {
-    const bool on = c_.CB_camset_ftp->isChecked();
-    c_.RB_ftp_overwrite->setEnabled(on);
-    c_.RB_ftp_append->setEnabled(on);
+void CameraPage::uploadToggled() {
+    const bool on = c_.uploadBox->isChecked();
+    c_.uploadOverwriteButton->setEnabled(on);
+    c_.uploadAppendButton->setEnabled(on);
     if (!on) return;
-    setChecked(c_.CB_camset_enable, true);
+    setChecked(c_.enabledBox, true);
     // The questions belong to the operator's click; a profile being loaded asks nothing.
     if (filling_ || !station_.settings().get(keys::FtpServer).isEmpty()) return;
     const InterfaceTexts &t = station_.texts();
     if (!askYesNo(t.msg(QStringLiteral("msg_ftp_config")))) return;
-    if (askYesNo(t.msg(QStringLiteral("msg_save_camset")))) SB_camset_saveClick();
-    else SB_camset_cancelClick();
+    if (askYesNo(t.msg(QStringLiteral("msg_save_camset")))) saveCamera();
+    else cancelCamera();
     openFtpSettings();
 }
 
-void CameraPage::PreviewNewFrame() {
-    CaptureControl &preview = cameras_.Preview();
-    if (!preview.Connected()) return;
+void CameraPage::previewNewFrame() {
+    CaptureControl &preview = cameras_.preview();
+    if (!preview.isConnected()) return;
     const QImage picture = preview.display().displayFrame();
-    if (!picture.isNull()) c_.ImgPreview->setPicture(picture);
-    const int level = preview.DetectMotion();
-    c_.TB_MotionS->setLevel(level);
-    const bool motion = level >= c_.TB_MotionS->value();
-    c_.L_camset_motion_detected->setStyleSheet(motion ? QStringLiteral("color: red") : QStringLiteral("color: black"));
-    c_.L_camset_motion_detected->setProperty("motion", motion);
+    if (!picture.isNull()) c_.previewImage->setPicture(picture);
+    const int level = preview.motionLevelNow();
+    c_.sensitivityBar->setLevel(level);
+    const bool motion = level >= c_.sensitivityBar->value();
+    c_.motionDetectedLabel->setStyleSheet(motion ? QStringLiteral("color: red") : QStringLiteral("color: black"));
+    c_.motionDetectedLabel->setProperty("motion", motion);
 }
 
-void CameraPage::SB_camset_saveClick() {
-    CaptureControl &preview = cameras_.Preview();
+void CameraPage::saveCamera() {
+    CaptureControl &preview = cameras_.preview();
     preview.setConnected(false);
-    c_.ImgPreview->update();
+    c_.previewImage->update();
     const int n = selectedCamera();
-    const int device = c_.LCB_VideoDevice->currentIndex();
+    const int device = c_.videoDeviceCombo->currentIndex();
     if (n < 0 || device < 0) {
         beep();
         return;
     }
     namespace k = profileKeys;
     CameraProfile &p = profile_;
-    const QString title = c_.E_CamDescp->text().trimmed().isEmpty() ? c_.CB_camlist->itemText(n) : c_.E_CamDescp->text();
+    const QString title = c_.titleEdit->text().trimmed().isEmpty() ? c_.cameraCombo->itemText(n) : c_.titleEdit->text();
     p.set(k::Title, title);
     p.set(k::VideoDevice, device);
-    p.set(k::VideoInput, c_.LCB_VideoInput->currentIndex());
-    p.set(k::AudioDevice, c_.LCB_AudioDevice->currentIndex());
-    p.set(k::AudioInput, c_.LCB_AudioInput->currentIndex());
-    p.set(k::CaptureAudio, c_.CB_camset_audio->isChecked());
-    p.set(k::Active, c_.CB_camset_enable->isChecked());
-    p.set(k::Record, c_.CB_camset_rec->isChecked());
-    p.set(k::Armed, c_.CB_camset_armed->isChecked());
-    p.set(k::Ftp, c_.CB_camset_ftp->isChecked());
-    p.set(k::MotionSensitivity, c_.TB_MotionS->value());
-    p.set(k::TimeStamp, c_.CB_camset_time->isChecked());
-    p.set(k::FtpOverwrite, c_.RB_ftp_overwrite->isChecked());
-    p.set(k::FtpAppend, c_.RB_ftp_append->isChecked());
-    p.set(k::VideoCodec, c_.LCB_vcodec->currentText());
-    p.set(k::AudioCodec, c_.LCB_acodec->currentText());
+    p.set(k::VideoInput, c_.videoInputCombo->currentIndex());
+    p.set(k::AudioDevice, c_.audioDeviceCombo->currentIndex());
+    p.set(k::AudioInput, c_.audioInputCombo->currentIndex());
+    p.set(k::captureAudio, c_.audioBox->isChecked());
+    p.set(k::Active, c_.enabledBox->isChecked());
+    p.set(k::Record, c_.recordBox->isChecked());
+    p.set(k::Armed, c_.armedBox->isChecked());
+    p.set(k::Ftp, c_.uploadBox->isChecked());
+    p.set(k::MotionSensitivity, c_.sensitivityBar->value());
+    p.set(k::TimeStamp, c_.timeOverlayBox->isChecked());
+    p.set(k::FtpOverwrite, c_.uploadOverwriteButton->isChecked());
+    p.set(k::FtpAppend, c_.uploadAppendButton->isChecked());
+    p.set(k::VideoCodec, c_.videoCodecCombo->currentText());
+    p.set(k::AudioCodec, c_.audioCodecCombo->currentText());
     for (int i = 0; i < MaskAreas::kCount; ++i) {
         const QRect r = masks_->area(i);
         p.set(k::MaskLeft[i], r.x());
@@ -532,34 +532,34 @@ void CameraPage::SB_camset_saveClick() {
         errorBox(error);
         return;
     }
-    if (cameras_.ApplyProfile(n, path)) cameras_.PrepareCam(n);
+    if (cameras_.applyProfile(n, path)) cameras_.prepareCamera(n);
     else errorBox(cameras_.cameraInitError());
     leaveConfiguring();
 }
 
-void CameraPage::SB_camset_cancelClick() {
-    cameras_.Preview().setConnected(false);
+void CameraPage::cancelCamera() {
+    cameras_.preview().setConnected(false);
     const int n = selectedCamera();
-    if (n >= 0 && cameras_.ApplyProfile(n, cameras_.profilePath(n))) cameras_.PrepareCam(n);
+    if (n >= 0 && cameras_.applyProfile(n, cameras_.profilePath(n))) cameras_.prepareCamera(n);
     leaveConfiguring();
 }
 
 void CameraPage::leaveConfiguring() {
-    CaptureControl &preview = cameras_.Preview();
+    CaptureControl &preview = cameras_.preview();
     preview.display().setDisplaySize(QSize());
-    c_.CB_camlist->setCurrentIndex(-1);
-    c_.P_save->hide();
-    c_.P_camlist->show();
+    c_.cameraCombo->setCurrentIndex(-1);
+    c_.savePanel->hide();
+    c_.cameraListPanel->show();
     // Free rectangles and a preview without masks, ready for the next camera.
     masks_->clearAll();
     masks_->applyToPreview();
-    c_.TB_MotionS->setLevel(0);
-    c_.ImgPreview->setPicture(QImage());
+    c_.sensitivityBar->setLevel(0);
+    c_.previewImage->setPicture(QImage());
     fillCameraList();
-    c_.CB_camlist->setCurrentIndex(-1);
+    c_.cameraCombo->setCurrentIndex(-1);
 }
 
-void CameraPage::SB_cam_helpClick() {
+void CameraPage::showCameraHelp() {
     if (openHelp) openHelp(QStringLiteral("CameraSetup"));
 }
 
@@ -583,17 +583,17 @@ bool CameraPage::storeSources(const std::function<bool(SourcesFile &)> &edit, co
     QString error;
     if (!file.save(&error)) {
         errorBox(t.msg(QStringLiteral("msg_sources_save_err")) + error);
-        station_.log().Log(t.msg(QStringLiteral("msg_sources_save_err")) + error, grade::Error);
+        station_.log().logLine(t.msg(QStringLiteral("msg_sources_save_err")) + error, grade::Error);
         return false;
     }
     // The name only: the address may hold a password.
-    station_.log().Log(t.msg(logKey) + name, grade::Notice);
+    station_.log().logLine(t.msg(logKey) + name, grade::Notice);
     cameras_.devices().refresh();
     return true;
 }
 
-void CameraPage::SB_net_addClick() {
-    NetworkCameraForm form(station_.texts(), SourceEntry{}, c_.Tab_camset);
+void CameraPage::addNetworkCamera() {
+    NetworkCameraForm form(station_.texts(), SourceEntry{}, c_.cameraSheet);
     // The new camera goes into the slot being set up, else the first free one.
     QStringList names;
     for (int n = 0; n < CameraSlots::kCount; ++n) names << cameraName(cameras_.slot(n), station_.texts());
@@ -616,15 +616,15 @@ void CameraPage::placeNewSource(int n, const QString &name) {
     const int device = indexOfStableName(cameras_.devices().devices().video, name);
     if (device < 0) return;  // the list lost it again: the operator can still place it by hand
     if (isConfiguring()) {
-        cameras_.Preview().setConnected(false);
+        cameras_.preview().setConnected(false);
         leaveConfiguring();
     }
     if (!cameras_.placeSource(n, device, name)) errorBox(cameras_.cameraInitError());
     fillCameraList();
 }
 
-void CameraPage::SB_net_editClick() {
-    const int index = sourcesListIndex(c_.LCB_VideoDevice->currentIndex());
+void CameraPage::editNetworkCamera() {
+    const int index = sourcesListIndex(c_.videoDeviceCombo->currentIndex());
     if (index < 0) {
         infoBox(station_.texts().msg(QStringLiteral("msg_source_not_network")));
         return;
@@ -632,23 +632,23 @@ void CameraPage::SB_net_editClick() {
     SourcesFile file(sourcesPath());
     file.load();
     const SourceEntry old = file.entries().value(index);
-    NetworkCameraForm form(station_.texts(), old, c_.Tab_camset);
+    NetworkCameraForm form(station_.texts(), old, c_.cameraSheet);
     // Profiles name their source: a camera keeps its name, and so its profiles.
-    form.E_net_name->setReadOnly(true);
+    form.nameEdit->setReadOnly(true);
     if (!runDialog(form)) return;
     const SourceEntry e = form.entry();
     if (storeSources([&e, index](SourcesFile &f) { return f.replace(index, e); }, QStringLiteral("log_source_changed"),
                      e.name) &&
-        c_.LCB_VideoDevice->currentIndex() >= 0 && cameras_.Preview().Connected())
+        c_.videoDeviceCombo->currentIndex() >= 0 && cameras_.preview().isConnected())
         QTimer::singleShot(0, this, [this] {
             // The preview reopens on the new address once the list has it.
-            connect(&cameras_.devices(), &DeviceCatalogue::changed, this, [this] { LCB_VideoDeviceChange(); },
+            connect(&cameras_.devices(), &DeviceCatalogue::changed, this, [this] { videoDeviceChosen(); },
                     Qt::SingleShotConnection);
         });
 }
 
-void CameraPage::SB_net_removeClick() {
-    const int chosen = c_.LCB_VideoDevice->currentIndex();
+void CameraPage::removeNetworkCamera() {
+    const int chosen = c_.videoDeviceCombo->currentIndex();
     const int index = sourcesListIndex(chosen);
     const InterfaceTexts &t = station_.texts();
     if (index < 0) {
@@ -662,10 +662,10 @@ void CameraPage::SB_net_removeClick() {
         errorBox(t.msg(QStringLiteral("msg_source_in_use")) + names.join(QStringLiteral(", ")));
         return;
     }
-    const QString name = c_.LCB_VideoDevice->currentText();
-    cameras_.Preview().setConnected(false);
-    c_.LCB_VideoDevice->setCurrentIndex(-1);
-    c_.LCB_VideoInput->clear();
+    const QString name = c_.videoDeviceCombo->currentText();
+    cameras_.preview().setConnected(false);
+    c_.videoDeviceCombo->setCurrentIndex(-1);
+    c_.videoInputCombo->clear();
     storeSources([index](SourcesFile &f) { return f.remove(index); }, QStringLiteral("log_source_removed"), name);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
-// The camera setup page `Tab_camset`: one camera at a time is released from its slot and
-// configured with the page's own capture `Preview` showing the chosen device live, the
+// The camera setup page `cameraSheet`: one camera at a time is released from its slot and
+// configured with the page's own capture `preview` showing the chosen device live, the
 // sensitivity bar showing the live motion level next to the threshold, and the motion
 // masks drawn on the still preview. SAVE writes cam<n>.prf and brings the camera back with
 // it; CANCEL brings it back with its stored profile. Network cameras are added to, edited
 // in and removed from sources.lst here.
 //
 // The page edits its own copy of the profile, so that a camera applied meanwhile (another
-// slot's ApplyProfile loads the shared one) cannot change what is being edited.
+// slot's applyProfile loads the shared one) cannot change what is being edited.
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -27,42 +27,42 @@ class Station;
 class CameraPage : public QObject {
     Q_OBJECT
 public:
-    CameraPage(Station &station, QWidget *Tab_camset, QObject *parent = nullptr);
+    CameraPage(Station &station, QWidget *cameraSheet, QObject *parent = nullptr);
     ~CameraPage() override;
 
     const CameraPageControls &controls() const { return c_; }
     MaskAreas &masks() { return *masks_; }
     const ValueList &profile() const { return profile_.values(); }
     int selectedCamera() const;  // -1 while no camera is being configured
-    bool isConfiguring() const;  // `P_save` is shown
+    bool isConfiguring() const;  // `savePanel` is shown
 
-    void SB_camsetClick();
-    void CB_camlistDropDown();
-    void CB_camlistChange(int n);
-    void E_CamDescpChange();
-    void LCB_VideoDeviceChange();
-    void LCB_VideoInputChange();
-    void LCB_AudioDeviceChange();
-    void LCB_AudioInputChange();
-    void SB_VideoFormatClick();
-    void SB_VideoSourceClick();
-    void SB_AudioFormatClick();
-    void SB_vcodecClick();
-    void SB_acodecClick();
-    void CB_codecClick();
-    void CB_camset_audioClick();
-    void CB_camset_enableClick();
-    void CB_camset_recClick();
-    void CB_camset_armedClick();
-    void CB_camset_ftpClick();
-    void PreviewNewFrame();
-    void SB_camset_saveClick();
-    void SB_camset_cancelClick();
-    void SB_cam_helpClick();
+    void openCameraPage();
+    void listCameras();
+    void cameraChosen(int n);
+    void titleEdited();
+    void videoDeviceChosen();
+    void videoInputChosen();
+    void audioDeviceChosen();
+    void audioInputChosen();
+    void openVideoFormat();
+    void openVideoSource();
+    void openAudioFormat();
+    void openVideoCompressor();
+    void openAudioCompressor();
+    void compressToggled();
+    void audioToggled();
+    void enabledToggled();
+    void recordToggled();
+    void armedToggled();
+    void uploadToggled();
+    void previewNewFrame();
+    void saveCamera();
+    void cancelCamera();
+    void showCameraHelp();
     // Network cameras in sources.lst; the device lists follow without a restart.
-    void SB_net_addClick();
-    void SB_net_editClick();
-    void SB_net_removeClick();
+    void addNetworkCamera();
+    void editNetworkCamera();
+    void removeNetworkCamera();
 
     // Boxes; tests and the offscreen platform replace them.
     std::function<void(const QString &)> infoBox, warningBox, errorBox;

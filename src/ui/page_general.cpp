@@ -65,18 +65,18 @@ QIcon driveIcon(bool inUse) {
 
 }  // namespace
 
-QWidget *SettingsPageControls::root() const { return pages_.Tab_sys; }
+QWidget *SettingsPageControls::root() const { return pages_.settingsSheet; }
 
 SettingsPageControls::SettingsPageControls(Station &station, MapController &map, const SystemPages &pages, QObject *parent)
     : QObject(parent), station_(station), map_(map), pages_(pages) {
     errorBox = [](const QString &) {};
     infoBox = [this](const QString &text) {
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
-        QMessageBox::information(pages_.Tab_sys->window(), QStringLiteral("Vigilcore"), text);
+        QMessageBox::information(pages_.settingsSheet->window(), QStringLiteral("Vigilcore"), text);
     };
     askYesNo = [this](const QString &question) {
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
-        return QMessageBox::question(pages_.Tab_sys->window(), QStringLiteral("Vigilcore"), question,
+        return QMessageBox::question(pages_.settingsSheet->window(), QStringLiteral("Vigilcore"), question,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     buildGeneral();
@@ -96,43 +96,43 @@ void SettingsPageControls::buildGeneral() {
     grid->addWidget(langNote, row, 0, 1, 4);
     auto *browse = pageButton("SB_MapLoc", page);
     grid->addWidget(browse, row + 1, 0);
-    L_monitors_detected = new QLabel(page);
-    L_monitors_detected->setObjectName(QStringLiteral("L_monitors_detected"));
-    grid->addWidget(L_monitors_detected, row + 1, 1, 1, 3);
+    monitorsLabel = new QLabel(page);
+    monitorsLabel->setObjectName(QStringLiteral("L_monitors_detected"));
+    grid->addWidget(monitorsLabel, row + 1, 1, 1, 3);
     grid->setRowStretch(grid->rowCount(), 1);
 
     auto *lang = find<QComboBox>(keys::Language);
-    new DropDownWatch(lang, [this] { CB_langDropDown(); });
-    connect(lang, &QComboBox::activated, this, &SettingsPageControls::CB_langChange);
-    connect(browse, &QToolButton::clicked, this, &SettingsPageControls::SB_MapLocClick);
-    connect(find<QCheckBox>(keys::DualMonitor), &QCheckBox::clicked, this, &SettingsPageControls::CB_general_dualClick);
+    new DropDownWatch(lang, [this] { listLanguages(); });
+    connect(lang, &QComboBox::activated, this, &SettingsPageControls::languageChosen);
+    connect(browse, &QToolButton::clicked, this, &SettingsPageControls::chooseFloorPicture);
+    connect(find<QCheckBox>(keys::DualMonitor), &QCheckBox::clicked, this, &SettingsPageControls::dualMonitorToggled);
 
     auto *daily = find<QCheckBox>(keys::DailyReport);
-    SB_SendReport = pageButton("SB_SendReport", page);
+    sendReportButton = pageButton("SB_SendReport", page);
     int reportRow = 0, reportColumn = 0;
     if (spareCellOf(daily, &reportRow, &reportColumn))
-        grid->addWidget(SB_SendReport, reportRow, reportColumn);
+        grid->addWidget(sendReportButton, reportRow, reportColumn);
     else
-        grid->addWidget(SB_SendReport, grid->rowCount(), 0);
-    SB_SendReport->setEnabled(false);
-    connect(daily, &QCheckBox::clicked, this, &SettingsPageControls::CB_daily_reportClick);
-    connect(SB_SendReport, &QToolButton::clicked, this, &SettingsPageControls::SB_SendReportClick);
+        grid->addWidget(sendReportButton, grid->rowCount(), 0);
+    sendReportButton->setEnabled(false);
+    connect(daily, &QCheckBox::clicked, this, &SettingsPageControls::dailyReportToggled);
+    connect(sendReportButton, &QToolButton::clicked, this, &SettingsPageControls::sendReportNow);
 }
 
-void SettingsPageControls::CB_daily_reportClick() {
+void SettingsPageControls::dailyReportToggled() {
     const DailyReportBox box =
-        vc::CB_daily_reportClick(find<QCheckBox>(keys::DailyReport)->isChecked(), find<QLineEdit>(keys::SmtpServer)->text(),
+        vc::dailyReportToggled(find<QCheckBox>(keys::DailyReport)->isChecked(), find<QLineEdit>(keys::SmtpServer)->text(),
                                  station_.settings().get(keys::SmtpServer));
-    SB_SendReport->setEnabled(box.sendNowEnabled);
+    sendReportButton->setEnabled(box.sendNowEnabled);
     if (box.askMailServer && askYesNo(station_.texts().msg(QStringLiteral("msg_mail_config")))) {
-        pages_.PGC_sys->setCurrentIndex(2);
+        pages_.settingsTabs->setCurrentIndex(2);
         pages_.pageButtons[2]->setChecked(true);
     }
 }
 
-void SettingsPageControls::SB_SendReportClick() { station_.dailyReport().SB_SendReportClick(); }
+void SettingsPageControls::sendReportNow() { station_.dailyReport().sendReportNow(); }
 
-void SettingsPageControls::CB_langDropDown() {
+void SettingsPageControls::listLanguages() {
     auto *lang = find<QComboBox>(keys::Language);
     const QString current = lang->currentText();
     lang->clear();
@@ -140,19 +140,19 @@ void SettingsPageControls::CB_langDropDown() {
     lang->setCurrentIndex(lang->findText(current));
 }
 
-void SettingsPageControls::CB_langChange() {
+void SettingsPageControls::languageChosen() {
     InterfaceTexts::chooseLanguage(station_.folders().lang(), find<QComboBox>(keys::Language)->currentText());
 }
 
-void SettingsPageControls::SB_MapLocClick() {
-    const QString path = map_.SB_MapLocClick();
+void SettingsPageControls::chooseFloorPicture() {
+    const QString path = map_.chooseFloorPicture();
     if (!path.isEmpty()) find<QLineEdit>(keys::MapPicture)->setText(path);
 }
 
-void SettingsPageControls::CB_general_dualClick(bool checked) {
+void SettingsPageControls::dualMonitorToggled(bool checked) {
     QString report;
-    find<QCheckBox>(keys::DualMonitor)->setChecked(map_.CB_general_dualClick(checked, &report));
-    if (!report.isEmpty()) L_monitors_detected->setText(report);
+    find<QCheckBox>(keys::DualMonitor)->setChecked(map_.dualMonitorToggled(checked, &report));
+    if (!report.isEmpty()) monitorsLabel->setText(report);
 }
 
 void SettingsPageControls::buildStorage() {
@@ -162,44 +162,44 @@ void SettingsPageControls::buildStorage() {
     auto *drives = new QLabel(page);
     drives->setObjectName(QStringLiteral("L_drive"));
     grid->addWidget(drives, row, 0, 1, 2);
-    LB_drive = new QListWidget(page);
-    LB_drive->setObjectName(QStringLiteral("LB_drive"));
-    LB_drive->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->addWidget(LB_drive, row + 1, 0, 1, 2);
+    driveListBox = new QListWidget(page);
+    driveListBox->setObjectName(QStringLiteral("LB_drive"));
+    driveListBox->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->addWidget(driveListBox, row + 1, 0, 1, 2);
     auto *foldersCaption = new QLabel(page);
     foldersCaption->setObjectName(QStringLiteral("L_folder_pick"));
     grid->addWidget(foldersCaption, row + 2, 0, 1, 2);
     folders_ = new QFileSystemModel(this);
     folders_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
     folders_->setRootPath(QStringLiteral("/"));
-    DirectoryListBox1 = new QTreeView(page);
-    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
-    DirectoryListBox1->setModel(folders_);
-    for (int c = 1; c < folders_->columnCount(); ++c) DirectoryListBox1->hideColumn(c);
-    DirectoryListBox1->setHeaderHidden(true);
-    grid->addWidget(DirectoryListBox1, row + 3, 0, 1, 2);
+    folderTree = new QTreeView(page);
+    folderTree->setObjectName(QStringLiteral("DirectoryListBox1"));
+    folderTree->setModel(folders_);
+    for (int c = 1; c < folders_->columnCount(); ++c) folderTree->hideColumn(c);
+    folderTree->setHeaderHidden(true);
+    grid->addWidget(folderTree, row + 3, 0, 1, 2);
     auto *assign = pageButton("SB_AssignLogFolder", page);
     grid->addWidget(assign, row + 4, 0);
     grid->setRowStretch(row + 3, 1);
-    connect(assign, &QToolButton::clicked, this, &SettingsPageControls::SB_AssignLogFolderClick);
+    connect(assign, &QToolButton::clicked, this, &SettingsPageControls::assignLogFolder);
 }
 
-void SettingsPageControls::SB_AssignLogFolderClick() {
-    const QModelIndex index = DirectoryListBox1->currentIndex();
+void SettingsPageControls::assignLogFolder() {
+    const QModelIndex index = folderTree->currentIndex();
     if (!index.isValid()) return;
     StorageManager &storage = station_.storage();
-    storage.SB_AssignLogFolderClick(folders_->filePath(index));
+    storage.assignLogFolder(folders_->filePath(index));
     find<QLineEdit>(keys::StorageFolder)->setText(station_.settings().get(keys::StorageFolder));
 }
 
 void SettingsPageControls::fillDriveList() {
-    LB_drive->clear();
+    driveListBox->clear();
     // The volumes are local mounts; their figures come from the kernel at once.
     for (const DriveListItem &item : station_.storage().driveList())
-        new QListWidgetItem(driveIcon(item.inUse), item.text, LB_drive);
+        new QListWidgetItem(driveIcon(item.inUse), item.text, driveListBox);
 }
 
-void SettingsPageControls::beforeFill() { CB_langDropDown(); }
+void SettingsPageControls::beforeFill() { listLanguages(); }
 
 void SettingsPageControls::afterFill() {
     showPortChoices();
@@ -207,15 +207,15 @@ void SettingsPageControls::afterFill() {
     const QString user = find<QLineEdit>(keys::StorageFolder)->text();
     if (!user.isEmpty() && QFileInfo(user).isDir()) {
         const QModelIndex index = folders_->index(user);
-        DirectoryListBox1->setCurrentIndex(index);
-        DirectoryListBox1->scrollTo(index);
+        folderTree->setCurrentIndex(index);
+        folderTree->scrollTo(index);
     }
-    CB_motion_launchClick();
+    launchProgramToggled();
     showSensorPort();
-    SB_SendReport->setEnabled(find<QCheckBox>(keys::DailyReport)->isChecked());
-    CB_remote_tcpClick();
-    CB_proc_fromClick();
-    CB_smtp_authClick();
+    sendReportButton->setEnabled(find<QCheckBox>(keys::DailyReport)->isChecked());
+    remoteTcpToggled();
+    senderFilterToggled();
+    smtpAuthToggled();
     const bool proxy = find<QCheckBox>(keys::UseProxy)->isChecked();
     enableField(find<QWidget>(keys::ProxyHost), proxy);
     enableField(find<QWidget>(keys::ProxyPort), proxy);

@@ -9,15 +9,15 @@
 namespace vc {
 
 void SettingsPageControls::buildRemoteControl() {
-    connect(find<QCheckBox>(keys::CommandPort), &QCheckBox::clicked, this, &SettingsPageControls::CB_remote_tcpClick);
-    connect(find<QCheckBox>(keys::CommandSenderRequired), &QCheckBox::clicked, this, &SettingsPageControls::CB_proc_fromClick);
+    connect(find<QCheckBox>(keys::CommandPort), &QCheckBox::clicked, this, &SettingsPageControls::remoteTcpToggled);
+    connect(find<QCheckBox>(keys::CommandSenderRequired), &QCheckBox::clicked, this, &SettingsPageControls::senderFilterToggled);
 }
 
-void SettingsPageControls::CB_remote_tcpClick() {
+void SettingsPageControls::remoteTcpToggled() {
     find<QLineEdit>(keys::CommandPortNumber)->setEnabled(find<QCheckBox>(keys::CommandPort)->isChecked());
 }
 
-void SettingsPageControls::CB_proc_fromClick() {
+void SettingsPageControls::senderFilterToggled() {
     enableField(find<QLineEdit>(keys::CommandSender), find<QCheckBox>(keys::CommandSenderRequired)->isChecked());
 }
 

@@ -116,46 +116,46 @@ void SchedulerPage::build(TabSheet *page) {
     QFrame *what = stepPanel("P_sch_what", steps, {0, 0, kWhenLeft - 6, kStepsHeight});
     stepTitle("L_sch_step1", what);
     for (int i = 0; i < 3; ++i) {
-        RB_act[i] = new QRadioButton(what);
-        RB_act[i]->setObjectName(QStringLiteral("RB_act%1").arg(i));
-        RB_act[i]->setGeometry(12, 36 + 30 * i, kWhenLeft - 30, 22);
+        actionButtons[i] = new QRadioButton(what);
+        actionButtons[i]->setObjectName(QStringLiteral("RB_act%1").arg(i));
+        actionButtons[i]->setGeometry(12, 36 + 30 * i, kWhenLeft - 30, 22);
     }
-    connect(RB_act[0], &QRadioButton::clicked, this, &SchedulerPage::RB_act0Click);
-    connect(RB_act[1], &QRadioButton::clicked, this, &SchedulerPage::RB_act0Click);
-    connect(RB_act[2], &QRadioButton::clicked, this, &SchedulerPage::RB_act2Click);
+    connect(actionButtons[0], &QRadioButton::clicked, this, &SchedulerPage::actionChosen);
+    connect(actionButtons[1], &QRadioButton::clicked, this, &SchedulerPage::actionChosen);
+    connect(actionButtons[2], &QRadioButton::clicked, this, &SchedulerPage::programActionChosen);
 
     // STEP 3: the cameras, beneath the times panel's wide form.
     const int whoLeft = kWhenLeft + kWhenNarrow + 6;
-    P_sch_who = stepPanel("P_sch_who", steps, {whoLeft, 0, kWhoWidth, kStepsHeight});
-    stepTitle("L_sch_step3", P_sch_who);
+    whoFrame = stepPanel("P_sch_who", steps, {whoLeft, 0, kWhoWidth, kStepsHeight});
+    stepTitle("L_sch_step3", whoFrame);
     for (int n = 0; n < kScheduleSlots; ++n) {
-        CB_cam[n] = new QCheckBox(P_sch_who);
-        CB_cam[n]->setObjectName(QStringLiteral("CB_cam%1").arg(n));
-        CB_cam[n]->setGeometry(12 + 100 * (n / 4), 36 + 30 * (n % 4), 96, 22);
+        cameraBoxes[n] = new QCheckBox(whoFrame);
+        cameraBoxes[n]->setObjectName(QStringLiteral("CB_cam%1").arg(n));
+        cameraBoxes[n]->setGeometry(12 + 100 * (n / 4), 36 + 30 * (n % 4), 96, 22);
     }
 
     // STEP 2: the times, raised above the cameras.
-    P_sch_when = stepPanel("P_sch_when", steps, {kWhenLeft, 0, kWhenNarrow, kStepsHeight});
-    stepTitle("L_sch_step2", P_sch_when);
-    CBox_hh1 = timeBox("CBox_hh1", 24, 1, P_sch_when);
-    CBox_mm1 = timeBox("CBox_mm1", 60, 5, P_sch_when);
-    CBox_hh2 = timeBox("CBox_hh2", 24, 1, P_sch_when);
-    CBox_mm2 = timeBox("CBox_mm2", 60, 5, P_sch_when);
-    auto *start = new QLabel(P_sch_when);
+    whenFrame = stepPanel("P_sch_when", steps, {kWhenLeft, 0, kWhenNarrow, kStepsHeight});
+    stepTitle("L_sch_step2", whenFrame);
+    fromHourCombo = timeBox("CBox_hh1", 24, 1, whenFrame);
+    fromMinuteCombo = timeBox("CBox_mm1", 60, 5, whenFrame);
+    toHourCombo = timeBox("CBox_hh2", 24, 1, whenFrame);
+    toMinuteCombo = timeBox("CBox_mm2", 60, 5, whenFrame);
+    auto *start = new QLabel(whenFrame);
     start->setObjectName(QStringLiteral("L_sch_start"));
     start->setGeometry(12, 36, 190, 18);
-    CBox_hh1->move(12, 58);
-    CBox_mm1->move(84, 58);
-    auto *stop = new QLabel(P_sch_when);
+    fromHourCombo->move(12, 58);
+    fromMinuteCombo->move(84, 58);
+    auto *stop = new QLabel(whenFrame);
     stop->setObjectName(QStringLiteral("L_sch_stop"));
     stop->setGeometry(12, 98, 190, 18);
-    CBox_hh2->move(12, 120);
-    CBox_mm2->move(84, 120);
-    P_sch_when->raise();
-    for (QComboBox *hour : {CBox_hh1, CBox_hh2})
-        new KeyUpWatch(hour, [this, hour] { CBox_hh1KeyUp(hour); });
-    for (QComboBox *minute : {CBox_mm1, CBox_mm2})
-        new KeyUpWatch(minute, [this, minute] { CBox_mm1KeyUp(minute); });
+    toHourCombo->move(12, 120);
+    toMinuteCombo->move(84, 120);
+    whenFrame->raise();
+    for (QComboBox *hour : {fromHourCombo, toHourCombo})
+        new KeyUpWatch(hour, [this, hour] { hourTyped(hour); });
+    for (QComboBox *minute : {fromMinuteCombo, toMinuteCombo})
+        new KeyUpWatch(minute, [this, minute] { minuteTyped(minute); });
 
     // STEP 4: the weekdays.
     auto *days = stepPanel("P_sch_days", page, {});
@@ -167,68 +167,68 @@ void SchedulerPage::build(TabSheet *page) {
     daysTitle->setFont(bold);
     daysLayout->addWidget(daysTitle);
     for (int k = 0; k < 7; ++k) {
-        CB_d[k] = new QCheckBox(days);
-        CB_d[k]->setObjectName(QStringLiteral("CB_d%1").arg(k + 1));
-        daysLayout->addWidget(CB_d[k]);
+        dayBoxes[k] = new QCheckBox(days);
+        dayBoxes[k]->setObjectName(QStringLiteral("CB_d%1").arg(k + 1));
+        daysLayout->addWidget(dayBoxes[k]);
     }
     daysLayout->addStretch();
 
     auto *buttons = new QHBoxLayout;
-    SB_sch_add = pageButton("SB_sch_add", page);
-    SB_sch_update = pageButton("SB_sch_update", page);
-    SB_sch_del = pageButton("SB_sch_del", page);
-    SB_sch_close = pageButton("SB_sch_close", page);
-    SB_sch_help = pageButton("SB_sch_help", page);
-    for (QToolButton *b : {SB_sch_add, SB_sch_update, SB_sch_del}) buttons->addWidget(b);
+    addButton = pageButton("SB_sch_add", page);
+    updateButton = pageButton("SB_sch_update", page);
+    deleteButton = pageButton("SB_sch_del", page);
+    closeButton = pageButton("SB_sch_close", page);
+    helpButton = pageButton("SB_sch_help", page);
+    for (QToolButton *b : {addButton, updateButton, deleteButton}) buttons->addWidget(b);
     buttons->addStretch();
-    buttons->addWidget(SB_sch_close);
-    buttons->addWidget(SB_sch_help);
-    connect(SB_sch_add, &QToolButton::clicked, this, &SchedulerPage::SB_sch_addClick);
-    connect(SB_sch_update, &QToolButton::clicked, this, &SchedulerPage::SB_sch_updateClick);
-    connect(SB_sch_del, &QToolButton::clicked, this, &SchedulerPage::SB_sch_delClick);
-    connect(SB_sch_close, &QToolButton::clicked, this, &SchedulerPage::SB_sch_closeClick);
-    connect(SB_sch_help, &QToolButton::clicked, this, &SchedulerPage::SB_sch_helpClick);
+    buttons->addWidget(closeButton);
+    buttons->addWidget(helpButton);
+    connect(addButton, &QToolButton::clicked, this, &SchedulerPage::addEntry);
+    connect(updateButton, &QToolButton::clicked, this, &SchedulerPage::updateEntry);
+    connect(deleteButton, &QToolButton::clicked, this, &SchedulerPage::deleteEntry);
+    connect(closeButton, &QToolButton::clicked, this, &SchedulerPage::closeScheduler);
+    connect(helpButton, &QToolButton::clicked, this, &SchedulerPage::showSchedulerHelp);
 
     // One column: the operator reads the task; its stored code rides along as the row's data.
-    VE_sch = new QTableWidget(0, 1, page);
-    VE_sch->setObjectName(QStringLiteral("VE_sch"));
-    VE_sch->setSelectionBehavior(QAbstractItemView::SelectRows);
-    VE_sch->setSelectionMode(QAbstractItemView::SingleSelection);
-    VE_sch->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    VE_sch->verticalHeader()->hide();
-    VE_sch->horizontalHeader()->setStretchLastSection(true);
-    connect(VE_sch, &QTableWidget::cellClicked, this, &SchedulerPage::VE_schClick);
-    connect(VE_sch, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
-        if (!showing_ && row >= 0 && row != previous) VE_schClick();
+    entryTable = new QTableWidget(0, 1, page);
+    entryTable->setObjectName(QStringLiteral("VE_sch"));
+    entryTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    entryTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    entryTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    entryTable->verticalHeader()->hide();
+    entryTable->horizontalHeader()->setStretchLastSection(true);
+    connect(entryTable, &QTableWidget::cellClicked, this, &SchedulerPage::entryChosen);
+    connect(entryTable, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+        if (!showing_ && row >= 0 && row != previous) entryChosen();
     });
 
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(steps);
     layout->addWidget(days);
     layout->addLayout(buttons);
-    layout->addWidget(VE_sch, 1);
+    layout->addWidget(entryTable, 1);
 }
 
 int SchedulerPage::selectedRow() const {
     if (scheduler_.schedule().isEmpty()) return -1;
-    return std::clamp(VE_sch->currentRow(), 0, scheduler_.schedule().count() - 1);
+    return std::clamp(entryTable->currentRow(), 0, scheduler_.schedule().count() - 1);
 }
 
 void SchedulerPage::selectRow(int row) {
-    VE_sch->setCurrentCell(row, 0);
-    VE_sch->selectRow(row);
+    entryTable->setCurrentCell(row, 0);
+    entryTable->selectRow(row);
 }
 
 void SchedulerPage::showSchedule() {
     const Schedule &schedule = scheduler_.schedule();
-    const int keep = VE_sch->currentRow();
+    const int keep = entryTable->currentRow();
     showing_ = true;
-    VE_sch->setHorizontalHeaderLabels({texts_.msg(QStringLiteral("sch_col_task"))});
-    VE_sch->setRowCount(schedule.count());
+    entryTable->setHorizontalHeaderLabels({texts_.msg(QStringLiteral("sch_col_task"))});
+    entryTable->setRowCount(schedule.count());
     for (int i = 0; i < schedule.count(); ++i) {
         auto *task = new QTableWidgetItem(schedule.at(i).description);
         task->setData(kScheduleCodeRole, schedule.at(i).code);
-        VE_sch->setItem(i, 0, task);
+        entryTable->setItem(i, 0, task);
     }
     // A list always shows a selected row, as the operator's Update and Remove act on it.
     if (schedule.count() > 0) selectRow(std::clamp(keep, 0, schedule.count() - 1));
@@ -238,28 +238,28 @@ void SchedulerPage::showSchedule() {
 ScheduleChoice SchedulerPage::choice() const {
     ScheduleChoice c;
     for (int i = 0; i < 3; ++i)
-        if (RB_act[i]->isChecked()) c.task = ScheduleTask(i);
-    c.startHour = CBox_hh1->currentText();
-    c.startMinute = CBox_mm1->currentText();
-    c.stopHour = CBox_hh2->currentText();
-    c.stopMinute = CBox_mm2->currentText();
-    for (int n = 0; n < kScheduleSlots; ++n) c.cameras[n] = CB_cam[n]->isChecked();
-    for (int k = 0; k < 7; ++k) c.days[k] = CB_d[k]->isChecked();
+        if (actionButtons[i]->isChecked()) c.task = ScheduleTask(i);
+    c.startHour = fromHourCombo->currentText();
+    c.startMinute = fromMinuteCombo->currentText();
+    c.stopHour = toHourCombo->currentText();
+    c.stopMinute = toMinuteCombo->currentText();
+    for (int n = 0; n < kScheduleSlots; ++n) c.cameras[n] = cameraBoxes[n]->isChecked();
+    for (int k = 0; k < 7; ++k) c.days[k] = dayBoxes[k]->isChecked();
     return c;
 }
 
 void SchedulerPage::showChoice(const ScheduleChoice &c) {
-    RB_act[int(c.task)]->setChecked(true);
-    CBox_hh1->setEditText(c.startHour);
-    CBox_mm1->setEditText(c.startMinute);
-    CBox_hh2->setEditText(c.stopHour);
-    CBox_mm2->setEditText(c.stopMinute);
-    for (int n = 0; n < kScheduleSlots; ++n) CB_cam[n]->setChecked(c.cameras[n]);
-    for (int k = 0; k < 7; ++k) CB_d[k]->setChecked(c.days[k]);
+    actionButtons[int(c.task)]->setChecked(true);
+    fromHourCombo->setEditText(c.startHour);
+    fromMinuteCombo->setEditText(c.startMinute);
+    toHourCombo->setEditText(c.stopHour);
+    toMinuteCombo->setEditText(c.stopMinute);
+    for (int n = 0; n < kScheduleSlots; ++n) cameraBoxes[n]->setChecked(c.cameras[n]);
+    for (int k = 0; k < 7; ++k) dayBoxes[k]->setChecked(c.days[k]);
     if (c.task == ScheduleTask::ArmSystem)
-        RB_act2Click();
+        programActionChosen();
     else
-        RB_act0Click();
+        actionChosen();
 }
 
 bool SchedulerPage::storeEntry() {
@@ -272,9 +272,9 @@ bool SchedulerPage::storeEntry() {
     return true;
 }
 
-void SchedulerPage::SB_sch_addClick() { storeEntry(); }
+void SchedulerPage::addEntry() { storeEntry(); }
 
-void SchedulerPage::SB_sch_updateClick() {
+void SchedulerPage::updateEntry() {
     const int selected = selectedRow();
     // With no entry there is nothing to put the new one in place of.
     if (selected < 0) {
@@ -285,19 +285,19 @@ void SchedulerPage::SB_sch_updateClick() {
     if (!storeEntry() || scheduler_.schedule().count() <= before) return;
     scheduler_.removeAt(selected);
     selectRow(scheduler_.schedule().count() - 1);
-    VE_schClick();
+    entryChosen();
 }
 
-void SchedulerPage::SB_sch_delClick() {
+void SchedulerPage::deleteEntry() {
     const int selected = selectedRow();
     if (selected < 0) return;
     scheduler_.removeAt(selected);
     if (scheduler_.schedule().isEmpty()) return;
     selectRow(std::min(selected, scheduler_.schedule().count() - 1));
-    VE_schClick();
+    entryChosen();
 }
 
-void SchedulerPage::VE_schClick() {
+void SchedulerPage::entryChosen() {
     const int row = selectedRow();
     if (row < 0) return;
     showChoice(choiceOfCode(scheduler_.schedule().at(row).code, choice()));
@@ -311,19 +311,19 @@ void SchedulerPage::checkTimeBox(QComboBox *box, int highest) {
     box->setFocus();
 }
 
-void SchedulerPage::CBox_hh1KeyUp(QComboBox *box) { checkTimeBox(box, 23); }
+void SchedulerPage::hourTyped(QComboBox *box) { checkTimeBox(box, 23); }
 
-void SchedulerPage::CBox_mm1KeyUp(QComboBox *box) { checkTimeBox(box, 59); }
+void SchedulerPage::minuteTyped(QComboBox *box) { checkTimeBox(box, 59); }
 
-void SchedulerPage::RB_act0Click() { P_sch_when->resize(kWhenNarrow, P_sch_when->height()); }
+void SchedulerPage::actionChosen() { whenFrame->resize(kWhenNarrow, whenFrame->height()); }
 
-void SchedulerPage::RB_act2Click() { P_sch_when->resize(kWhenWide, P_sch_when->height()); }
+void SchedulerPage::programActionChosen() { whenFrame->resize(kWhenWide, whenFrame->height()); }
 
-void SchedulerPage::SB_sch_closeClick() {
+void SchedulerPage::closeScheduler() {
     scheduler_.save();
     emit closed();
 }
 
-void SchedulerPage::SB_sch_helpClick() { emit helpRequested(QStringLiteral("Scheduler")); }
+void SchedulerPage::showSchedulerHelp() { emit helpRequested(QStringLiteral("Scheduler")); }
 
 }  // namespace vc

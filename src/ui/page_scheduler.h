@@ -1,7 +1,7 @@
 #pragma once
-// The Scheduler page `Tab_scheduler`: an entry is built in four steps (task, times,
+// The Scheduler page `schedulerSheet`: an entry is built in four steps (task, times,
 // cameras, weekdays) and appended, put in place of the selected one, or removed; the list
-// `VE_sch` shows the scheduler's entries. A refused entry or time is answered by a beep.
+// `entryTable` shows the scheduler's entries. A refused entry or time is answered by a beep.
 // Closing the page saves schedule.dat and returns to the home page.
 #include <QObject>
 #include <array>
@@ -34,18 +34,18 @@ public:
     SchedulerPage(Scheduler &scheduler, const InterfaceTexts &texts, TabSheet *page,
                   QObject *parent = nullptr);
 
-    void SB_sch_addClick();
-    void SB_sch_updateClick();
-    void SB_sch_delClick();
-    void VE_schClick();
-    void CBox_hh1KeyUp(QComboBox *box);
-    void CBox_mm1KeyUp(QComboBox *box);
-    void RB_act0Click();
-    void RB_act2Click();
-    void SB_sch_closeClick();
-    void SB_sch_helpClick();
+    void addEntry();
+    void updateEntry();
+    void deleteEntry();
+    void entryChosen();
+    void hourTyped(QComboBox *box);
+    void minuteTyped(QComboBox *box);
+    void actionChosen();
+    void programActionChosen();
+    void closeScheduler();
+    void showSchedulerHelp();
 
-    // The selected row of `VE_sch`, -1 when the list is empty.
+    // The selected row of `entryTable`, -1 when the list is empty.
     int selectedRow() const;
 
     // The system's beep; tests count the refusals instead.
@@ -72,14 +72,14 @@ private:
 
     Scheduler &scheduler_;
     const InterfaceTexts &texts_;
-    std::array<QRadioButton *, 3> RB_act{};
-    QComboBox *CBox_hh1 = nullptr, *CBox_mm1 = nullptr, *CBox_hh2 = nullptr, *CBox_mm2 = nullptr;
-    std::array<QCheckBox *, kScheduleSlots> CB_cam{};
-    std::array<QCheckBox *, 7> CB_d{};
-    QFrame *P_sch_when = nullptr, *P_sch_who = nullptr;
-    QTableWidget *VE_sch = nullptr;
-    QToolButton *SB_sch_add = nullptr, *SB_sch_update = nullptr, *SB_sch_del = nullptr, *SB_sch_close = nullptr,
-                *SB_sch_help = nullptr;
+    std::array<QRadioButton *, 3> actionButtons{};
+    QComboBox *fromHourCombo = nullptr, *fromMinuteCombo = nullptr, *toHourCombo = nullptr, *toMinuteCombo = nullptr;
+    std::array<QCheckBox *, kScheduleSlots> cameraBoxes{};
+    std::array<QCheckBox *, 7> dayBoxes{};
+    QFrame *whenFrame = nullptr, *whoFrame = nullptr;
+    QTableWidget *entryTable = nullptr;
+    QToolButton *addButton = nullptr, *updateButton = nullptr, *deleteButton = nullptr, *closeButton = nullptr,
+                *helpButton = nullptr;
     bool showing_ = false;  // the list is being refilled: selection changes load nothing
 };
 

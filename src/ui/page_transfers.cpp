@@ -13,21 +13,21 @@
 namespace vc {
 
 void SettingsPageControls::buildTransfers() {
-    connect(find<QCheckBox>(keys::SmtpLogin), &QCheckBox::clicked, this, &SettingsPageControls::CB_smtp_authClick);
-    connect(find<QCheckBox>(keys::PopBeforeSmtp), &QCheckBox::clicked, this, &SettingsPageControls::CB_pop4smtpClick);
-    connect(find<QCheckBox>(keys::UseProxy), &QCheckBox::clicked, this, &SettingsPageControls::CB_net_proxyClick);
-    connect(find<QCheckBox>(keys::UploadRecordings), &QCheckBox::clicked, this, &SettingsPageControls::CB_rec_ftpClick);
+    connect(find<QCheckBox>(keys::SmtpLogin), &QCheckBox::clicked, this, &SettingsPageControls::smtpAuthToggled);
+    connect(find<QCheckBox>(keys::PopBeforeSmtp), &QCheckBox::clicked, this, &SettingsPageControls::popBeforeSmtpToggled);
+    connect(find<QCheckBox>(keys::UseProxy), &QCheckBox::clicked, this, &SettingsPageControls::proxyToggled);
+    connect(find<QCheckBox>(keys::UploadRecordings), &QCheckBox::clicked, this, &SettingsPageControls::recordingUploadToggled);
 }
 
 // The user name, password and POP before SMTP matter only with authentication.
-void SettingsPageControls::CB_smtp_authClick() {
+void SettingsPageControls::smtpAuthToggled() {
     const bool on = find<QCheckBox>(keys::SmtpLogin)->isChecked();
     find<QWidget>(keys::PopBeforeSmtp)->setEnabled(on);
     find<QWidget>(keys::SmtpUser)->setEnabled(on);
     find<QWidget>(keys::SmtpPassword)->setEnabled(on);
 }
 
-void SettingsPageControls::CB_pop4smtpClick() {
+void SettingsPageControls::popBeforeSmtpToggled() {
     auto *box = find<QCheckBox>(keys::PopBeforeSmtp);
     if (!box->isChecked()) return;
     const SystemSettings &s = station_.settings();
@@ -42,24 +42,24 @@ void SettingsPageControls::CB_pop4smtpClick() {
 
 // The proxy fields are used only with the proxy box ticked; ticking it offers the session's
 // own proxy.
-void SettingsPageControls::CB_net_proxyClick() {
+void SettingsPageControls::proxyToggled() {
     const bool on = find<QCheckBox>(keys::UseProxy)->isChecked();
     auto *host = find<QLineEdit>(keys::ProxyHost);
     auto *port = find<QLineEdit>(keys::ProxyPort);
     enableField(host, on);
     enableField(port, on);
     if (!on) return;
-    const ProxySetting proxy = GetProxy();
+    const ProxySetting proxy = proxySetting();
     if (proxy.host.isEmpty()) return;
     host->setText(proxy.host);
     port->setText(proxy.port);
 }
 
-void SettingsPageControls::CB_rec_ftpClick() {
+void SettingsPageControls::recordingUploadToggled() {
     if (!find<QCheckBox>(keys::UploadRecordings)->isChecked()) return;
     if (!station_.settings().get(keys::FtpServer).isEmpty()) return;
     if (askYesNo(station_.texts().msg(QStringLiteral("msg_ftp_config")))) {
-        pages_.PGC_sys->setCurrentIndex(2);
+        pages_.settingsTabs->setCurrentIndex(2);
         pages_.pageButtons[2]->setChecked(true);
     }
 }

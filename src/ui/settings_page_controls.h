@@ -41,30 +41,30 @@ public:
     void afterFill();
 
     // Handlers of the pages' controls.
-    void CB_langDropDown();
-    void CB_langChange();
-    void SB_MapLocClick();
-    void CB_general_dualClick(bool checked);
-    void SB_AssignLogFolderClick();
+    void listLanguages();
+    void languageChosen();
+    void chooseFloorPicture();
+    void dualMonitorToggled(bool checked);
+    void assignLogFolder();
     void fillDriveList();
-    void CB_motion_launchClick();
+    void launchProgramToggled();
     void motionBoxClicked(QCheckBox *clicked);
-    void B0Click(int n);
-    void S0Click(int s);
-    void CB_sen0_1Click(QCheckBox *clicked);
+    void voiceTest(int n);
+    void sensorVoiceTest(int s);
+    void sensorLevelClicked(QCheckBox *clicked);
     // `CB_SenCam0Click` .. `CB_SenProg7Click`: the box's fields follow it.
     void sensorBoxClicked(QCheckBox *box);
-    void CB_daily_reportClick();
-    void SB_SendReportClick();
-    void CBox_comportChange(const QString &port);
-    void CB_motion_smsClick();
+    void dailyReportToggled();
+    void sendReportNow();
+    void portChosen(const QString &port);
+    void smsAlarmToggled();
     // Remote page: the port field follows `CB_remote_tcp`, the sender filter `CB_proc_from`.
-    void CB_remote_tcpClick();
-    void CB_proc_fromClick();
-    void CB_smtp_authClick();
-    void CB_pop4smtpClick();
-    void CB_net_proxyClick();
-    void CB_rec_ftpClick();
+    void remoteTcpToggled();
+    void senderFilterToggled();
+    void smtpAuthToggled();
+    void popBeforeSmtpToggled();
+    void proxyToggled();
+    void recordingUploadToggled();
 
     std::function<void(const QString &text)> errorBox;
     std::function<void(const QString &text)> infoBox;
@@ -94,13 +94,13 @@ private:
     Station &station_;
     MapController &map_;
     SystemPages pages_;
-    QLabel *L_monitors_detected = nullptr;
-    QListWidget *LB_drive = nullptr;
-    QTreeView *DirectoryListBox1 = nullptr;
+    QLabel *monitorsLabel = nullptr;
+    QListWidget *driveListBox = nullptr;
+    QTreeView *folderTree = nullptr;
     QFileSystemModel *folders_ = nullptr;
-    QComboBox *CBox_comport = nullptr;
-    QLabel *L_mobile = nullptr;
-    QToolButton *SB_SendReport = nullptr;
+    QComboBox *portCombo = nullptr;
+    QLabel *modemStatusLabel = nullptr;
+    QToolButton *sendReportButton = nullptr;
 };
 
 }  // namespace vc

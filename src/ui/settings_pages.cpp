@@ -23,7 +23,7 @@ namespace {
 
 struct PageDesign {
     SettingsPage page;
-    const char *outer;    // the page of PGC_sys
+    const char *outer;    // the page of settingsTabs
     const char *button;   // its page button
     const char *topic;    // its help topic
 };
@@ -213,12 +213,12 @@ bool spareCellOf(QWidget *member, int *row, int *column) {
     return true;
 }
 
-SystemPages buildSystemPages(QTabWidget *PGC) {
+SystemPages buildSystemPages(QTabWidget *pageTabs) {
     SystemPages p;
-    p.Tab_sys = new TabSheet(QStringLiteral("Tab_sys"));
-    p.PGC_sys = new QTabWidget(p.Tab_sys);
-    p.PGC_sys->setObjectName(QStringLiteral("PGC_sys"));
-    p.PGC_sys->tabBar()->hide();
+    p.settingsSheet = new TabSheet(QStringLiteral("Tab_sys"));
+    p.settingsTabs = new QTabWidget(p.settingsSheet);
+    p.settingsTabs->setObjectName(QStringLiteral("PGC_sys"));
+    p.settingsTabs->tabBar()->hide();
 
     const auto &table = settingsTable();
     for (int i = 0; i < 6; ++i) {
@@ -240,12 +240,12 @@ SystemPages buildSystemPages(QTabWidget *PGC) {
             tabs->addTab(inner, inner->objectName());
             p.inner << inner;
         }
-        p.PGC_sys->addTab(outer, QLatin1String(d.outer));
+        p.settingsTabs->addTab(outer, QLatin1String(d.outer));
     }
 
     auto *buttons = new QHBoxLayout;
     auto button = [&](const char *name) {
-        auto *b = new QToolButton(p.Tab_sys);
+        auto *b = new QToolButton(p.settingsSheet);
         b->setObjectName(QLatin1String(name));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         buttons->addWidget(b);
@@ -259,14 +259,14 @@ SystemPages buildSystemPages(QTabWidget *PGC) {
     }
     p.pageButtons[0]->setChecked(true);
     buttons->addStretch();
-    p.SB_save = button("SB_save");
-    p.SB_cancel = button("SB_cancel");
-    p.SB_sys_help = button("SB_sys_help");
-    auto *layout = new QVBoxLayout(p.Tab_sys);
+    p.saveButton = button("SB_save");
+    p.cancelButton = button("SB_cancel");
+    p.settingsHelpButton = button("SB_sys_help");
+    auto *layout = new QVBoxLayout(p.settingsSheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(p.PGC_sys);
+    layout->addWidget(p.settingsTabs);
     layout->addLayout(buttons);
-    PGC->addTab(p.Tab_sys, QStringLiteral("Tab_sys"));
+    pageTabs->addTab(p.settingsSheet, QStringLiteral("Tab_sys"));
     return p;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The system settings pages `Tab_sys`: the page control `PGC_sys` with its six pages, each
+// The system settings pages `settingsSheet`: the page control `settingsTabs` with its six pages, each
 // holding one inner page control with the input controls, built from the settings table.
 // Every keyed control is a direct child of its inner page, so the walk that fills and
 // collects the pages finds it; its class follows the key's kind (flag: check box or, for
@@ -23,18 +23,18 @@ namespace vc {
 class TabSheet;
 
 struct SystemPages {
-    TabSheet *Tab_sys = nullptr;
-    QTabWidget *PGC_sys = nullptr;
+    TabSheet *settingsSheet = nullptr;
+    QTabWidget *settingsTabs = nullptr;
     QVector<TabSheet *> inner;                 // Tab0_0, Tab1_0, Tab2_0, Tab3_0, Tab3_1, Tab4_0, Tab5_0
     std::array<QToolButton *, 6> pageButtons{};  // SB_sys_general .. SB_sys_record, tags 0 to 5
-    QToolButton *SB_save = nullptr;
-    QToolButton *SB_cancel = nullptr;
-    QToolButton *SB_sys_help = nullptr;
+    QToolButton *saveButton = nullptr;
+    QToolButton *cancelButton = nullptr;
+    QToolButton *settingsHelpButton = nullptr;
 
     TabSheet *innerPage(const QString &name) const;
 };
 
-SystemPages buildSystemPages(QTabWidget *PGC);
+SystemPages buildSystemPages(QTabWidget *pageTabs);
 
 // The grid of an inner page; the page's own controls go on it too.
 QGridLayout *pageGrid(QWidget *innerPage);

@@ -38,13 +38,13 @@ QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("F
 
 }  // namespace
 
-void walkKeyedControls(QTabWidget *PGC_sys, const std::function<void(QWidget *)> &visit) {
-    for (int i = 0; i < PGC_sys->count(); ++i) visitChildren(PGC_sys->widget(i), visit);
+void walkKeyedControls(QTabWidget *settingsTabs, const std::function<void(QWidget *)> &visit) {
+    for (int i = 0; i < settingsTabs->count(); ++i) visitChildren(settingsTabs->widget(i), visit);
 }
 
-QList<std::pair<QString, QString>> pageValues(QTabWidget *PGC_sys) {
+QList<std::pair<QString, QString>> pageValues(QTabWidget *settingsTabs) {
     QList<std::pair<QString, QString>> out;
-    walkKeyedControls(PGC_sys, [&out](QWidget *w) {
+    walkKeyedControls(settingsTabs, [&out](QWidget *w) {
         QString v;
         if (auto *e = exactly<QLineEdit>(w))
             v = e->text();
@@ -59,8 +59,8 @@ QList<std::pair<QString, QString>> pageValues(QTabWidget *PGC_sys) {
     return out;
 }
 
-void fillPages(QTabWidget *PGC_sys, const SystemSettings &settings) {
-    walkKeyedControls(PGC_sys, [&settings](QWidget *w) {
+void fillPages(QTabWidget *settingsTabs, const SystemSettings &settings) {
+    walkKeyedControls(settingsTabs, [&settings](QWidget *w) {
         QString v = settings.value(w->objectName());
         // A key the loader fills shows its initial value even before any file was loaded (a
         // fresh install): the record length reads 15, not an empty box.

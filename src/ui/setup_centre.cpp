@@ -53,8 +53,8 @@ SetupCentre *makeSetupCentre(Station &station, QWidget &window, CentreLink &link
 SetupCentre::SetupCentre(Station &station, QWidget &window, CentreLink &link, MapController &map,
                          const CentrePages &pages)
     : QObject(&window), station_(station), mainWindow_(window), link_(link), map_(map), pages_(pages) {
-    window_ = std::make_unique<TFormSetup>(&window);
-    connect(&link_, &CentreLink::openRequested, this, &SetupCentre::SB_SetupClick);
+    window_ = std::make_unique<SetupWindow>(&window);
+    connect(&link_, &CentreLink::openRequested, this, &SetupCentre::openSetup);
     errorBox = [this](const QString &text) {
         // Nobody can answer a box on the offscreen platform: the log keeps the text.
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
@@ -62,49 +62,49 @@ SetupCentre::SetupCentre(Station &station, QWidget &window, CentreLink &link, Ma
     };
 
     const CentrePages &p = pages_;
-    connect(p.SB_setup_close, &QToolButton::clicked, this, &SetupCentre::SB_setup_closeClick);
-    connect(p.SB_sysset, &QToolButton::clicked, this, &SetupCentre::SB_syssetClick);
-    cameraPage_ = new CameraPage(station_, p.Tab_camset, this);
+    connect(p.closeButton, &QToolButton::clicked, this, &SetupCentre::closeSetup);
+    connect(p.settingsButton, &QToolButton::clicked, this, &SetupCentre::showSettingsPages);
+    cameraPage_ = new CameraPage(station_, p.cameraSheet, this);
     cameraPage_->openFtpSettings = [this] {
-        SB_syssetClick();
-        SB_sys_generalClick(2);  // Remote: its first sub-page holds the FTP server
+        showSettingsPages();
+        showSettingsPage(2);  // Remote: its first sub-page holds the FTP server
     };
     cameraPage_->openAlarmSettings = [this] {
-        SB_syssetClick();
-        SB_sys_generalClick(3);  // Alarm: record on motion and its length
+        showSettingsPages();
+        showSettingsPage(3);  // Alarm: record on motion and its length
     };
-    connect(cameraPage_->controls().SB_camset_close, &QToolButton::clicked, this, &SetupCentre::SB_cancelClick);
-    connect(p.SB_camset, &QToolButton::clicked, this, [this] {
-        select(pages_.Tab_camset);
-        cameraPage_->SB_camsetClick();
+    connect(cameraPage_->controls().closeButton, &QToolButton::clicked, this, &SetupCentre::cancelSettings);
+    connect(p.cameraButton, &QToolButton::clicked, this, [this] {
+        select(pages_.cameraSheet);
+        cameraPage_->openCameraPage();
     });
-    connect(p.SB_scheduler, &QToolButton::clicked, this, [this] { select(pages_.Tab_scheduler); });
-    connect(p.SB_record, &QToolButton::clicked, this, [this] { station_.recording().SB_recordClick(); });
-    connect(p.SB_arm, &QToolButton::clicked, this, [this] { station_.arming().SB_armClick(); });
-    connect(p.SB_ftp, &QToolButton::clicked, this, [this] { station_.ftp().SB_ftpClick(); });
-    connect(p.SB_log, &QToolButton::clicked, &link_, &CentreLink::logRequested);
-    connect(p.SB_about, &QToolButton::clicked, this, &SetupCentre::SB_aboutClick);
-    connect(p.SB_help, &QToolButton::clicked, this, &SetupCentre::SB_helpClick);
-    connect(p.SB_login, &QToolButton::clicked, this, &SetupCentre::SB_loginClick);
-    connect(p.E_login_pass, &QLineEdit::returnPressed, this, &SetupCentre::SB_loginClick);
-    connect(p.SB_login_cancel, &QToolButton::clicked, this, &SetupCentre::SB_login_cancelClick);
-    connect(p.SB_about_close, &QToolButton::clicked, this, &SetupCentre::SB_cancelClick);
+    connect(p.schedulerButton, &QToolButton::clicked, this, [this] { select(pages_.schedulerSheet); });
+    connect(p.recordAllButton, &QToolButton::clicked, this, [this] { station_.recording().toggleRecordAll(); });
+    connect(p.armAllButton, &QToolButton::clicked, this, [this] { station_.arming().toggleArmAll(); });
+    connect(p.uploadAllButton, &QToolButton::clicked, this, [this] { station_.ftp().toggleUploadAll(); });
+    connect(p.logButton, &QToolButton::clicked, &link_, &CentreLink::logRequested);
+    connect(p.aboutButton, &QToolButton::clicked, this, &SetupCentre::showAbout);
+    connect(p.helpButton, &QToolButton::clicked, this, &SetupCentre::showHelp);
+    connect(p.loginButton, &QToolButton::clicked, this, &SetupCentre::logIn);
+    connect(p.loginPasswordEdit, &QLineEdit::returnPressed, this, &SetupCentre::logIn);
+    connect(p.loginCancelButton, &QToolButton::clicked, this, &SetupCentre::cancelLogIn);
+    connect(p.aboutCloseButton, &QToolButton::clicked, this, &SetupCentre::cancelSettings);
     for (QToolButton *b : p.sys.pageButtons)
-        connect(b, &QToolButton::clicked, this, [this, b] { SB_sys_generalClick(b->property("tag").toInt()); });
-    connect(p.sys.SB_save, &QToolButton::clicked, this, &SetupCentre::SB_saveClick);
-    connect(p.sys.SB_cancel, &QToolButton::clicked, this, &SetupCentre::SB_cancelClick);
-    connect(p.sys.SB_sys_help, &QToolButton::clicked, this, &SetupCentre::SB_sys_helpClick);
-    connect(control<QCheckBox>(p.sys.Tab_sys, keys::TranslucentWindows), &QCheckBox::clicked, this,
-            &SetupCentre::CB_general_translucentClick);
+        connect(b, &QToolButton::clicked, this, [this, b] { showSettingsPage(b->property("tag").toInt()); });
+    connect(p.sys.saveButton, &QToolButton::clicked, this, &SetupCentre::saveSettings);
+    connect(p.sys.cancelButton, &QToolButton::clicked, this, &SetupCentre::cancelSettings);
+    connect(p.sys.settingsHelpButton, &QToolButton::clicked, this, &SetupCentre::showSettingsHelp);
+    connect(control<QCheckBox>(p.sys.settingsSheet, keys::TranslucentWindows), &QCheckBox::clicked, this,
+            &SetupCentre::translucentToggled);
 
     guards_ = new NumericGuards(this);
-    guards_->install(p.sys.Tab_sys);
+    guards_->install(p.sys.settingsSheet);
     controls_ = new SettingsPageControls(station_, map_, p.sys, this);
     controls_->errorBox = [this](const QString &text) { errorBox(text); };
-    auto *schedulerPage = new SchedulerPage(station_.scheduler(), station_.texts(), p.Tab_scheduler, this);
+    auto *schedulerPage = new SchedulerPage(station_.scheduler(), station_.texts(), p.schedulerSheet, this);
     cameraPage_->openHelp = [this](const QString &topic) { helpWindow().showTopic(topic); };
     connect(schedulerPage, &SchedulerPage::helpRequested, this, [this](const QString &topic) { helpWindow().showTopic(topic); });
-    connect(schedulerPage, &SchedulerPage::closed, this, [this] { select(pages_.Tab_log); });
+    connect(schedulerPage, &SchedulerPage::closed, this, [this] { select(pages_.logSheet); });
     connect(this, &SetupCentre::remoteControlSettingsSaved, this, [this] {
         if (!station_.remote().settingsSaved())
             errorBox(station_.texts().msg(QStringLiteral("msg_invalid_tcp_port")));
@@ -119,25 +119,25 @@ SetupCentre::SetupCentre(Station &station, QWidget &window, CentreLink &link, Ma
 
 SetupCentre::~SetupCentre() = default;
 
-void SetupCentre::select(QWidget *page) { pages_.PGC->setCurrentWidget(page); }
+void SetupCentre::select(QWidget *page) { pages_.pageTabs->setCurrentWidget(page); }
 
 bool SetupCentre::translucent() const { return window_->windowOpacity() < 1.0; }
 
 void SetupCentre::applyTranslucency(bool on) { window_->setWindowOpacity(on ? kTranslucentOpacity : 1.0); }
 
-void SetupCentre::SB_SetupClick() {
+void SetupCentre::openSetup() {
     SystemSettings &settings = station_.settings();
-    select(settings.get(keys::ConfigurationPassword) ? pages_.Tab_login : pages_.Tab_log);
-    QTabWidget *PGC = pages_.PGC;
-    if (PGC->parentWidget() != window_.get()) {
-        PGC->setParent(window_.get());
+    select(settings.get(keys::ConfigurationPassword) ? pages_.loginSheet : pages_.logSheet);
+    QTabWidget *pageTabs = pages_.pageTabs;
+    if (pageTabs->parentWidget() != window_.get()) {
+        pageTabs->setParent(window_.get());
         if (!window_->layout()) {
             auto *layout = new QVBoxLayout(window_.get());
             layout->setContentsMargins(8, 8, 8, 8);
         }
-        window_->layout()->addWidget(PGC);
+        window_->layout()->addWidget(pageTabs);
     }
-    PGC->show();
+    pageTabs->show();
     if (settings.text(keys::TranslucentWindows).isEmpty())
         settings.set(keys::TranslucentWindows, true);
     applyTranslucency(settings.get(keys::TranslucentWindows));
@@ -148,44 +148,44 @@ void SetupCentre::SB_SetupClick() {
     window_->activateWindow();
 }
 
-void SetupCentre::SB_setup_closeClick() {
+void SetupCentre::closeSetup() {
     window_->hide();
-    select(pages_.Tab_blank);
+    select(pages_.blankSheet);
 }
 
-void SetupCentre::SB_loginClick() {
-    const bool ok = loginAccepted(station_.settings(), pages_.E_login_user->text(), pages_.E_login_pass->text());
-    pages_.E_login_user->clear();
-    pages_.E_login_pass->clear();
+void SetupCentre::logIn() {
+    const bool ok = loginAccepted(station_.settings(), pages_.loginUserEdit->text(), pages_.loginPasswordEdit->text());
+    pages_.loginUserEdit->clear();
+    pages_.loginPasswordEdit->clear();
     if (ok) {
-        select(pages_.Tab_log);
+        select(pages_.logSheet);
         return;
     }
     errorBox(station_.texts().msg(QStringLiteral("msg_login_fail")));
-    SB_setup_closeClick();
+    closeSetup();
 }
 
-void SetupCentre::SB_login_cancelClick() {
-    pages_.E_login_user->clear();
-    pages_.E_login_pass->clear();
-    SB_setup_closeClick();
+void SetupCentre::cancelLogIn() {
+    pages_.loginUserEdit->clear();
+    pages_.loginPasswordEdit->clear();
+    closeSetup();
 }
 
-void SetupCentre::SB_syssetClick() {
-    select(pages_.sys.Tab_sys);
+void SetupCentre::showSettingsPages() {
+    select(pages_.sys.settingsSheet);
     controls_->beforeFill();
-    fillPages(pages_.sys.PGC_sys, station_.settings());
+    fillPages(pages_.sys.settingsTabs, station_.settings());
     QCoreApplication::processEvents();
     controls_->afterFill();
 }
 
-void SetupCentre::SB_sys_generalClick(int tag) {
-    pages_.sys.PGC_sys->setCurrentIndex(tag);
+void SetupCentre::showSettingsPage(int tag) {
+    pages_.sys.settingsTabs->setCurrentIndex(tag);
     pages_.sys.pageButtons[tag]->setChecked(true);
 }
 
-void SetupCentre::SB_saveClick() {
-    QWidget *sys = pages_.sys.Tab_sys;
+void SetupCentre::saveSettings() {
+    QWidget *sys = pages_.sys.settingsSheet;
     auto field = [sys](TextKey key) { return control<QLineEdit>(sys, key); };
     auto ticked = [sys](FlagKey key) { return control<QCheckBox>(sys, key)->isChecked(); };
     field(keys::FtpFolder)->setText(withTrailingSeparator(field(keys::FtpFolder)->text()));
@@ -203,7 +203,7 @@ void SetupCentre::SB_saveClick() {
     QList<MarkerPlace> markers;
     for (int n = 0; n < 16; ++n) markers.append({map_.cameraMarker(n)->objectName(), map_.cameraMarker(n)->pos()});
     for (int s = 0; s < 8; ++s) markers.append({map_.sensorMarker(s)->objectName(), map_.sensorMarker(s)->pos()});
-    CollectSystemSettings(settings.System, pageValues(pages_.sys.PGC_sys), markers);
+    collectSystemSettings(settings.list(), pageValues(pages_.sys.settingsTabs), markers);
 
     emit remoteControlSettingsSaved();
     cameraPage_->showMotionRecording();
@@ -214,47 +214,47 @@ void SetupCentre::SB_saveClick() {
     applyAutostart(settings.get(keys::StartWithDesktop), QCoreApplication::applicationFilePath());
 
     QString error;
-    if (!settings.SaveSystemFile(station_.folders().systemFile(), &error)) {
+    if (!settings.saveFile(station_.folders().systemFile(), &error)) {
         const QString text = station_.texts().msg(QStringLiteral("msg_sys_save_err")) + error;
-        station_.log().Log(text, grade::Error);
+        station_.log().logLine(text, grade::Error);
         errorBox(text);
     }
-    select(pages_.Tab_log);
+    select(pages_.logSheet);
 }
 
-void SetupCentre::SB_cancelClick() {
+void SetupCentre::cancelSettings() {
     if (cameraPage_->isConfiguring()) {
-        if (cameraPage_->askYesNo(station_.texts().msg(QStringLiteral("msg_cam_saveconfig")))) cameraPage_->SB_camset_saveClick();
-        else cameraPage_->SB_camset_cancelClick();
+        if (cameraPage_->askYesNo(station_.texts().msg(QStringLiteral("msg_cam_saveconfig")))) cameraPage_->saveCamera();
+        else cameraPage_->cancelCamera();
     }
-    select(pages_.Tab_log);
+    select(pages_.logSheet);
 }
 
-void SetupCentre::CB_general_translucentClick(bool checked) { applyTranslucency(checked); }
+void SetupCentre::translucentToggled(bool checked) { applyTranslucency(checked); }
 
-void SetupCentre::SB_aboutClick() { select(pages_.Tab_about); }
+void SetupCentre::showAbout() { select(pages_.aboutSheet); }
 
 HelpWindow &SetupCentre::helpWindow() {
     // Made at first use: by then the language file is loaded and its captions are known.
-    if (!help_) help_ = new HelpWindow(station_.texts().Lang, station_.folders().program, &mainWindow_);
+    if (!help_) help_ = new HelpWindow(station_.texts().values, station_.folders().program, &mainWindow_);
     return *help_;
 }
 
-void SetupCentre::SB_helpClick() { helpWindow().showTopic(QStringLiteral("ConfigurationCenter")); }
+void SetupCentre::showHelp() { helpWindow().showTopic(QStringLiteral("ConfigurationCenter")); }
 
-void SetupCentre::SB_sys_helpClick() {
-    QWidget *page = pages_.sys.PGC_sys->currentWidget();
+void SetupCentre::showSettingsHelp() {
+    QWidget *page = pages_.sys.settingsTabs->currentWidget();
     helpWindow().showTopic(page->property("helpTopic").toString());
 }
 
 void SetupCentre::showContextHelp() {
-    QWidget *current = pages_.PGC->currentWidget();
-    if (!window_->isVisible() || current == pages_.Tab_blank) {
+    QWidget *current = pages_.pageTabs->currentWidget();
+    if (!window_->isVisible() || current == pages_.blankSheet) {
         helpWindow().showTopic(helpTopicOfContext(1080));
-    } else if (current == pages_.sys.Tab_sys) {
-        SB_sys_helpClick();
+    } else if (current == pages_.sys.settingsSheet) {
+        showSettingsHelp();
     } else {
-        const int context = current == pages_.Tab_camset ? 1130 : current == pages_.Tab_scheduler ? 1190 : 1090;
+        const int context = current == pages_.cameraSheet ? 1130 : current == pages_.schedulerSheet ? 1190 : 1090;
         helpWindow().showTopic(helpTopicOfContext(context));
     }
 }

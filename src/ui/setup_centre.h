@@ -20,7 +20,7 @@ class MapController;
 class NumericGuards;
 class SettingsPageControls;
 class Station;
-class TFormSetup;
+class SetupWindow;
 
 class SetupCentre : public QObject {
     Q_OBJECT
@@ -29,25 +29,25 @@ public:
     SetupCentre(Station &station, QWidget &window, CentreLink &link, MapController &map, const CentrePages &pages);
     ~SetupCentre() override;
 
-    TFormSetup *window() const { return window_.get(); }
+    SetupWindow *window() const { return window_.get(); }
     const CentrePages &pages() const { return pages_; }
     bool translucent() const;
     CameraPage &cameraPage() const { return *cameraPage_; }
     // The station's own help window; the help buttons and F1 show their page in it.
     HelpWindow &helpWindow();
 
-    void SB_SetupClick();
-    void SB_setup_closeClick();
-    void SB_loginClick();
-    void SB_login_cancelClick();
-    void SB_syssetClick();
-    void SB_sys_generalClick(int tag);
-    void SB_saveClick();
-    void SB_cancelClick();
-    void CB_general_translucentClick(bool checked);
-    void SB_helpClick();
-    void SB_sys_helpClick();
-    void SB_aboutClick();
+    void openSetup();
+    void closeSetup();
+    void logIn();
+    void cancelLogIn();
+    void showSettingsPages();
+    void showSettingsPage(int tag);
+    void saveSettings();
+    void cancelSettings();
+    void translucentToggled(bool checked);
+    void showHelp();
+    void showSettingsHelp();
+    void showAbout();
     // F1: the help topic of the page on show.
     void showContextHelp();
 
@@ -68,7 +68,7 @@ private:
     CentreLink &link_;
     MapController &map_;
     CentrePages pages_;
-    std::unique_ptr<TFormSetup> window_;
+    std::unique_ptr<SetupWindow> window_;
     NumericGuards *guards_ = nullptr;
     SettingsPageControls *controls_ = nullptr;
     CameraPage *cameraPage_ = nullptr;

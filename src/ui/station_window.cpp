@@ -14,18 +14,18 @@ StationWindow::StationWindow(Station &station, QObject *parent) : QObject(parent
 StationWindow::~StationWindow() = default;
 
 void StationWindow::start() {
-    splash_ = std::make_unique<TFormSplash>();
+    splash_ = std::make_unique<SplashWindow>();
     splash_->show();
     splash_->repaint();
-    main_ = std::make_unique<TFormMain>(station_);
+    main_ = std::make_unique<MainWindow>(station_);
     connect(&station_, &Station::cameraStartBegins, this, [this] { splash_.reset(); });
     main_->startUp();
     main_->show();
-    main_->FormShow();
+    main_->showStation();
 }
 
-TFormSetup *StationWindow::setupForm() const { return main_ ? main_->centre().window() : nullptr; }
+SetupWindow *StationWindow::setupForm() const { return main_ ? main_->centre().window() : nullptr; }
 
-void StationWindow::openSetup() { main_->centre().SB_SetupClick(); }
+void StationWindow::openSetup() { main_->centre().openSetup(); }
 
 }  // namespace vc

@@ -7,9 +7,9 @@
 namespace vc {
 
 class Station;
-class TFormMain;
-class TFormSplash;
-class TFormSetup;
+class MainWindow;
+class SplashWindow;
+class SetupWindow;
 
 class StationWindow : public QObject {
     Q_OBJECT
@@ -19,17 +19,17 @@ public:
 
     // Shows the splash, runs the core's start-up and shows the main window.
     void start();
-    TFormMain *mainForm() const { return main_.get(); }
-    TFormSplash *splash() const { return splash_.get(); }
-    TFormSetup *setupForm() const;
+    MainWindow *mainForm() const { return main_.get(); }
+    SplashWindow *splash() const { return splash_.get(); }
+    SetupWindow *setupForm() const;
 
     // The configuration centre's window with its pages.
     void openSetup();
 
 private:
     Station &station_;
-    std::unique_ptr<TFormSplash> splash_;
-    std::unique_ptr<TFormMain> main_;
+    std::unique_ptr<SplashWindow> splash_;
+    std::unique_ptr<MainWindow> main_;
 };
 
 }  // namespace vc

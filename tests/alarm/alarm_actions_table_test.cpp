@@ -51,7 +51,7 @@ protected:
         auto s = std::make_unique<SensorStation>(QStringList{vc::testing::quickCamera()});
         s->f.writeProfile(0, vc::testing::liveProfile(0));
         s->start(true);
-        EXPECT_TRUE(waitUntil([&] { return !s->f.cameras().slot(0).V.frameImage().isNull(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return !s->f.cameras().slot(0).capture().frameImage().isNull(); }, 10000));
         // The voice alerts are missing: an alert that is tried says so in the log.
         QFile::remove(s->f.folders().profile() + "cam0.wav");
         QFile::remove(s->f.folders().profile() + QStringLiteral("Sen%1.wav").arg(kSensor));
@@ -124,7 +124,7 @@ protected:
 
     static void start(SensorStation &s, Source source) {
         if (source == Source::Motion) {
-            s.f.station->alarms().MotionAlarm(0);
+            s.f.station->alarms().motionAlarm(0);
         } else {
             s.lines(kTripped);
             s.poll();
@@ -214,7 +214,7 @@ TEST_F(AlarmActionsTable, EachSettingSwitchesItsActions) {
         EXPECT_EQ(settle(*s, c.source, c.atStart), sorted(c.atStart));
         // Recordings need something on disk before they end.
         if (c.atStart.contains("recording")) {
-            const QString video = s->f.cameras().slot(0).V.CapFilename();
+            const QString video = s->f.cameras().slot(0).capture().capFilename();
             EXPECT_TRUE(waitUntil([&] { return QFileInfo(video).size() > 0; }, 10000));
         }
         end(*s, c.source);

@@ -36,9 +36,9 @@ protected:
         f.startCameras();
         // Alarms come from pictures: wait until every camera delivers them.
         for (int n = 0; n < 4; ++n)
-            ASSERT_TRUE(vc::testing::waitUntil([&] { return !cam(n).V.frameImage().isNull(); }, 10000));
+            ASSERT_TRUE(vc::testing::waitUntil([&] { return !cam(n).capture().frameImage().isNull(); }, 10000));
         arming().motionLevel = [this](int n) { return levels[n]; };
-        arming().MotionAlarm = [this](int n) { fired.push_back(n); };
+        arming().motionAlarm = [this](int n) { fired.push_back(n); };
     }
     void TearDown() override { vc::Clock::setForTesting({}); }
     vc::ArmingControl &arming() { return f.station->arming(); }
@@ -65,30 +65,30 @@ protected:
 }  // namespace
 
 TEST_F(AlarmTest, ArmingAndDisarmingLogOnlyForConnectedCameras) {
-    arming().P_arm0Click(3);
+    arming().toggleArmed(3);
     EXPECT_TRUE(cam(3).armed());
     EXPECT_EQ(f.texts().last(), f.msg("log_arm_1") + "Door 3" + f.msg("log_arm_2"));
     EXPECT_EQ(cam(3).motionPollInterval(), 5000) << "the first poll waits for the arm delay";
-    arming().P_arm0Click(3);
+    arming().toggleArmed(3);
     EXPECT_FALSE(cam(3).armed());
     EXPECT_EQ(f.texts().last(), f.msg("log_arm_1") + "Door 3" + f.msg("log_arm_3"));
 
     const int before = int(f.lines.size());
-    arming().P_arm0Click(9);  // no device behind slot 9
+    arming().toggleArmed(9);  // no device behind slot 9
     EXPECT_FALSE(cam(9).armed());
     EXPECT_EQ(cam(9).light(), LightState::Idle);
     EXPECT_EQ(f.lines.size(), before);
 }
 
 TEST_F(AlarmTest, TwiceTheLevelMustExceedTheThreshold) {
-    arming().P_arm0Click(0);
+    arming().toggleArmed(0);
     levels[0] = 6;
-    arming().T_arm0Timer(0);
+    arming().pollMotion(0);
     EXPECT_EQ(cam(0).light(), LightState::Live);
     EXPECT_EQ(cam(0).motionPollInterval(), 100);
     EXPECT_TRUE(fired.empty());
     levels[0] = 7;
-    arming().T_arm0Timer(0);
+    arming().pollMotion(0);
     EXPECT_EQ(cam(0).light(), LightState::Motion);
     EXPECT_EQ(fired, std::vector<int>{0});
 }
@@ -99,50 +99,50 @@ TEST_F(AlarmTest, GroupsFireOnlyWhenNoMemberIsQuiet) {
     set("CB_Gcam1", "0");
     set("CB_Gcam2", "8");
     set("CB_Gcam3", "1");
-    for (int n = 0; n < 3; ++n) arming().P_arm0Click(n);
+    for (int n = 0; n < 3; ++n) arming().toggleArmed(n);
     levels = {{0, 20}, {1, 0}, {2, 20}, {3, 0}};
-    arming().T_arm0Timer(1);  // slot 1 quiet: lime
-    arming().T_arm0Timer(0);
+    arming().pollMotion(1);  // slot 1 quiet: lime
+    arming().pollMotion(0);
     EXPECT_TRUE(fired.empty()) << "a quiet member blocks";
-    arming().T_arm0Timer(2);
+    arming().pollMotion(2);
     EXPECT_EQ(fired, std::vector<int>{2}) << "an ungrouped camera fires at once";
     levels[1] = 20;
-    arming().T_arm0Timer(1);  // slot 1 sees motion too; slot 0 is red already
+    arming().pollMotion(1);  // slot 1 sees motion too; slot 0 is red already
     EXPECT_EQ(fired, (std::vector<int>{2, 1}));
-    arming().T_arm0Timer(0);
+    arming().pollMotion(0);
     EXPECT_EQ(fired, (std::vector<int>{2, 1, 0}));
 
     // A member that is connected but disarmed shows lime for good: its group never fires.
     fired.clear();
-    arming().P_arm0Click(1);
+    arming().toggleArmed(1);
     EXPECT_EQ(cam(1).light(), LightState::Live);
-    for (int i = 0; i < 3; ++i) arming().T_arm0Timer(0);
+    for (int i = 0; i < 3; ++i) arming().pollMotion(0);
     EXPECT_TRUE(fired.empty()) << "a disarmed member blocks forever";
 }
 
 TEST_F(AlarmTest, ManualRecordingsAndTheSystemSwitchPausePolls) {
-    arming().P_arm0Click(0);
+    arming().toggleArmed(0);
     levels[0] = 50;
-    f.station->recording().P_rec0Click(0);  // recording by hand
-    arming().T_arm0Timer(0);
+    f.station->recording().toggleRecording(0);  // recording by hand
+    arming().pollMotion(0);
     EXPECT_EQ(cam(0).light(), LightState::Live);
     EXPECT_TRUE(fired.empty());
-    f.station->recording().P_rec0Click(0);
+    f.station->recording().toggleRecording(0);
 
     arming().setSystemArmed(false);
-    arming().T_arm0Timer(0);
+    arming().pollMotion(0);
     EXPECT_EQ(cam(0).light(), LightState::Live);
     EXPECT_TRUE(fired.empty());
     arming().setSystemArmed(true);
-    arming().T_arm0Timer(0);
+    arming().pollMotion(0);
     EXPECT_EQ(fired, std::vector<int>{0});
 }
 
 TEST_F(AlarmTest, ArmAllFollowsSlotZero) {
-    arming().P_arm0Click(2);
-    arming().SB_armClick();
+    arming().toggleArmed(2);
+    arming().toggleArmAll();
     for (int n = 0; n < 4; ++n) EXPECT_TRUE(cam(n).armed()) << n;
-    arming().SB_armClick();
+    arming().toggleArmAll();
     for (int n = 0; n < 4; ++n) EXPECT_FALSE(cam(n).armed()) << n;
 }
 
@@ -152,23 +152,23 @@ TEST_F(AlarmTest, AnEpisodeIsOneEventAndEndsAfterTheRecordLength) {
     set("E_motion_rec_length", "15");
     set("CB_motion_mail", "True");
     set("E_email_size", "5000");
-    alarms().MotionAlarm(3);
+    alarms().motionAlarm(3);
     EXPECT_TRUE(cam(3).isMotionRecording());
     EXPECT_EQ(cam(3).episodeLengthMs(), 15000);
     QTest::qWait(300);
-    alarms().MotionAlarm(3);  // fires again within the episode: only the countdown restarts
+    alarms().motionAlarm(3);  // fires again within the episode: only the countdown restarts
     EXPECT_GT(cam(3).episodeRemainingMs(), 14900) << "the countdown starts again in full";
     EXPECT_EQ(alarms().motionCounters()[3], 1);
     EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected")).size(), 1);
     const QString frame = f.logFolder() + "frame/V3_050712_143015.jpg";
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(frame).size() > 0; }, 5000));
-    EXPECT_EQ(cam(3).V.CapFilename(), f.logFolder() + "video/V3_050712_143015.avi");
+    EXPECT_EQ(cam(3).capture().capFilename(), f.logFolder() + "video/V3_050712_143015.avi");
 
     const QString video = f.logFolder() + "video/V3_050712_143015.avi";
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(video).size() > 10000; }, 10000));
     alarms().episodeEnded(3);
     EXPECT_FALSE(cam(3).recording());
-    EXPECT_EQ(cam(3).V.CapFilename(), f.logFolder() + "~V3.avi");
+    EXPECT_EQ(cam(3).capture().capFilename(), f.logFolder() + "~V3.avi");
     // The copy for the mail queue is made once the capture has closed the file: it is whole.
     const QString queued = f.folders().emailCache() + "V3_050712_143015.avi";
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(queued); }, 5000));
@@ -186,14 +186,14 @@ TEST_F(AlarmTest, WithoutRecordingContinuousMotionIsOneEpisode) {
     set("CB_motion_sms", "True");
     set("E_mobile_no", "5550100");
     set("E_motion_rec_length", "1");
-    arming().MotionAlarm = [this](int n) { alarms().MotionAlarm(n); };
-    arming().P_arm0Click(2);
+    arming().motionAlarm = [this](int n) { alarms().motionAlarm(n); };
+    arming().toggleArmed(2);
     const QString line = f.msg("log_motion_detected") + "Door 2";
     auto stills = [&] { return QDir(f.logFolder() + "frame").entryList(QDir::Files).size(); };
 
     levels[2] = 100;
     for (int poll = 0; poll < 25; ++poll) {  // 2.5 s of motion, longer than the record length
-        arming().T_arm0Timer(2);
+        arming().pollMotion(2);
         QTest::qWait(100);
     }
     EXPECT_EQ(f.texts().filter(line).size(), 1);
@@ -205,15 +205,15 @@ TEST_F(AlarmTest, WithoutRecordingContinuousMotionIsOneEpisode) {
     EXPECT_TRUE(cam(2).episodeRunning());
 
     levels[2] = 0;
-    arming().T_arm0Timer(2);
-    rec().P_rec0Click(2);  // the operator records meanwhile
+    arming().pollMotion(2);
+    rec().toggleRecording(2);  // the operator records meanwhile
     ASSERT_TRUE(vc::testing::waitUntil([&] { return !cam(2).episodeRunning(); }, 3000));
     EXPECT_TRUE(cam(2).recording()) << "the episode's end leaves the operator's recording alone";
-    rec().P_rec0Click(2);
+    rec().toggleRecording(2);
 
     levels[2] = 100;
     vc::Clock::setForTesting([] { return QDateTime(QDate(2005, 7, 12), QTime(14, 30, 20)); });
-    arming().T_arm0Timer(2);
+    arming().pollMotion(2);
     EXPECT_EQ(f.texts().filter(line).size(), 2) << "motion after a quiet record length is a new event";
     EXPECT_TRUE(vc::testing::waitUntil([&] { return stills() == 2; })) << stills();
 }
@@ -251,7 +251,7 @@ TEST_F(AlarmTest, ExternalProgramGetsCameraAndFrameAsArguments) {
     set("E_motion_launch", "'" + script + "' --cam");
     set("CB_motion_launch_id", "True");
     set("CB_motion_launch_file", "True");
-    alarms().MotionAlarm(3);
+    alarms().motionAlarm(3);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(out).size() > 0; }, 5000));
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
@@ -262,7 +262,7 @@ TEST_F(AlarmTest, FrameCopiesNeedASavedFrame) {
     set("CB_motion_capture", "False");
     set("CB_motion_mail", "True");
     const int before = int(f.lines.size());
-    alarms().MotionAlarm(2);
+    alarms().motionAlarm(2);
     EXPECT_EQ(f.lines.size(), before + 1) << "only the alarm line, the skipped copy is silent";
     EXPECT_TRUE(QDir(f.folders().emailCache()).isEmpty());
 }
@@ -281,7 +281,7 @@ TEST_F(AlarmTest, TheProgramToldTheStillStartsOnceTheStillIsWritten) {
     set("CB_motion_launch_id", "True");
     set("CB_motion_launch_file", "True");
 
-    alarms().MotionAlarm(1);
+    alarms().motionAlarm(1);
     EXPECT_EQ(f.texts().last(), f.msg("log_motion_detected") + "Door 1") << "the alarm line comes first";
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(out).size() > 0; }, 5000));
     QFile result(out);
@@ -289,7 +289,7 @@ TEST_F(AlarmTest, TheProgramToldTheStillStartsOnceTheStillIsWritten) {
     EXPECT_EQ(result.readAll(), QByteArray("written\n"));
     EXPECT_FALSE(f.texts().contains(f.msg("log_still_fail") + f.logFolder() + "frame/V1_050712_143015.jpg"));
 
-    alarms().MotionAlarm(9);  // no camera behind slot 9: no picture to save
+    alarms().motionAlarm(9);  // no camera behind slot 9: no picture to save
     const QString missing = f.logFolder() + "frame/V9_050712_143015.jpg";
     EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains(f.msg("log_still_fail") + missing); }));
     EXPECT_FALSE(QFile::exists(missing));
@@ -319,13 +319,13 @@ TEST_F(AlarmTest, DisarmingEndsTheEpisodeAndArmingAgainAlarmsAfresh) {
     set("CB_motion_mail", "True");
     set("E_email_size", "50000");
     set("E_motion_rec_length", "60");
-    arming().MotionAlarm = [this](int n) { alarms().MotionAlarm(n); };
+    arming().motionAlarm = [this](int n) { alarms().motionAlarm(n); };
     struct Case {
         const char *how;
         std::function<void(int n)> disarm, arm;
     } cases[] = {
-        {"its button", [this](int n) { arming().P_arm0Click(n); }, [this](int n) { arming().P_arm0Click(n); }},
-        {"arm-all", [this](int) { arming().SB_armClick(); }, [this](int) { arming().SB_armClick(); }},
+        {"its button", [this](int n) { arming().toggleArmed(n); }, [this](int n) { arming().toggleArmed(n); }},
+        {"arm-all", [this](int) { arming().toggleArmAll(); }, [this](int) { arming().toggleArmAll(); }},
         {"the system switch", [this](int) { arming().setSystemArmed(false); },
          [this](int) { arming().setSystemArmed(true); }},
     };
@@ -336,13 +336,13 @@ TEST_F(AlarmTest, DisarmingEndsTheEpisodeAndArmingAgainAlarmsAfresh) {
         setEpisodeClock(t = t.addSecs(60));
         const QString line = f.msg("log_motion_detected") + "Door 0";
         const int alarmsBefore = int(f.texts().filter(line).size());
-        arming().P_arm0Click(n);
+        arming().toggleArmed(n);
         ASSERT_TRUE(cam(n).armed());
         levels[n] = 100;
-        arming().T_arm0Timer(n);  // the first poll, after the arm delay
+        arming().pollMotion(n);  // the first poll, after the arm delay
         ASSERT_EQ(f.texts().filter(line).size(), alarmsBefore + 1);
         ASSERT_TRUE(cam(n).isMotionRecording());
-        const QString video = cam(n).V.CapFilename();
+        const QString video = cam(n).capture().capFilename();
         ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(video).size() > 0; }, 10000));
 
         setEpisodeClock(t = t.addSecs(5));
@@ -357,12 +357,12 @@ TEST_F(AlarmTest, DisarmingEndsTheEpisodeAndArmingAgainAlarmsAfresh) {
         // The scene still moves: the poll timer, running again, raises a new alarm.
         EXPECT_TRUE(vc::testing::waitUntil([&] { return f.texts().filter(line).size() == alarmsBefore + 2; }, 3000));
         EXPECT_TRUE(cam(n).isMotionRecording());
-        EXPECT_NE(cam(n).V.CapFilename(), video);
+        EXPECT_NE(cam(n).capture().capFilename(), video);
 
         // Leave the camera disarmed and quiet for the next way.
         levels[n] = 0;
         for (int k = 0; k < 4; ++k)
-            if (cam(k).armed()) arming().P_arm0Click(k);
+            if (cam(k).armed()) arming().toggleArmed(k);
         ASSERT_FALSE(cam(n).recording());
     }
 }
@@ -408,19 +408,19 @@ TEST_F(AlarmTest, SettingsSwitchedDuringAnEpisodeApplyFromTheNextAlarm) {
 
             setEpisodeClock(t = t.addSecs(60));
             const int before = c.effects();
-            alarms().MotionAlarm(n);
+            alarms().motionAlarm(n);
             const int afterFirst = before + (switchOn ? 0 : 1);
             ASSERT_TRUE(vc::testing::waitUntil([&] { return c.effects() == afterFirst; }, 5000));
 
             set(c.key, switchOn ? "True" : "False");
             setEpisodeClock(t = t.addSecs(5));
-            alarms().MotionAlarm(n);  // the same episode
+            alarms().motionAlarm(n);  // the same episode
             QTest::qWait(400);
             EXPECT_EQ(c.effects(), afterFirst) << "motion during the episode is no new alarm";
 
             alarms().episodeEnded(n);
             setEpisodeClock(t = t.addSecs(5));
-            alarms().MotionAlarm(n);  // the next alarm
+            alarms().motionAlarm(n);  // the next alarm
             const int afterNext = afterFirst + (switchOn ? 1 : 0);
             EXPECT_TRUE(vc::testing::waitUntil([&] { return c.effects() == afterNext; }, 5000)) << c.effects();
             QTest::qWait(switchOn ? 0 : 400);
@@ -436,20 +436,20 @@ TEST_F(AlarmTest, MotionRecordingSwitchedOnDuringAnEpisodeRecordsAtTheNextMotion
     set("CB_motion_mail", "True");
     set("E_email_size", "50000");
     setEpisodeClock(QDateTime(QDate(2005, 7, 12), QTime(17, 0, 0)));
-    alarms().MotionAlarm(0);
+    alarms().motionAlarm(0);
     EXPECT_FALSE(cam(0).recording());
     set("CB_motion_rec", "True");
     setEpisodeClock(QDateTime(QDate(2005, 7, 12), QTime(17, 0, 20)));
-    alarms().MotionAlarm(0);  // motion again, within the episode
+    alarms().motionAlarm(0);  // motion again, within the episode
     EXPECT_TRUE(cam(0).isMotionRecording());
-    EXPECT_EQ(cam(0).V.CapFilename(), f.logFolder() + "video/V0_050712_170020.avi");
+    EXPECT_EQ(cam(0).capture().capFilename(), f.logFolder() + "video/V0_050712_170020.avi");
     EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected") + "Door 0").size(), 1) << "still one event";
     ASSERT_TRUE(vc::testing::waitUntil(
         [&] { return QFileInfo(f.logFolder() + "video/V0_050712_170020.avi").size() > 0; }, 10000));
 
     // Switched off again during the episode: the running recording lasts as long as it.
     set("CB_motion_rec", "False");
-    alarms().MotionAlarm(0);
+    alarms().motionAlarm(0);
     EXPECT_TRUE(cam(0).isMotionRecording());
     alarms().episodeEnded(0);
     EXPECT_FALSE(cam(0).recording());
@@ -465,7 +465,7 @@ TEST_F(AlarmTest, ALongEpisodeSaysEveryTenMinutesThatMotionContinues) {
     const QString prefix = f.msg("log_motion_continues") + "Door 3" + f.msg("log_motion_continues_for");
     auto continues = [&] { return f.texts().filter(f.msg("log_motion_continues")); };
     setEpisodeClock(start);
-    alarms().MotionAlarm(3);
+    alarms().motionAlarm(3);
     struct Step {
         int seconds;
         QStringList lines;  // all "motion continues" lines so far
@@ -481,19 +481,19 @@ TEST_F(AlarmTest, ALongEpisodeSaysEveryTenMinutesThatMotionContinues) {
     for (const Step &s : steps) {
         SCOPED_TRACE(s.seconds);
         setEpisodeClock(start.addSecs(s.seconds));
-        alarms().MotionAlarm(3);
+        alarms().motionAlarm(3);
         EXPECT_EQ(continues(), s.lines);
     }
     EXPECT_EQ(f.texts().filter(f.msg("log_motion_detected")).size(), 1);
 
     alarms().episodeEnded(3);
     setEpisodeClock(start.addSecs(4000));
-    alarms().MotionAlarm(3);  // a new episode
+    alarms().motionAlarm(3);  // a new episode
     setEpisodeClock(start.addSecs(4000 + 599));
-    alarms().MotionAlarm(3);
+    alarms().motionAlarm(3);
     EXPECT_EQ(continues().size(), 3);
     setEpisodeClock(start.addSecs(4000 + 600));
-    alarms().MotionAlarm(3);
+    alarms().motionAlarm(3);
     EXPECT_EQ(continues().last(), prefix + "0:10:00");
 }
 
@@ -506,20 +506,20 @@ TEST_F(AlarmTest, TheSplitPartsOfAMotionRecordingAreHandedOver) {
     set("E_ftp_size", "50000");
     set("E_motion_rec_length", "60");
     setEpisodeClock(QDateTime(QDate(2005, 7, 12), QTime(23, 59, 50)));
-    alarms().MotionAlarm(1);
+    alarms().motionAlarm(1);
     const QString first = f.logFolder() + "video/V1_050712_235950.avi";
-    ASSERT_EQ(cam(1).V.CapFilename(), first);
+    ASSERT_EQ(cam(1).capture().capFilename(), first);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(first).size() > 0; }, 10000));
 
     setEpisodeClock(QDateTime(QDate(2005, 7, 13), QTime(0, 0, 1)));
-    static_cast<vc::RecordingHost &>(rec()).StartRecording(1, f.logFolder());
+    static_cast<vc::RecordingHost &>(rec()).startRecording(1, f.logFolder());
     const QString second = f.logFolder() + "video/V1_050713_000001.avi";
-    EXPECT_EQ(cam(1).V.CapFilename(), second);
+    EXPECT_EQ(cam(1).capture().capFilename(), second);
     EXPECT_TRUE(cam(1).isMotionRecording());
     EXPECT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(f.folders().ftpCache() + QFileInfo(first).fileName()); },
                                        10000));
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(second).size() > 0; }, 10000));
-    alarms().MotionAlarm(1);
+    alarms().motionAlarm(1);
     EXPECT_TRUE(cam(1).isMotionRecording());
     alarms().episodeEnded(1);
     EXPECT_TRUE(vc::testing::waitUntil(

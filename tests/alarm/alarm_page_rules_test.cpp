@@ -6,7 +6,7 @@ using namespace vc;
 
 TEST(AlarmPageRules, ChannelsNeedSomethingToSendAndAServer) {
     MotionActionBoxes boxes{.capture = false, .record = false, .mail = true, .ftp = true, .launchFile = true};
-    EXPECT_EQ(CB_motion_mailClick(boxes, MotionBox::Capture, "ftp.example.org", "smtp.example.org"),
+    EXPECT_EQ(mailActionClicked(boxes, MotionBox::Capture, "ftp.example.org", "smtp.example.org"),
               ServerQuestion::None);
     EXPECT_FALSE(boxes.mail);
     EXPECT_FALSE(boxes.ftp);
@@ -14,19 +14,19 @@ TEST(AlarmPageRules, ChannelsNeedSomethingToSendAndAServer) {
     EXPECT_FALSE(boxes.launchFile) << "no frame, no frame name";
 
     boxes.record = true;
-    EXPECT_EQ(CB_motion_mailClick(boxes, MotionBox::Record, "", ""), ServerQuestion::None);
+    EXPECT_EQ(mailActionClicked(boxes, MotionBox::Record, "", ""), ServerQuestion::None);
     EXPECT_TRUE(boxes.mailFtpEnabled);
 
     boxes.ftp = true;
-    EXPECT_EQ(CB_motion_mailClick(boxes, MotionBox::Ftp, "  ", "smtp"), ServerQuestion::FtpServer);
+    EXPECT_EQ(mailActionClicked(boxes, MotionBox::Ftp, "  ", "smtp"), ServerQuestion::FtpServer);
     boxes.mail = true;
-    EXPECT_EQ(CB_motion_mailClick(boxes, MotionBox::Mail, "ftp", ""), ServerQuestion::MailServer);
-    EXPECT_EQ(CB_motion_mailClick(boxes, MotionBox::Mail, "ftp", "smtp"), ServerQuestion::None);
+    EXPECT_EQ(mailActionClicked(boxes, MotionBox::Mail, "ftp", ""), ServerQuestion::MailServer);
+    EXPECT_EQ(mailActionClicked(boxes, MotionBox::Mail, "ftp", "smtp"), ServerQuestion::None);
     boxes.mail = false;  // unticking never asks
-    EXPECT_EQ(CB_motion_mailClick(boxes, MotionBox::Mail, "", ""), ServerQuestion::None);
+    EXPECT_EQ(mailActionClicked(boxes, MotionBox::Mail, "", ""), ServerQuestion::None);
 
     MotionActionBoxes launch{.launchFile = true};
-    CB_motion_launch_fileClick(launch);
+    launchFileToggled(launch);
     EXPECT_TRUE(launch.capture);
 }
 

@@ -50,8 +50,8 @@ TEST_F(VoiceAlertTest, PlayDecodesTheAlertOfTheGivenKindAndNumber) {
     VoiceAlert alert(profile_, AudioSink::Null);
     QSignalSpy played(&alert, &VoiceAlert::played);
     QSignalSpy failed(&alert, &VoiceAlert::playFailed);
-    EXPECT_EQ(alert.Play(3, AlertKind::CAMERA), 0);
-    EXPECT_EQ(alert.Play(5, AlertKind::SENSOR), 0);
+    EXPECT_EQ(alert.play(3, AlertKind::CAMERA), 0);
+    EXPECT_EQ(alert.play(5, AlertKind::SENSOR), 0);
     while (played.count() < 2) ASSERT_TRUE(played.wait(5000));
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(played[0][0].toInt(), 3);
@@ -68,10 +68,10 @@ TEST_F(VoiceAlertTest, PlayRefusesMissingOrUndecodableFiles) {
     writeFile(QStringLiteral("Sen2.wav"), QByteArray());
     VoiceAlert alert(profile_, AudioSink::Null);
     QSignalSpy played(&alert, &VoiceAlert::played);
-    EXPECT_EQ(alert.Play(1, AlertKind::CAMERA), -1);
-    EXPECT_EQ(alert.Play(2, AlertKind::SENSOR), -1);
-    EXPECT_EQ(alert.Play(7, AlertKind::CAMERA), -1);
-    EXPECT_EQ(alert.Play(-1, AlertKind::SENSOR), -1);
+    EXPECT_EQ(alert.play(1, AlertKind::CAMERA), -1);
+    EXPECT_EQ(alert.play(2, AlertKind::SENSOR), -1);
+    EXPECT_EQ(alert.play(7, AlertKind::CAMERA), -1);
+    EXPECT_EQ(alert.play(-1, AlertKind::SENSOR), -1);
     EXPECT_FALSE(played.wait(200));
 }
 

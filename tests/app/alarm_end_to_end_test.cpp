@@ -52,17 +52,17 @@ TEST(AlarmEndToEnd, TriggerFileToEveryActionAndBack) {
     f.writeProfile(0, "TITLE=Door\r\nV_DEV=0\r\nV_PRT=0\r\nA_DEV=0\r\nA_PRT=0\r\nACTIVE=True\r\nARMED=True\r\n"
                       "M_SEN=12\r\nVCODEC=Motion JPEG\r\nACODEC=PCM\r\nPRE_SECONDS=1\r\n");
     vc::SystemSettings settings;
-    settings.System.setText(QStringLiteral(
+    settings.list().setText(QStringLiteral(
         "CB_motion_capture=True\r\nCB_motion_rec=True\r\nE_motion_rec_length=2\r\nCB_motion_mail=True\r\n"
         "CB_motion_ftp=True\r\nE_email_size=50000\r\nE_ftp_size=50000\r\nCB_motion_sms=True\r\n"
         "E_mobile_no=+15550100\r\nE_motion_comport=%1\r\nCB_motion_launch=True\r\nE_motion_launch='%2'\r\n"
         "CB_motion_launch_id=True\r\nCB_motion_launch_file=True\r\n")
                                 .arg(pty.stationEnd(), script));
-    ASSERT_TRUE(settings.SaveSystemFile(f.dir.filePath("Profile/system.dat")));
+    ASSERT_TRUE(settings.saveFile(f.dir.filePath("Profile/system.dat")));
     f.startCameras();
     vc::CameraSlot &cam = f.cameras().slot(0);
     ASSERT_TRUE(cam.armed());
-    ASSERT_TRUE(waitUntil([&] { return !cam.V.frameImage().isNull(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !cam.capture().frameImage().isNull(); }, 10000));
     cam.startMotionPolls(100);  // past the ten-second arm delay of a freshly applied profile
     QTest::qWait(1500);    // a still scene: the reference is learnt, no alarm
     const QString alarmLine = f.msg("log_motion_detected") + "Door";
@@ -76,7 +76,7 @@ TEST(AlarmEndToEnd, TriggerFileToEveryActionAndBack) {
     EXPECT_TRUE(cam.isMotionRecording());
     ASSERT_TRUE(f.station->log().waitUntilWritten());
     EXPECT_EQ(stillRows(f.folders().database()), 1);
-    const QString video = cam.V.CapFilename();
+    const QString video = cam.capture().capFilename();
     const QString event = QFileInfo(video).completeBaseName();
     EXPECT_TRUE(waitUntil([&] { return QFileInfo(f.logFolder() + "frame/" + event + ".jpg").size() > 0; }));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(programOut).size() > 0; }, 3000));

@@ -101,7 +101,7 @@ TEST_P(HeadlessStationTest, FirstStartSecondInstanceAndTermination) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     vc::DesCipher des;
     vc::ValueList saved;
-    saved.setText(QString::fromUtf8(des.DecryStrHex(file.readAll(), "Qorvathin")));
+    saved.setText(QString::fromUtf8(des.decryptHex(file.readAll(), "Qorvathin")));
     EXPECT_EQ(saved.value("SYS_last_view"), QStringLiteral("16"));
     for (const char *key : {"WINDOW_Left", "WINDOW_Top", "WINDOW_Width", "WINDOW_Height", "SYS_last_log"})
         EXPECT_FALSE(saved.value(key).isEmpty()) << key;

@@ -54,8 +54,8 @@ struct Machine {
     }
     void settings(const QStringList &lines) {
         SystemSettings s;
-        s.System.setText(lines.join("\r\n"));
-        ASSERT_TRUE(s.SaveSystemFile(facts.place.folders.systemFile()));
+        s.list().setText(lines.join("\r\n"));
+        ASSERT_TRUE(s.saveFile(facts.place.folders.systemFile()));
     }
     CheckReport check() const { return checkStation(facts, disks); }
 };

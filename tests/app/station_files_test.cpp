@@ -33,10 +33,10 @@ TEST(StationFiles, CreatedForTheOwnerOnlyUnderAnOpenUmask) {
         for (const char *key : {"CB_motion_capture", "CB_motion_rec", "CB_motion_mail"})
             f.settings().setValue(QLatin1String(key), QStringLiteral("True"));
         vc::CameraSlot &cam = f.cameras().slot(0);
-        ASSERT_TRUE(waitUntil([&] { return !cam.V.frameImage().isNull(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !cam.capture().frameImage().isNull(); }, 10000));
 
-        f.station->alarms().MotionAlarm(0);
-        const QString video = cam.V.CapFilename();
+        f.station->alarms().motionAlarm(0);
+        const QString video = cam.capture().capFilename();
         const QString still = f.logFolder() + "frame/" + QFileInfo(video).completeBaseName() + ".jpg";
         const QString stillCopy = f.folders().emailCache() + QFileInfo(still).fileName();
         ASSERT_TRUE(waitUntil([&] { return QFileInfo(video).size() > 0 && QFile::exists(stillCopy); }, 10000));

@@ -22,7 +22,7 @@ vc::ValueList readSystemFile(const QString &path) {
     list.clear();
     if (!f.open(QIODevice::ReadOnly)) return list;
     vc::DesCipher des;
-    list.setText(QString::fromUtf8(des.DecryStrHex(f.readAll(), "Qorvathin")));
+    list.setText(QString::fromUtf8(des.decryptHex(f.readAll(), "Qorvathin")));
     return list;
 }
 
@@ -52,7 +52,7 @@ TEST(Station, DeclinedExitChangesNothingAcceptedExitSavesBeforeCamerasStop) {
     QSignalSpy stops(&station, &Station::stopAllCameras);
 
     station.confirmExit = [](const QString &) { return false; };
-    EXPECT_FALSE(station.ExitSystem());
+    EXPECT_FALSE(station.exitStation());
     EXPECT_FALSE(QFile::exists(systemFile));
     EXPECT_EQ(stops.count(), 0);
 
@@ -61,7 +61,7 @@ TEST(Station, DeclinedExitChangesNothingAcceptedExitSavesBeforeCamerasStop) {
     vc::ValueList atStop;
     QObject::connect(&station, &Station::stopAllCameras, [&] { atStop = readSystemFile(systemFile); });
     station.confirmExit = [](const QString &) { return true; };
-    EXPECT_TRUE(station.ExitSystem());
+    EXPECT_TRUE(station.exitStation());
     EXPECT_EQ(stops.count(), 1);
     EXPECT_EQ(atStop.value("SYS_last_view"), QStringLiteral("9"));
     EXPECT_EQ(atStop.value("WINDOW_Left"), QStringLiteral("10"));
@@ -77,7 +77,7 @@ TEST(Station, MapViewAtExitKeepsTheStoredView) {
     station.startUp();
     station.settings().setValue("SYS_last_view", "4");
     station.view().layout = vc::ViewLayout::Map;
-    ASSERT_TRUE(station.ExitSystem(Station::ExitMode::NoQuestion));
+    ASSERT_TRUE(station.exitStation(Station::ExitMode::NoQuestion));
     EXPECT_EQ(readSystemFile(station.folders().systemFile()).value("SYS_last_view"), QStringLiteral("4"));
 }
 

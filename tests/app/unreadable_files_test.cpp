@@ -29,7 +29,7 @@ QByteArray randomBytes(int size) {
 }
 
 QByteArray enciphered(const QByteArray &text, const QByteArray &key = SystemSettings::cipherKey()) {
-    return DesCipher().EncryStrHex(text, key);
+    return DesCipher().encryptHex(text, key);
 }
 
 // `count` lines made by `line`, CR LF after each.
@@ -160,7 +160,7 @@ TEST(UnreadableFiles, TheStationStartsAndTheBytesStayOrAreKeptAside) {
         const auto linesOnFile = [&] { return f.texts().filter(path + " (").filter(f.msg("log_file_kept_as")); };
         if (c.outcome == Outcome::KeptAside)
             ASSERT_TRUE(testing::waitUntil([&] { return !linesOnFile().isEmpty(); }, 10000)) << f.texts().join("\n").toStdString();
-        ASSERT_TRUE(f.station->ExitSystem(Station::ExitMode::NoQuestion));
+        ASSERT_TRUE(f.station->exitStation(Station::ExitMode::NoQuestion));
 
         const QStringList kept = QDir(profile).entryList({QLatin1String(c.file) + ".unreadable-*"}, QDir::Files);
         if (c.outcome == Outcome::InPlace) {
@@ -197,9 +197,9 @@ TEST(UnreadableFiles, NoSettingsFileIsAFirstStartNotAnError) {
     EXPECT_EQ(f.settings().number("E_email_size"), 5000);
     const QString file = f.dir.filePath("Profile/system.dat");
     EXPECT_FALSE(QFile::exists(file));
-    ASSERT_TRUE(f.station->ExitSystem(Station::ExitMode::NoQuestion));
+    ASSERT_TRUE(f.station->exitStation(Station::ExitMode::NoQuestion));
     SystemSettings again;
-    EXPECT_TRUE(again.LoadSystemFile(file));
+    EXPECT_TRUE(again.loadFile(file));
 }
 
 // A language file that is garbage or lacks texts is told once, with its name and what is
@@ -243,7 +243,7 @@ TEST(UnreadableFiles, ASettingsFileThatCannotBeMovedIsNeverSavedOver) {
     EXPECT_EQ(f.texts().filter(f.msg("log_file_not_kept")).size(), 1);
     ASSERT_TRUE(QFile::setPermissions(profile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QString error;
-    EXPECT_FALSE(f.settings().SaveSystemFile(profile + "system.dat", &error));
+    EXPECT_FALSE(f.settings().saveFile(profile + "system.dat", &error));
     EXPECT_FALSE(f.station->settingsSaver().saveNow(f.settings(), &error));
     EXPECT_EQ(readAll(profile + "system.dat"), "not enciphered");
 }

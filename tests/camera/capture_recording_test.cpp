@@ -18,14 +18,14 @@ struct Camera {
     explicit Camera(const QString &url, bool audio = false)
         : profile({QStringLiteral("Cam=") + url, QStringLiteral("Beep=synthetic-audio:freq=500")}),
           control(QStringLiteral("V1"), profile.devices()) {
-        control.choices.VideoDeviceIndex = 0;
+        control.choices.videoDeviceIndex = 0;
         if (audio) {
-            control.choices.CaptureAudio = true;
-            control.choices.AudioDeviceIndex = profile.devices().GetAudioDeviceCount() - 1;
-            control.choices.AudioCodecIndex = 0;
+            control.choices.captureAudio = true;
+            control.choices.audioDeviceIndex = profile.devices().audioDeviceCount() - 1;
+            control.choices.audioCodecIndex = 0;
         }
         control.setConnected(true);
-        waitFor([&] { return control.GetStats().framesDecoded > 0; }, 5000);
+        waitFor([&] { return control.captureStats().framesDecoded > 0; }, 5000);
     }
     QString file(const QString &name) const { return profile.file(name); }
     // Files are complete once the worker has closed them: a disconnect ends it.
@@ -59,16 +59,16 @@ TEST_P(CaptureCodecs, RecordingIsAnAviOfThatCodecSizeAndLength) {
     const int codec = test::codecIndex(QString::fromLatin1(c.codecName));
     if (codec < 0) GTEST_SKIP() << c.codecName << " has no encoder here";
     Camera cam(QStringLiteral("synthetic:size=320x240&fps=25"));
-    cam.control.choices.VideoCodecIndex = codec;
+    cam.control.choices.videoCodecIndex = codec;
     const QString file = cam.file(QStringLiteral("rec.avi"));
     cam.control.setCapFilename(file);
-    ASSERT_TRUE(cam.control.StartCapture());
-    EXPECT_TRUE(cam.control.IsCapturing());
+    ASSERT_TRUE(cam.control.startCapture());
+    EXPECT_TRUE(cam.control.isCapturing());
     QTest::qWait(2000);
-    EXPECT_GT(cam.control.GetCapFileSize(), 1000);
-    cam.control.StopCapture();
-    EXPECT_FALSE(cam.control.IsCapturing());
-    const qint64 written = [&] { QTest::qWait(200); return cam.control.GetStats().framesWritten; }();
+    EXPECT_GT(cam.control.capFileSize(), 1000);
+    cam.control.stopCapture();
+    EXPECT_FALSE(cam.control.isCapturing());
+    const qint64 written = [&] { QTest::qWait(200); return cam.control.captureStats().framesWritten; }();
     cam.finish();
 
     const test::Probe p = probe(file);
@@ -93,13 +93,13 @@ TEST(CaptureRecording, SoundIsInterleavedAsPcmOrMp3) {
     for (const QString &audioCodec : audioCodecNames()) {
         SCOPED_TRACE(audioCodec.toStdString());
         Camera cam(QStringLiteral("synthetic:size=320x240&fps=25"), true);
-        cam.control.choices.AudioCodecIndex = audioCodecNames().indexOf(audioCodec);
-        cam.control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("XviD MPEG-4 Codec"));
+        cam.control.choices.audioCodecIndex = audioCodecNames().indexOf(audioCodec);
+        cam.control.choices.videoCodecIndex = test::codecIndex(QStringLiteral("XviD MPEG-4 Codec"));
         const QString file = cam.file(QStringLiteral("sound.avi"));
         cam.control.setCapFilename(file);
-        ASSERT_TRUE(cam.control.StartCapture());
+        ASSERT_TRUE(cam.control.startCapture());
         QTest::qWait(2000);
-        cam.control.StopCapture();
+        cam.control.stopCapture();
         cam.finish();
         const test::Probe p = probe(file);
         ASSERT_TRUE(p.ok) << p.errors.toStdString();
@@ -111,31 +111,31 @@ TEST(CaptureRecording, SoundIsInterleavedAsPcmOrMp3) {
 
 TEST(CaptureRecording, PauseResumeAndSwitchingFiles) {
     Camera cam(QStringLiteral("synthetic:size=320x240&fps=25"));
-    cam.control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("XviD MPEG-4 Codec"));
-    cam.control.choices.PreSeconds = 0;
+    cam.control.choices.videoCodecIndex = test::codecIndex(QStringLiteral("XviD MPEG-4 Codec"));
+    cam.control.choices.preSeconds = 0;
     const QString holding = cam.file(QStringLiteral("~V1.avi")), a = cam.file(QStringLiteral("a.avi")),
                   b = cam.file(QStringLiteral("b.avi"));
     // The camera's usual set-up: a capture paused on its holding file.
     cam.control.setCapFilename(holding);
-    ASSERT_TRUE(cam.control.StartCapture());
-    cam.control.PauseCapture();
-    EXPECT_TRUE(cam.control.IsCapturing());  // a paused capture stays set up
+    ASSERT_TRUE(cam.control.startCapture());
+    cam.control.pauseCapture();
+    EXPECT_TRUE(cam.control.isCapturing());  // a paused capture stays set up
     QTest::qWait(500);
 
     // A recording: new name, resume; the name reads back.
     cam.control.setCapFilename(a);
     QTest::qWait(300);
     EXPECT_FALSE(QFile::exists(a)) << "a name takes effect at the next resume";
-    cam.control.ResumeCapture();
-    EXPECT_EQ(cam.control.CapFilename(), a);
+    cam.control.resumeCapture();
+    EXPECT_EQ(cam.control.capFilename(), a);
     QTest::qWait(1200);
-    EXPECT_GT(cam.control.GetCapFileSize(), 0);
+    EXPECT_GT(cam.control.capFileSize(), 0);
 
     // A name set while running: the file goes on until the resume after the pause.
     cam.control.setCapFilename(b);
     QTest::qWait(400);
-    cam.control.PauseCapture();
-    EXPECT_EQ(cam.control.GetCapFileSize(), 0) << "b has nothing yet";
+    cam.control.pauseCapture();
+    EXPECT_EQ(cam.control.capFileSize(), 0) << "b has nothing yet";
     // Paused on a new name: a is complete at once.
     ASSERT_TRUE(waitFor([&] { return probe(a).framesHeader > 0; }, 3000));
     const test::Probe pa = probe(a);
@@ -143,13 +143,13 @@ TEST(CaptureRecording, PauseResumeAndSwitchingFiles) {
     EXPECT_GE(pa.framesHeader, pa.framesRead);
 
     QTest::qWait(1000);  // paused: nothing is written
-    cam.control.ResumeCapture();
+    cam.control.resumeCapture();
     QTest::qWait(800);
-    cam.control.PauseCapture();
+    cam.control.pauseCapture();
     QTest::qWait(1000);
-    cam.control.ResumeCapture();  // the same file goes on, without the paused second
+    cam.control.resumeCapture();  // the same file goes on, without the paused second
     QTest::qWait(800);
-    cam.control.StopCapture();
+    cam.control.stopCapture();
     cam.finish();
     const test::Probe pb = probe(b);
     ASSERT_TRUE(pb.ok);
@@ -159,24 +159,24 @@ TEST(CaptureRecording, PauseResumeAndSwitchingFiles) {
 
 TEST(CaptureRecording, CameraJpegIsCopiedUntilAnOverlayChangesThePicture) {
     Camera cam(QStringLiteral("synthetic:size=320x240&fps=25&jpeg=1"));
-    cam.control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
+    cam.control.choices.videoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
     const QString copied = cam.file(QStringLiteral("copy.avi")), drawn = cam.file(QStringLiteral("drawn.avi"));
     cam.control.setCapFilename(copied);
-    ASSERT_TRUE(cam.control.StartCapture());
+    ASSERT_TRUE(cam.control.startCapture());
     QTest::qWait(1500);
-    cam.control.StopCapture();
+    cam.control.stopCapture();
     QTest::qWait(300);
-    const CaptureStats afterCopy = cam.control.GetStats();
+    const CaptureStats afterCopy = cam.control.captureStats();
     EXPECT_GT(afterCopy.framesWritten, 20);
     EXPECT_EQ(afterCopy.framesCopied, afterCopy.framesWritten) << "every picture copied, none encoded";
 
-    cam.control.SetTextOverlay(0, QStringLiteral("Gate"), 0, 0, QStringLiteral("Arial"), 9, 0xFFFFFF, 0x0000FF);
+    cam.control.setTextOverlay(0, QStringLiteral("Gate"), 0, 0, QStringLiteral("Arial"), 9, 0xFFFFFF, 0x0000FF);
     cam.control.setCapFilename(drawn);
-    ASSERT_TRUE(cam.control.StartCapture());
+    ASSERT_TRUE(cam.control.startCapture());
     QTest::qWait(1500);
-    cam.control.StopCapture();
+    cam.control.stopCapture();
     QTest::qWait(300);
-    const CaptureStats afterDrawn = cam.control.GetStats();
+    const CaptureStats afterDrawn = cam.control.captureStats();
     EXPECT_GT(afterDrawn.framesWritten, afterCopy.framesWritten + 20);
     EXPECT_EQ(afterDrawn.framesCopied, afterCopy.framesCopied) << "an overlay needs encoding";
     cam.finish();
@@ -202,17 +202,17 @@ TEST(CaptureRecording, ResumeIntoANewFileBeginsWithThePreEventSeconds) {
     for (const bool jpegCamera : {true, false}) {
         SCOPED_TRACE(jpegCamera ? "JPEG camera" : "raw camera");
         Camera cam(QStringLiteral("synthetic:size=320x240&fps=25") + (jpegCamera ? QStringLiteral("&jpeg=1") : QString()));
-        cam.control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("XviD MPEG-4 Codec"));
-        cam.control.choices.PreSeconds = 2;
+        cam.control.choices.videoCodecIndex = test::codecIndex(QStringLiteral("XviD MPEG-4 Codec"));
+        cam.control.choices.preSeconds = 2;
         cam.control.setCapFilename(cam.file(QStringLiteral("~V1.avi")));
-        ASSERT_TRUE(cam.control.StartCapture());
-        cam.control.PauseCapture();
+        ASSERT_TRUE(cam.control.startCapture());
+        cam.control.pauseCapture();
         QTest::qWait(3500);  // longer than the buffer
         const QString event = cam.file(QStringLiteral("event.avi"));
         cam.control.setCapFilename(event);
-        cam.control.ResumeCapture();
+        cam.control.resumeCapture();
         QTest::qWait(1000);
-        cam.control.StopCapture();
+        cam.control.stopCapture();
         cam.finish();
         const test::Probe p = probe(event);
         ASSERT_TRUE(p.ok) << p.errors.toStdString();

@@ -35,25 +35,25 @@ TEST(CaptureRobustness, ANetworkSourceThatDropsEndsTheCaptureAndComesBack) {
     server.start();
     test::ProfileFolder profile({QStringLiteral("Net=") + server.url()});
     CaptureControl control(QStringLiteral("V2"), profile.devices());
-    control.choices.VideoDeviceIndex = 0;
-    control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
+    control.choices.videoDeviceIndex = 0;
+    control.choices.videoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
     QSignalSpy lost(&control, &CaptureControl::signalLost), restored(&control, &CaptureControl::signalRestored),
-        ended(&control, &CaptureControl::OnCaptureEnd);
+        ended(&control, &CaptureControl::captureEnd);
     // The server may need a moment to listen: the first attempts fail and are retried.
     control.setConnected(true);
-    ASSERT_TRUE(waitFor([&] { return control.GetStats().framesDecoded > 5; }, 15000));
-    EXPECT_EQ(control.GetVideoFormat(), QSize(320, 240));
+    ASSERT_TRUE(waitFor([&] { return control.captureStats().framesDecoded > 5; }, 15000));
+    EXPECT_EQ(control.videoFormat(), QSize(320, 240));
     const QString file = profile.file(QStringLiteral("net.avi"));
     control.setCapFilename(file);
-    ASSERT_TRUE(control.StartCapture());
+    ASSERT_TRUE(control.startCapture());
     QTest::qWait(1000);
     const int lostBefore = lost.count(), restoredBefore = restored.count();
 
     server.stop();
     ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }, 10000));
     EXPECT_EQ(ended.first().at(0).value<CaptureEndReason>(), CaptureEndReason::SourceLost);
-    EXPECT_FALSE(control.IsCapturing());
-    EXPECT_TRUE(control.Connected()) << "the control stays connected while retrying";
+    EXPECT_FALSE(control.isCapturing());
+    EXPECT_TRUE(control.isConnected()) << "the control stays connected while retrying";
     EXPECT_TRUE(control.isSignalLost());
     EXPECT_EQ(lost.count(), lostBefore + 1);
     const test::Probe p = probe(file);
@@ -64,19 +64,19 @@ TEST(CaptureRobustness, ANetworkSourceThatDropsEndsTheCaptureAndComesBack) {
     server.start();
     ASSERT_TRUE(waitFor([&] { return restored.count() > restoredBefore; }, 20000));
     EXPECT_FALSE(control.isSignalLost());
-    const qint64 decoded = control.GetStats().framesDecoded;
-    EXPECT_TRUE(waitFor([&] { return control.GetStats().framesDecoded > decoded + 5; }, 5000));
+    const qint64 decoded = control.captureStats().framesDecoded;
+    EXPECT_TRUE(waitFor([&] { return control.captureStats().framesDecoded > decoded + 5; }, 5000));
     control.setConnected(false);
 }
 
 TEST(CaptureRobustness, ASourceThatCannotBeOpenedShowsSignalLost) {
     test::ProfileFolder profile({QStringLiteral("Gone=http://127.0.0.1:%1/").arg(freeTcpPort())});
     CaptureControl control(QStringLiteral("V4"), profile.devices());
-    control.choices.VideoDeviceIndex = 0;
+    control.choices.videoDeviceIndex = 0;
     QSignalSpy lost(&control, &CaptureControl::signalLost);
     control.setConnected(true);
     ASSERT_TRUE(waitFor([&] { return lost.count() == 1; }, 5000));
-    EXPECT_TRUE(control.Connected());
+    EXPECT_TRUE(control.isConnected());
     EXPECT_TRUE(control.isSignalLost());
     QTest::qWait(3500);  // retries at 1 s and 2 s report nothing new
     EXPECT_EQ(lost.count(), 1);
@@ -99,23 +99,23 @@ TEST(CaptureRobustness, AFullDiskEndsTheCaptureWithACompleteFile) {
 
     test::ProfileFolder profile({QStringLiteral("Cam=synthetic:size=640x480&fps=25&jpeg=1&noise=8")});
     CaptureControl control(QStringLiteral("V5"), profile.devices());
-    control.choices.VideoDeviceIndex = 0;
-    control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
-    QSignalSpy ended(&control, &CaptureControl::OnCaptureEnd);
+    control.choices.videoDeviceIndex = 0;
+    control.choices.videoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
+    QSignalSpy ended(&control, &CaptureControl::captureEnd);
     control.setConnected(true);
     const QString file = mountPoint + QStringLiteral("/full.avi");
     control.setCapFilename(file);
-    ASSERT_TRUE(control.StartCapture());
+    ASSERT_TRUE(control.startCapture());
     ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }, 20000));
     EXPECT_EQ(ended.first().at(0).value<CaptureEndReason>(), CaptureEndReason::DiskFull);
     EXPECT_EQ(control.lastEnd().reason, CaptureEndReason::DiskFull);
-    EXPECT_FALSE(control.IsCapturing());
-    EXPECT_GT(control.GetCapFileSize(), 500000);
+    EXPECT_FALSE(control.isCapturing());
+    EXPECT_GT(control.capFileSize(), 500000);
     const test::Probe p = probe(file);
     ASSERT_TRUE(p.ok) << p.errors.toStdString();
     EXPECT_GT(p.framesRead, 5);
     EXPECT_GE(p.framesHeader, p.framesRead) << "the index was written";
-    EXPECT_EQ(QFileInfo(file).size(), control.GetCapFileSize());
+    EXPECT_EQ(QFileInfo(file).size(), control.capFileSize());
     control.setConnected(false);
     QTest::qWait(200);
 }
@@ -162,16 +162,16 @@ TEST(CaptureRobustness, AFileThatCannotBeCreatedOnAFullDriveIsDiskFullInAnyLangu
 
     test::ProfileFolder profile({QStringLiteral("Cam=synthetic:size=320x240&fps=25&jpeg=1")});
     CaptureControl control(QStringLiteral("V7"), profile.devices());
-    control.choices.VideoDeviceIndex = 0;
-    control.choices.VideoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
-    QSignalSpy ended(&control, &CaptureControl::OnCaptureEnd);
+    control.choices.videoDeviceIndex = 0;
+    control.choices.videoCodecIndex = test::codecIndex(QStringLiteral("Motion JPEG"));
+    QSignalSpy ended(&control, &CaptureControl::captureEnd);
     control.setConnected(true);
     control.setCapFilename(mountPoint + QStringLiteral("/full.avi"));
-    ASSERT_TRUE(control.StartCapture());
+    ASSERT_TRUE(control.startCapture());
     ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }, 10000));
     EXPECT_EQ(ended.first().at(0).value<CaptureEndReason>(), CaptureEndReason::DiskFull)
         << ended.first().at(1).toString().toStdString();
-    EXPECT_FALSE(control.IsCapturing());
+    EXPECT_FALSE(control.isCapturing());
     control.setConnected(false);
 }
 
@@ -182,14 +182,14 @@ TEST(CaptureKillChild, RecordsUntilKilled) {
     if (file.isEmpty()) GTEST_SKIP() << "child of CaptureRobustness.SigkillLeavesAReadableFile";
     test::ProfileFolder profile({qEnvironmentVariable("VC_KILL_CHILD_SOURCE")});
     CaptureControl control(QStringLiteral("V6"), profile.devices());
-    control.choices.VideoDeviceIndex = 0;
-    control.choices.VideoCodecIndex = test::codecIndex(qEnvironmentVariable("VC_KILL_CHILD_CODEC"));
+    control.choices.videoDeviceIndex = 0;
+    control.choices.videoCodecIndex = test::codecIndex(qEnvironmentVariable("VC_KILL_CHILD_CODEC"));
     control.setConnected(true);
     control.setCapFilename(file);
-    ASSERT_TRUE(control.StartCapture());
+    ASSERT_TRUE(control.startCapture());
     for (int i = 0; i < 600; ++i) {
         QTest::qWait(50);
-        std::printf("written %lld\n", static_cast<long long>(control.GetStats().framesWritten));
+        std::printf("written %lld\n", static_cast<long long>(control.captureStats().framesWritten));
         std::fflush(stdout);
     }
 }
@@ -244,7 +244,7 @@ TEST(CaptureRobustness, SigkillLeavesAReadableFile) {
 TEST(CaptureRobustness, LiveStreamNeedsThePassword) {
     test::ProfileFolder profile({QStringLiteral("Cam=synthetic:size=320x240&fps=25&jpeg=1")});
     CaptureControl control(QStringLiteral("V7"), profile.devices());
-    control.choices.VideoDeviceIndex = 0;
+    control.choices.videoDeviceIndex = 0;
     control.setConnected(true);
     StreamPublisher stream(control.objectName(), control.frames());
     const quint16 port = freeTcpPort();

@@ -102,7 +102,7 @@ private:
 struct SingleCamera {
     explicit SingleCamera(const QString &url)
         : profile({QStringLiteral("Cam=") + url}), control(QStringLiteral("V3"), profile.devices()) {
-        control.choices.VideoDeviceIndex = 0;
+        control.choices.videoDeviceIndex = 0;
     }
     ProfileFolder profile;
     CaptureControl control;
@@ -114,8 +114,8 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs) {
 
 // The index of the video device named `name`.
 inline int videoIndex(const DeviceCatalogue &devices, const QString &name) {
-    for (int i = 0; i < devices.GetVideoDeviceCount(); ++i)
-        if (devices.GetVideoDeviceName(i) == name) return i;
+    for (int i = 0; i < devices.videoDeviceCount(); ++i)
+        if (devices.videoDeviceName(i) == name) return i;
     return -1;
 }
 

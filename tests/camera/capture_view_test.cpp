@@ -24,7 +24,7 @@ int countPixels(const QImage &image, const std::function<bool(QRgb)> &match) {
 TEST(CaptureView, PaintsTheWorkersPictureAtTheTileSize) {
     test::ProfileFolder profile({QStringLiteral("Cam=synthetic:size=640x480&fps=25")});
     CaptureControl control(QStringLiteral("V0"), profile.devices());
-    control.choices.VideoDeviceIndex = 0;
+    control.choices.videoDeviceIndex = 0;
     control.display().setPreview(true);
     CaptureView view;
     view.resize(160, 120);
@@ -53,7 +53,7 @@ TEST(CaptureView, ShowsSignalLostWhileTheSourceIsDown) {
     closed.close();
     test::ProfileFolder profile({QStringLiteral("Net=http://127.0.0.1:%1/").arg(port)});
     CaptureControl control(QStringLiteral("V1"), profile.devices());
-    control.choices.VideoDeviceIndex = 0;
+    control.choices.videoDeviceIndex = 0;
     control.display().setPreview(true);
     CaptureView view;
     view.resize(200, 100);

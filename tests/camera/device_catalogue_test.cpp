@@ -37,13 +37,13 @@ TEST(DeviceCatalogue, RefreshScansOffTheCallersThreadAndAnnouncesTheList) {
     devices.refresh();
     // The list arrives through the event loop, never within the call.
     EXPECT_FALSE(devices.isLoaded());
-    EXPECT_EQ(devices.GetVideoDeviceCount(), 0);
+    EXPECT_EQ(devices.videoDeviceCount(), 0);
     ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }, 10000));
     EXPECT_TRUE(devices.isLoaded());
-    ASSERT_EQ(devices.GetVideoDeviceCount(), 1);
-    EXPECT_EQ(devices.GetVideoDeviceName(0), "Yard");
-    EXPECT_EQ(devices.GetVideoInputCount(0), 1);
-    EXPECT_EQ(devices.GetVideoInputCount(-1), 0);
+    ASSERT_EQ(devices.videoDeviceCount(), 1);
+    EXPECT_EQ(devices.videoDeviceName(0), "Yard");
+    EXPECT_EQ(devices.videoInputCount(0), 1);
+    EXPECT_EQ(devices.videoInputCount(-1), 0);
 }
 
 TEST(DeviceCatalogue, RequestsDuringAScanMakeOneMoreScan) {
@@ -89,7 +89,7 @@ TEST_P(DeviceCatalogueHotPlug, ScansAgainOnlyForVideoNodesAndSourcesList) {
     c.change(profile.path(), dev.path());
     if (c.scansAgain) {
         ASSERT_TRUE(waitUntil([&] { return changed.count() >= 1; }, 5000));
-        ASSERT_TRUE(waitUntil([&] { return devices.GetVideoDeviceCount() == c.videoDevicesAfter; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return devices.videoDeviceCount() == c.videoDevicesAfter; }, 5000));
     } else {
         QTest::qWait(700);
         EXPECT_EQ(changed.count(), 0);

@@ -83,20 +83,20 @@ TEST(DeviceList, CatalogueListsDevicesInputsAndCodecsByPosition) {
     const DeviceCatalogue &devices = profile.devices();
     CaptureControl control(QStringLiteral("V0"), devices);
     EXPECT_EQ(control.objectName(), "V0");
-    ASSERT_EQ(devices.GetVideoDeviceCount(), 1);
-    EXPECT_EQ(devices.GetVideoDeviceName(0), "Yard");
-    EXPECT_EQ(devices.GetVideoDeviceName(5), "");
-    EXPECT_EQ(devices.GetVideoInputCount(control.choices.VideoDeviceIndex), 0);  // no device chosen yet
-    control.choices.VideoDeviceIndex = 0;
-    EXPECT_EQ(devices.GetVideoInputCount(control.choices.VideoDeviceIndex), 1);
+    ASSERT_EQ(devices.videoDeviceCount(), 1);
+    EXPECT_EQ(devices.videoDeviceName(0), "Yard");
+    EXPECT_EQ(devices.videoDeviceName(5), "");
+    EXPECT_EQ(devices.videoInputCount(control.choices.videoDeviceIndex), 0);  // no device chosen yet
+    control.choices.videoDeviceIndex = 0;
+    EXPECT_EQ(devices.videoInputCount(control.choices.videoDeviceIndex), 1);
 
     const QStringList video = videoCodecNames();
     ASSERT_GE(video.size(), 3);
     EXPECT_EQ(video.first(), "XviD MPEG-4 Codec");
     EXPECT_EQ(video[1], "Motion JPEG");
     EXPECT_EQ(video.last(), "Uncompressed");
-    EXPECT_EQ(GetVideoCodecCount(), video.size());
-    EXPECT_EQ(GetVideoCodecName(1), "Motion JPEG");
+    EXPECT_EQ(videoCodecCount(), video.size());
+    EXPECT_EQ(videoCodecName(1), "Motion JPEG");
     EXPECT_EQ(audioCodecNames().first(), "PCM");
 }
 

@@ -37,16 +37,16 @@ TEST(H264Copy, AnH264CameraIsRecordedAsItsOwnPacketsFromAKeyFrame) {
                                  QStringLiteral("0"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip}),
               0);
     test::SingleCamera cam(clip);
-    cam.control.choices.VideoCodecIndex = codec;
+    cam.control.choices.videoCodecIndex = codec;
     cam.control.setConnected(true);
-    ASSERT_TRUE(waitFor([&] { return cam.control.GetStats().framesDecoded > 10; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return cam.control.captureStats().framesDecoded > 10; }, 10000));
     const QString file = cam.profile.file(QStringLiteral("rec.avi"));
     cam.control.setCapFilename(file);
-    ASSERT_TRUE(cam.control.StartCapture());
+    ASSERT_TRUE(cam.control.startCapture());
     QTest::qWait(2500);
-    cam.control.StopCapture();
+    cam.control.stopCapture();
     QTest::qWait(200);
-    const auto stats = cam.control.GetStats();
+    const auto stats = cam.control.captureStats();
     cam.control.setConnected(false);
     QTest::qWait(300);
 

@@ -25,7 +25,7 @@ TEST(RtspSource, TheRightPasswordBringsPicturesAWrongOneIsToldInPlainWords) {
                                      QStringLiteral("User=") + server.url(QStringLiteral("root"), QStringLiteral("s3cr3t-Pw"))});
         for (int device : {1, 2}) {
             CaptureControl control(QStringLiteral("V%1").arg(device), profile.devices());
-            control.choices.VideoDeviceIndex = device;
+            control.choices.videoDeviceIndex = device;
             QSignalSpy changed(&control, &CaptureControl::sourceProblemChanged);
             control.setConnected(true);
             ASSERT_TRUE(waitFor([&] { return changed.count() == 1; }, 10000));
@@ -35,14 +35,14 @@ TEST(RtspSource, TheRightPasswordBringsPicturesAWrongOneIsToldInPlainWords) {
             EXPECT_TRUE(control.isSignalLost());
             QTest::qWait(1500);  // the retry after a second meets the same answer: no new change
             EXPECT_EQ(changed.count(), 1);
-            EXPECT_EQ(control.GetStats().framesDecoded, 0);
+            EXPECT_EQ(control.captureStats().framesDecoded, 0);
             control.setConnected(false);
         }
         CaptureControl control(QStringLiteral("V0"), profile.devices());
-        control.choices.VideoDeviceIndex = 0;
+        control.choices.videoDeviceIndex = 0;
         control.setConnected(true);
-        ASSERT_TRUE(waitFor([&] { return control.GetStats().framesDecoded > 10; }, 10000));
-        EXPECT_EQ(control.GetVideoFormat(), QSize(320, 240));
+        ASSERT_TRUE(waitFor([&] { return control.captureStats().framesDecoded > 10; }, 10000));
+        EXPECT_EQ(control.videoFormat(), QSize(320, 240));
         EXPECT_EQ(control.sourceProblem(), SourceProblem::None);
         control.setConnected(false);
     }
@@ -64,17 +64,17 @@ TEST(RtspSource, ARecordingHasTheCamerasOwnFrameRate) {
         ASSERT_TRUE(server.start()) << server.why().toStdString();
         test::ProfileFolder profile({QStringLiteral("Cam=") + server.url(QStringLiteral("admin"), QStringLiteral("pw"))});
         CaptureControl control(QStringLiteral("V0"), profile.devices());
-        control.choices.VideoDeviceIndex = 0;
-        control.choices.VideoCodecIndex = test::codecIndex(QLatin1String(c.recording));
-        ASSERT_GE(control.choices.VideoCodecIndex, 0);
+        control.choices.videoDeviceIndex = 0;
+        control.choices.videoCodecIndex = test::codecIndex(QLatin1String(c.recording));
+        ASSERT_GE(control.choices.videoCodecIndex, 0);
         const QString file = profile.file(QStringLiteral("rec.avi"));
         control.setConnected(true);
         control.setCapFilename(file);
-        ASSERT_TRUE(control.StartCapture());
-        ASSERT_TRUE(waitFor([&] { return control.GetStats().framesWritten >= 15; }, 15000));
-        control.StopCapture();
+        ASSERT_TRUE(control.startCapture());
+        ASSERT_TRUE(waitFor([&] { return control.captureStats().framesWritten >= 15; }, 15000));
+        control.stopCapture();
         QTest::qWait(200);
-        const auto stats = control.GetStats();
+        const auto stats = control.captureStats();
         control.setConnected(false);
         QTest::qWait(300);
 

@@ -54,9 +54,9 @@ TEST(SourceNames, ApplyProfileFollowsTheNameWhenThePositionDisagrees) {
         f.writeProfile(0, liveProfile(c.vdev, QStringLiteral("V_NAME=%1\r\n").arg(QLatin1String(c.vname))));
         f.startCameras();
         CameraSlots &cams = f.cameras();
-        EXPECT_EQ(cams.slot(0).V.Connected(), c.applies);
+        EXPECT_EQ(cams.slot(0).capture().isConnected(), c.applies);
         if (c.applies) {
-            EXPECT_EQ(cams.slot(0).V.choices.VideoDeviceIndex, c.device);
+            EXPECT_EQ(cams.slot(0).capture().choices.videoDeviceIndex, c.device);
         }
         QFile file(cams.profilePath(0));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -94,8 +94,8 @@ TEST(SourceNames, EncoderQualityComesFromTheProfile) {
     f.startCameras();
     for (const auto &c : cases) {
         f.writeProfile(0, liveProfile(0, QStringLiteral("V_QUALITY=%1\r\n").arg(QLatin1String(c.value))));
-        ASSERT_TRUE(f.cameras().ApplyProfile(0, f.cameras().profilePath(0))) << c.value;
-        EXPECT_EQ(f.cameras().slot(0).V.choices.EncoderQuality, c.quality) << c.value;
+        ASSERT_TRUE(f.cameras().applyProfile(0, f.cameras().profilePath(0))) << c.value;
+        EXPECT_EQ(f.cameras().slot(0).capture().choices.encoderQuality, c.quality) << c.value;
     }
 }
 

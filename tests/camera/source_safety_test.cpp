@@ -102,13 +102,13 @@ private:
 struct Attempt {
     explicit Attempt(const QString &url) : profile({QStringLiteral("Cam=") + url}) {
         control = std::make_unique<CaptureControl>(QStringLiteral("V9"), profile.devices());
-        control->choices.VideoDeviceIndex = 0;
+        control->choices.videoDeviceIndex = 0;
         control->setConnected(true);
     }
     ~Attempt() { control->setConnected(false); }
     bool refused(int timeoutMs = 8000) {
         return waitFor([&] { return control->sourceProblem() != SourceProblem::None; }, timeoutMs) &&
-               control->isSignalLost() && control->GetStats().framesDecoded == 0;
+               control->isSignalLost() && control->captureStats().framesDecoded == 0;
     }
     test::ProfileFolder profile;
     std::unique_ptr<CaptureControl> control;
@@ -125,7 +125,7 @@ TEST(SourceSafety, ANetworkCameraCannotRedirectFfmpegToFilesOrOtherProtocols) {
     {
         // The targets are good videos: were they followed, pictures would arrive.
         Attempt direct(avi);
-        ASSERT_TRUE(waitFor([&] { return direct.control->GetStats().framesDecoded > 3; }, 8000));
+        ASSERT_TRUE(waitFor([&] { return direct.control->captureStats().framesDecoded > 3; }, 8000));
     }
     HttpServer http;
     RtpSender rtp(freeUdpPort());
@@ -141,7 +141,7 @@ TEST(SourceSafety, ANetworkCameraCannotRedirectFfmpegToFilesOrOtherProtocols) {
         EXPECT_TRUE(attempt.refused());
         EXPECT_GE(http.requests(path), 1) << "the camera itself was asked";
         QTest::qWait(1500);  // the next attempt is refused as well
-        EXPECT_EQ(attempt.control->GetStats().framesDecoded, 0);
+        EXPECT_EQ(attempt.control->captureStats().framesDecoded, 0);
     }
 }
 

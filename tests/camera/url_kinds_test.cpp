@@ -112,10 +112,10 @@ TEST(UrlKinds, CatalogueFactoryBackOffAndSizeRulesAgreeForEveryAddress) {
         ASSERT_GE(index, 0);
         EXPECT_EQ(catalogue.supportedVideoFormats(index).isEmpty(), c.size != SizeRule::AddressOrRequested);
         CaptureControl control(QStringLiteral("V1"), catalogue);
-        control.choices.VideoDeviceIndex = index;
-        ASSERT_TRUE(control.SetVideoFormat(320, 240));
+        control.choices.videoDeviceIndex = index;
+        ASSERT_TRUE(control.setVideoFormat(320, 240));
         const bool sizeInAddress = url.contains(QLatin1String("size=")) && c.size == SizeRule::AddressOrRequested;
-        EXPECT_EQ(control.GetVideoFormat(), sizeInAddress ? QSize(160, 120) : QSize(320, 240));
+        EXPECT_EQ(control.videoFormat(), sizeInAddress ? QSize(160, 120) : QSize(320, 240));
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(EventLogTest, GradesPickMarkerColourAndStoredGrade) {
                  // A server's protocol line: stored as the lowest grade, flagged for the screen.
                  {vc::grade::Protocol, "-", qRgb(128, 128, 128), "0"}};
     QSignalSpy spy(&log, &EventLog::lineLogged);
-    for (const Case &c : cases) log.Log(QStringLiteral("x"), c.grade);
+    for (const Case &c : cases) log.logLine(QStringLiteral("x"), c.grade);
     ASSERT_TRUE(log.waitUntilWritten());
     const auto stored = rows(dir.filePath("Log.db"), "SELECT Grade, Msg, Time, TimeCode FROM System");
     ASSERT_EQ(spy.count(), int(std::size(cases)));
@@ -91,9 +91,9 @@ TEST_F(EventLogTest, GradesPickMarkerColourAndStoredGrade) {
 
 TEST_F(EventLogTest, TextsAreStoredExactlyAsGiven) {
     const QString tricky = QStringLiteral("O'Brien's camera'); DROP TABLE System; --");
-    log.Log(tricky, 3);
-    log.AlarmLog(QStringLiteral("3"), QStringLiteral("M"), QStringLiteral("/v/it's/V3_260307_142530.avi"));
-    log.SensorRow(2, QStringLiteral("Door's"), QStringLiteral("normally 'low'"));
+    log.logLine(tricky, 3);
+    log.logAlarm(QStringLiteral("3"), QStringLiteral("M"), QStringLiteral("/v/it's/V3_260307_142530.avi"));
+    log.logSensor(2, QStringLiteral("Door's"), QStringLiteral("normally 'low'"));
     ASSERT_TRUE(log.waitUntilWritten());
     const QString db = dir.filePath("Log.db");
     EXPECT_EQ(rows(db, "SELECT Msg FROM System"), (QList<QStringList>{{QStringLiteral("*** ") + tricky}}));
@@ -107,7 +107,7 @@ TEST_F(EventLogTest, OldestCameraRowsComeFirstAndCanBeDeleted) {
     int minute = 0;
     vc::Clock::setForTesting([&minute] { return QDateTime(QDate(2026, 3, 7), QTime(10, minute, 0)); });
     for (const char *file : {"b.avi", "a.avi", "c.avi"}) {
-        log.AlarmLog("1", "M", file);
+        log.logAlarm("1", "M", file);
         ++minute;
     }
     auto oldest = log.oldestCameraRows(2);
@@ -131,7 +131,7 @@ TEST_F(EventLogTest, TheWriteAheadLogIsFoldedIntoTheDatabaseByItsOwnThread) {
     // One transaction per line (the writer batches the lines that wait), so that the log grows
     // past the checkpoint size.
     for (int i = 0; i < 1500; ++i) {
-        log.Log(QStringLiteral("line %1").arg(i), 1);
+        log.logLine(QStringLiteral("line %1").arg(i), 1);
         ASSERT_TRUE(log.waitUntilWritten());
     }
     ASSERT_TRUE(vc::testing::waitUntil([&] { return log.checkpoints() >= 1; }));
@@ -169,8 +169,8 @@ TEST(EventLogFailure, LinesStillShowAndTheFailureIsReportedOnce) {
         return out;
     };
     ASSERT_TRUE(vc::testing::waitUntil([&] { return !texts().filter(QStringLiteral("Event database")).isEmpty(); }));
-    log.Log(QStringLiteral("first"), 2);
-    log.Log(QStringLiteral("second"), 2);
+    log.logLine(QStringLiteral("first"), 2);
+    log.logLine(QStringLiteral("second"), 2);
     log.reopenIfClosed();
     ASSERT_FALSE(log.waitUntilWritten(300));
     QCoreApplication::processEvents();
@@ -189,7 +189,7 @@ TEST(EventLogFailure, AFolderThatAppearsLaterIsUsedAtTheNextRetry) {
     const QString path = dir.filePath("later/Log.db");
     log.open(path);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return spy.size() == 1; }));
-    log.Log(QStringLiteral("held"), 2);  // no database yet: the row waits for one
+    log.logLine(QStringLiteral("held"), 2);  // no database yet: the row waits for one
     log.reopenIfClosed();  // still no folder: nothing new is said
     EXPECT_FALSE(log.waitUntilWritten(300));
     QCoreApplication::processEvents();
@@ -198,7 +198,7 @@ TEST(EventLogFailure, AFolderThatAppearsLaterIsUsedAtTheNextRetry) {
     log.reopenIfClosed();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return log.isOpen() && spy.size() == 3; }));
     EXPECT_TRUE(spy.last()[0].value<LogLine>().text.contains(QStringLiteral("open again")));
-    log.Log(QStringLiteral("kept"), 2);
+    log.logLine(QStringLiteral("kept"), 2);
     ASSERT_TRUE(log.waitUntilWritten());
     EXPECT_EQ(rows(path, "SELECT Msg FROM System"),
               (QList<QStringList>{{QStringLiteral("** held")}, {QStringLiteral("** kept")}}));
@@ -217,7 +217,7 @@ TEST(EventLogFailure, ADamagedDatabaseIsMovedAsideNeverOverwritten) {
     EventLog log;
     QSignalSpy spy(&log, &EventLog::lineLogged);
     log.open(path);
-    log.AlarmLog(QStringLiteral("1"), QStringLiteral("P"), QStringLiteral("a.jpg"));
+    log.logAlarm(QStringLiteral("1"), QStringLiteral("P"), QStringLiteral("a.jpg"));
     ASSERT_TRUE(log.waitUntilWritten());
     ASSERT_TRUE(vc::testing::waitUntil([&] { return spy.size() >= 1; }));
     vc::Clock::setForTesting({});
@@ -236,7 +236,7 @@ TEST(EventLogFiles, CreatedForTheOwnerOnlyWhateverTheUmask) {
     {
         EventLog log;
         log.open(dir.filePath("Log.db"));
-        log.Log(QStringLiteral("x"), 1);
+        log.logLine(QStringLiteral("x"), 1);
         ASSERT_TRUE(log.waitUntilWritten());
         for (const char *name : {"Log.db", "Log.db-wal"}) {
             struct stat st {};

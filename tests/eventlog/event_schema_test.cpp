@@ -49,7 +49,7 @@ TEST(EventSchema, AnOlderDatabaseGetsTheIndexesAndKeepsItsRows) {
 
     vc::EventLog log;
     log.open(db);
-    log.Log("new line", vc::grade::Notice);
+    log.logLine("new line", vc::grade::Notice);
     ASSERT_TRUE(log.waitUntilWritten());
     EXPECT_EQ(column(db, kIndexes), (QStringList{"Camera_Camera_Time", "Camera_Time", "Sensor_Time", "System_Time"}));
     EXPECT_EQ(column(db, "PRAGMA user_version"), QStringList{QString::number(vc::kEventSchemaVersion)});
@@ -68,7 +68,7 @@ TEST(EventSchema, OpeningAgainChangesNothingAndANewerDatabaseIsLeftAlone) {
     {
         vc::EventLog log;
         log.open(db);
-        log.Log("first", vc::grade::Notice);
+        log.logLine("first", vc::grade::Notice);
         ASSERT_TRUE(log.waitUntilWritten());
     }
     {
@@ -81,7 +81,7 @@ TEST(EventSchema, OpeningAgainChangesNothingAndANewerDatabaseIsLeftAlone) {
     exec(db, "PRAGMA user_version = 99; DROP INDEX System_Time;");
     vc::EventLog log;
     log.open(db);  // a later program's database is still written to
-    log.Log("second", vc::grade::Notice);
+    log.logLine("second", vc::grade::Notice);
     ASSERT_TRUE(log.waitUntilWritten());
     EXPECT_EQ(column(db, "PRAGMA user_version"), QStringList{"99"});
     EXPECT_EQ(column(db, "SELECT count(*) FROM System"), QStringList{"2"});

@@ -66,7 +66,7 @@ double logRows(EventLog &log, int from, int count, int pauseMs = 0) {
     qint64 longest = 0;
     for (int i = from; i < from + count; ++i) {
         each.start();
-        log.Log(QStringLiteral("row %1").arg(i), 2);
+        log.logLine(QStringLiteral("row %1").arg(i), 2);
         longest = std::max(longest, each.nsecsElapsed());
         QCoreApplication::processEvents();
         if (pauseMs) QThread::msleep(pauseMs);
@@ -101,7 +101,7 @@ protected:
 // for the two-second busy time-out and was then dropped.
 TEST_F(EventWriterTest, ABusyDatabaseKeepsEveryRowInOrderAndNeverHoldsTheLogger) {
     openLog();
-    log->Log(QStringLiteral("row 0"), 2);
+    log->logLine(QStringLiteral("row 0"), 2);
     ASSERT_TRUE(log->waitUntilWritten());
     WriteHolder other(db);
     ASSERT_TRUE(other.held());
@@ -196,7 +196,7 @@ TEST_F(EventWriterTest, AJournalLeftByACrashIsReplayedAtTheNextStart) {
         EventLog next;
         QSignalSpy spy(&next, &EventLog::lineLogged);
         next.open(path);
-        next.Log(QStringLiteral("after the start"), 2);
+        next.logLine(QStringLiteral("after the start"), 2);
         ASSERT_TRUE(next.waitUntilWritten());
         QStringList expected = numbered(0, 30);
         expected << QStringLiteral("** after the start");
@@ -221,12 +221,12 @@ TEST_F(EventWriterTest, AJournalLeftByACrashIsReplayedAtTheNextStart) {
 // never written for good.
 TEST_F(EventWriterTest, CameraRowsReadWhileTheDatabaseIsHeldShowWhatWasLogged) {
     openLog();
-    log->AlarmLog("1", "M", "a.avi");
+    log->logAlarm("1", "M", "a.avi");
     ASSERT_TRUE(log->waitUntilWritten());
     WriteHolder other(db);
     ASSERT_TRUE(other.held());
-    log->AlarmLog("2", "P", "b.jpg");
-    log->AlarmLog("3", "M", "c.avi");
+    log->logAlarm("2", "P", "b.jpg");
+    log->logAlarm("3", "M", "c.avi");
     auto files = [&] {
         QStringList out;
         for (const vc::CameraRow &r : log->oldestCameraRows(10)) out << r.file;
@@ -252,7 +252,7 @@ TEST_F(EventWriterTest, RowsLoggedRightAfterTheOpenAreWrittenAtTheEnd) {
     for (int round = 0; round < 20; ++round) {
         auto quick = std::make_unique<EventLog>();
         quick->open(db);
-        quick->Log(QStringLiteral("row %1").arg(round), 2);
+        quick->logLine(QStringLiteral("row %1").arg(round), 2);
         quick.reset();
         EXPECT_FALSE(QFile::exists(db + ".pending")) << round;
     }

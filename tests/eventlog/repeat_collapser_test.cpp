@@ -21,9 +21,9 @@ void PrintTo(const Line &l, std::ostream *os) { *os << '"' << l.text.toStdString
 
 class Lines : public EventSink {
 public:
-    void Log(const QString &text, int grade) override { lines.append({text, grade}); }
-    void AlarmLog(const QString &, const QString &, const QString &) override {}
-    void SensorRow(int, const QString &, const QString &) override {}
+    void logLine(const QString &text, int grade) override { lines.append({text, grade}); }
+    void logAlarm(const QString &, const QString &, const QString &) override {}
+    void logSensor(int, const QString &, const QString &) override {}
     QList<Line> lines;
 };
 
@@ -53,8 +53,8 @@ protected:
     void SetUp() override {
         now = QDateTime(QDate(2006, 1, 2), QTime(9, 0, 0));
         Clock::setForTesting([this] { return now; });
-        texts.Lang.setValue(QStringLiteral("log_repeated_1"), kRepeated);
-        texts.Lang.setValue(QStringLiteral("log_repeated_2"), QStringLiteral(" times"));
+        texts.values.setValue(QStringLiteral("log_repeated_1"), kRepeated);
+        texts.values.setValue(QStringLiteral("log_repeated_2"), QStringLiteral(" times"));
     }
     void TearDown() override { Clock::setForTesting({}); }
 

@@ -26,7 +26,7 @@ TEST(AlarmDelivery, TheStillAndTheClipReachTheMailAndFtpServers) {
     ASSERT_TRUE(ftp.start({QStringLiteral("ftp"), root, QStringLiteral("cam"), QStringLiteral("s3cret")}));
     auto set = [&](const char *key, const QString &value) { f.settings().setValue(QLatin1String(key), value); };
     f.startCameras();
-    ASSERT_TRUE(waitUntil([&] { return !f.cameras().slot(0).V.frameImage().isNull(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !f.cameras().slot(0).capture().frameImage().isNull(); }, 10000));
     for (auto [key, value] : std::initializer_list<std::pair<const char *, QString>>{
              {"CB_motion_capture", "True"},
              {"CB_motion_rec", "True"},
@@ -47,12 +47,12 @@ TEST(AlarmDelivery, TheStillAndTheClipReachTheMailAndFtpServers) {
     vc::MailSender &mail = f.station->mail();
     vc::FtpUploader &upload = f.station->ftp();
     // The test drives the senders' ticks itself.
-    mail.T_mail.stop();
-    upload.T_ftp.stop();
+    mail.sendTimer.stop();
+    upload.uploadTimer.stop();
     mail.setDeadlineSeconds(5);
     upload.setDeadlineSeconds(5);
 
-    f.station->alarms().MotionAlarm(0);
+    f.station->alarms().motionAlarm(0);
     const QDir email(f.folders().emailCache()), queue(f.folders().ftpCache());
     auto has = [](const QDir &d, const char *pattern) { return !d.entryList({QLatin1String(pattern)}, QDir::Files).isEmpty(); };
     ASSERT_TRUE(waitUntil([&] { return has(queue, "*.avi"); }, 20000));
@@ -65,8 +65,8 @@ TEST(AlarmDelivery, TheStillAndTheClipReachTheMailAndFtpServers) {
         [&] {
             const bool idle = !mail.busy() && !upload.busy();
             if (idle && email.entryList(QDir::Files).isEmpty() && queue.entryList(QDir::Files).isEmpty()) return true;
-            if (!mail.busy()) mail.T_mailTimer();
-            if (!upload.busy()) upload.T_ftpTimer();
+            if (!mail.busy()) mail.sendTick();
+            if (!upload.busy()) upload.uploadTick();
             return false;
         },
         30000))

@@ -26,8 +26,8 @@ protected:
         for (int n = 0; n < 2; ++n) f.writeProfile(n, vc::testing::liveProfile(n));
         f.startCameras();
         for (int n = 0; n < 2; ++n)
-            ASSERT_TRUE(waitUntil([&] { return !f.cameras().slot(n).V.frameImage().isNull(); }, 10000));
-        ftp().T_ftp.stop();
+            ASSERT_TRUE(waitUntil([&] { return !f.cameras().slot(n).capture().frameImage().isNull(); }, 10000));
+        ftp().uploadTimer.stop();
         ftp().setDeadlineSeconds(2);
         QObject::connect(&ftp(), &vc::FtpUploader::passEnded, [this] { ++passes; });
         set("E_ftp_user", "cam");
@@ -59,14 +59,14 @@ protected:
         file.write("evidence");
     }
     void switchOn(int n, bool append = false) {
-        f.cameras().slot(n).uploadAppend = append;
-        ftp().P_ftp0Click(n);
-        ftp().T_ftp.stop();
+        f.cameras().slot(n).setUploadAppends(append);
+        ftp().toggleUpload(n);
+        ftp().uploadTimer.stop();
         ASSERT_TRUE(f.cameras().slot(n).uploadOn());
     }
     void tick() {
         const int before = passes;
-        ftp().T_ftpTimer();
+        ftp().uploadTick();
         ASSERT_TRUE(waitUntil([&] { return passes > before; }, 15000));
     }
     QStringList stored(const QString &sub = QString()) const {
@@ -173,9 +173,9 @@ TEST_F(FtpUploaderTest, AServerThatNeverAnswersEndsAtTheDeadline) {
     ticker.start(20);
     QElapsedTimer clock;
     clock.start();
-    ftp().T_ftpTimer();
+    ftp().uploadTick();
     ASSERT_TRUE(waitUntil([&] { return ftp().busy(); }));
-    ftp().T_ftpTimer();  // during the pass
+    ftp().uploadTick();  // during the pass
     ASSERT_TRUE(waitUntil([&] { return passes == 1; }, 15000));
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_GT(ticks, 20);
@@ -189,15 +189,15 @@ TEST_F(FtpUploaderTest, AServerThatNeverAnswersEndsAtTheDeadline) {
 // every connected slot on, then off.
 TEST_F(FtpUploaderTest, SwitchesFollowTheCameras) {
     const int before = int(f.lines.size());
-    ftp().P_ftp0Click(9);
+    ftp().toggleUpload(9);
     EXPECT_FALSE(f.cameras().slot(9).uploadOn());
     EXPECT_EQ(f.lines.size(), before);
-    ftp().SB_ftpClick();
+    ftp().toggleUploadAll();
     EXPECT_TRUE(f.cameras().slot(0).uploadOn());
     EXPECT_TRUE(f.cameras().slot(1).uploadOn());
     EXPECT_FALSE(f.cameras().slot(2).uploadOn());
     EXPECT_TRUE(f.texts().contains(msg("log_ftp_start") + QStringLiteral("1")));
-    ftp().SB_ftpClick();
+    ftp().toggleUploadAll();
     EXPECT_FALSE(f.cameras().slot(0).uploadOn());
     EXPECT_FALSE(f.cameras().slot(1).uploadOn());
     EXPECT_TRUE(f.texts().contains(msg("log_ftp_stop") + QStringLiteral("0")));
@@ -214,7 +214,7 @@ TEST_F(FtpUploaderTest, TheIntervalIsNeverZero) {
     for (const auto &c : cases) {
         set("E_ftp_interval", QString::fromLatin1(c.stored));
         tick();
-        EXPECT_EQ(ftp().T_ftp.interval(), c.ms) << c.stored;
+        EXPECT_EQ(ftp().uploadTimer.interval(), c.ms) << c.stored;
     }
     EXPECT_EQ(f.settings().value(QStringLiteral("E_ftp_interval")), QStringLiteral("30"));
 }
@@ -222,7 +222,7 @@ TEST_F(FtpUploaderTest, TheIntervalIsNeverZero) {
 // No server: nothing is saved, nothing uploaded.
 TEST_F(FtpUploaderTest, NoServerNoPictures) {
     switchOn(0);
-    ftp().T_ftpTimer();
+    ftp().uploadTick();
     QTest::qWait(300);
     EXPECT_TRUE(queued().isEmpty());
 }
@@ -286,7 +286,7 @@ TEST(FtpNames, RemoteNamesLiveFramesAndTheSessionProxy) {
     for (const auto &c : cases) {
         qputenv("ftp_proxy", c.ftp);
         qputenv("http_proxy", c.http);
-        const vc::ProxySetting p = vc::GetProxy();
+        const vc::ProxySetting p = vc::proxySetting();
         EXPECT_EQ(p.host, QLatin1String(c.host)) << c.http;
         EXPECT_EQ(p.port, QLatin1String(c.port)) << c.http;
     }

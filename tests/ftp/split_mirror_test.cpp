@@ -50,8 +50,8 @@ protected:
     // A split file queued by the storage manager and closed by its capture.
     QString finished(const char *name) {
         const QString path = split(name);
-        incoming().M_copy << path;
-        incoming().M_ftp << path;
+        incoming().copyWaiting << path;
+        incoming().uploadWaiting << path;
         mirror().fileCompleted(path);
         return path;
     }
@@ -61,7 +61,7 @@ protected:
     }
     void tick() {
         const int before = ended;
-        mirror().T_mirrorTimer();
+        mirror().mirrorTick();
         ASSERT_TRUE(waitUntil([&] { return ended > before && !mirror().busy(); }, 15000));
     }
     QString msg(const char *key) { return f.msg(key); }
@@ -93,10 +93,10 @@ TEST_F(SplitMirrorTest, FinishedFilesAreCopiedAndUploaded) {
 // A file the capture is still closing waits in the storage manager's queue.
 TEST_F(SplitMirrorTest, OnlyClosedFilesLeave) {
     const QString path = split("V1_051116_142530.avi");
-    incoming().M_copy << path;
+    incoming().copyWaiting << path;
     tick();
     EXPECT_FALSE(QFile::exists(backup() + QStringLiteral("/V1_051116_142530.avi")));
-    EXPECT_EQ(incoming().M_copy, QStringList{path});
+    EXPECT_EQ(incoming().copyWaiting, QStringList{path});
     mirror().fileCompleted(path);
     tick();
     EXPECT_TRUE(QFile::exists(backup() + QStringLiteral("/V1_051116_142530.avi")));
@@ -157,7 +157,7 @@ TEST_F(SplitMirrorTest, TheQueuesAreKeptOnDisk) {
     vc::SplitMirror again({f.station->folders(), f.settings(), f.station->texts(), f.station->log()}, fresh,
                           f.cameras());
     again.start();
-    ASSERT_TRUE(waitUntil([&] { return again.T_mirror.isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return again.mirrorTimer.isActive(); }));
     EXPECT_EQ(again.copyQueue(), QStringList{a});
     EXPECT_EQ(again.ftpQueue(), QStringList{a});
 }

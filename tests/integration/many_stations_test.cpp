@@ -47,13 +47,13 @@ public:
         profile.write(vc::testing::liveProfile(0).toUtf8());
         profile.close();
         vc::SystemSettings settings;
-        settings.System.setText(QStringLiteral("CB_mqtt=True\r\nE_mqtt_host=127.0.0.1\r\nE_mqtt_port=%1\r\n"
+        settings.list().setText(QStringLiteral("CB_mqtt=True\r\nE_mqtt_host=127.0.0.1\r\nE_mqtt_port=%1\r\n"
                                                "E_mqtt_user=s%2\r\nE_mqtt_pass=pw%2\r\nE_mqtt_client=st%2\r\n"
                                                "E_mqtt_prefix=%3\r\n")
                                     .arg(brokerPort)
                                     .arg(i)
                                     .arg(prefix(i)));
-        if (!settings.SaveSystemFile(home.filePath("Profile/system.dat"))) return false;
+        if (!settings.saveFile(home.filePath("Profile/system.dat"))) return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VIGILCORE_HOME", home.path());
         env.insert("VIGILCORE_VOLUMES", home.path());

@@ -69,7 +69,7 @@ TEST_F(MqttLinkTest, PlainConnectionSaysOnlineAndDeliversInOrder) {
     for (int i = 0; i < 50; ++i) expected << QByteArray::number(i);
     EXPECT_EQ(p->payloads("vigilcore/test/events"), expected);
     EXPECT_EQ(p->payloads("vigilcore/test/status"), QList<QByteArray>{"online"});
-    EXPECT_EQ(count(MqttLink::Note::Connected), 1);
+    EXPECT_EQ(count(MqttLink::Note::isConnected), 1);
     client.close();
     ASSERT_TRUE(waitUntil([&] { return p->payloads("vigilcore/test/status").size() == 2; })) << broker.log().toStdString();
     EXPECT_EQ(p->payloads("vigilcore/test/status").last(), "offline") << "a clean close says offline itself";
@@ -144,7 +144,7 @@ TEST_F(MqttLinkTest, EventsDuringTenSecondsWithoutBrokerArriveInOrderAfterItsRet
     for (int i = 1; i < sent; ++i) expected << QByteArray::number(i);
     if (!got.isEmpty() && got.first() == "0") got.removeFirst();
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(count(MqttLink::Note::Connected), 2) << "the return is said once";
+    EXPECT_EQ(count(MqttLink::Note::isConnected), 2) << "the return is said once";
     // The test's own waits sleep a few ms at a time; anything more would be the link's.
     EXPECT_LT(watchdog.longestWaitMs(), 50) << "the main thread never waited for the broker: "
                                             << watchdog.longestWait().what.toStdString();

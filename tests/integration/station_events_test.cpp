@@ -26,7 +26,7 @@ protected:
         s.start(true);
         s.set("CB_input_parallel", "True");
         for (int n = 0; n < 2; ++n)
-            ASSERT_TRUE(waitUntil([&] { return !cams().slot(n).V.frameImage().isNull(); }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return !cams().slot(n).capture().frameImage().isNull(); }, 10000));
         vc::Station &st = *s.f.station;
         adapter = std::make_unique<vc::StationEvents>(vc::StationEvents::Sources{
             st.cameras(), st.alarmActions().observers(), st.sensors(), st.log(), st.texts(), st.settings()});
@@ -50,10 +50,10 @@ protected:
 
 TEST_F(StationEventsTest, CameraStatesAndSignal) {
     vc::ArmingControl &arming = s.f.station->arming();
-    arming.P_arm0Click(1);
-    emit cams().slot(1).V.signalLost();
-    emit cams().slot(1).V.signalRestored();
-    arming.P_arm0Click(1);
+    arming.toggleArmed(1);
+    emit cams().slot(1).capture().signalLost();
+    emit cams().slot(1).capture().signalRestored();
+    arming.toggleArmed(1);
     EXPECT_EQ(kinds(), (QList<K>{K::Armed, K::SignalLost, K::SignalBack, K::Disarmed}));
     for (const auto &e : events) {
         EXPECT_EQ(e.camera, 1);
@@ -65,27 +65,27 @@ TEST_F(StationEventsTest, CameraStatesAndSignal) {
 
 TEST_F(StationEventsTest, MotionEpisodeWithItsStillEndsWhenDisarmed) {
     vc::ArmingControl &arming = s.f.station->arming();
-    arming.P_arm0Click(0);
+    arming.toggleArmed(0);
     events.clear();
     levels[0] = 50;
-    arming.T_arm0Timer(0);
-    arming.T_arm0Timer(0);  // motion goes on: the same episode
+    arming.pollMotion(0);
+    arming.pollMotion(0);  // motion goes on: the same episode
     // The still follows once its picture is on disk.
     ASSERT_TRUE(waitUntil([&] { return kinds().contains(K::AlarmStill); }, 5000));
     ASSERT_EQ(kinds(), (QList<K>{K::MotionStart, K::AlarmStill}));
     EXPECT_TRUE(QFileInfo::exists(events[1].file));
     EXPECT_TRUE(events[1].file.endsWith(".jpg"));
     EXPECT_EQ(events[0].file, events[1].file);
-    arming.P_arm0Click(0);
+    arming.toggleArmed(0);
     EXPECT_EQ(kinds(), (QList<K>{K::MotionStart, K::AlarmStill, K::Disarmed, K::MotionEnd}));
 }
 
 TEST_F(StationEventsTest, MotionEpisodeEndsWithItsTimer) {
     vc::ArmingControl &arming = s.f.station->arming();
-    arming.P_arm0Click(0);
+    arming.toggleArmed(0);
     events.clear();
     levels[0] = 50;
-    arming.T_arm0Timer(0);
+    arming.pollMotion(0);
     levels[0] = 0;
     ASSERT_TRUE(waitUntil([&] { return kinds().contains(K::MotionEnd); }, 5000));
     EXPECT_EQ(kinds(), (QList<K>{K::MotionStart, K::AlarmStill, K::MotionEnd}));
@@ -118,7 +118,7 @@ TEST_F(StationEventsTest, SensorTriggeredAndNormalWithItsName) {
 }
 
 TEST_F(StationEventsTest, FullLogVolumeLineIsStorageLow) {
-    s.f.station->log().Log(s.f.msg("msg_log_full") + " [/var/log]", vc::grade::Error);
-    s.f.station->log().Log("An unrelated line", vc::grade::Error);
+    s.f.station->log().logLine(s.f.msg("msg_log_full") + " [/var/log]", vc::grade::Error);
+    s.f.station->log().logLine("An unrelated line", vc::grade::Error);
     EXPECT_EQ(kinds(), QList<K>{K::StorageLow});
 }

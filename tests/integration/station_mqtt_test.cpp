@@ -41,7 +41,7 @@ protected:
         for (const auto &[key, value] : settings) f.settings().setValue(key, value);
         f.startCameras();
         for (int n = 0; n < 2; ++n)
-            ASSERT_TRUE(waitUntil([&] { return !f.cameras().slot(n).V.frameImage().isNull(); }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return !f.cameras().slot(n).capture().frameImage().isNull(); }, 10000));
         ASSERT_TRUE(waitUntil([&] { return f.station->integration().mqtt().isConnected(); }));
         f.station->arming().motionLevel = [this](int n) { return levels[n]; };
     }
@@ -71,10 +71,10 @@ protected:
 
 TEST_F(StationMqttTest, MotionAlarmGivesMotionOnStillJsonThenMotionOff) {
     vc::ArmingControl &arming = f.station->arming();
-    arming.P_arm0Click(1);
+    arming.toggleArmed(1);
     ASSERT_TRUE(waitUntil([&] { return payloads("vigilcore/hall/camera/1/armed").contains("ON"); }));
     levels[1] = 50;
-    arming.T_arm0Timer(1);
+    arming.pollMotion(1);
     levels[1] = 0;
     ASSERT_TRUE(waitUntil([&] { return payloads("vigilcore/hall/camera/1/motion").contains("ON"); }));
     ASSERT_TRUE(waitUntil([&] { return !payloads("vigilcore/hall/camera/1/still").isEmpty(); }, 10000));
@@ -193,7 +193,7 @@ TEST_F(StationMqttTest, WebhooksReceiveTheSameSignedEvents) {
     f.settings().setValue("E_webhook_urls", QStringLiteral("http://127.0.0.1:%1/station").arg(port));
     f.settings().setValue("E_webhook_pass", "hook-secret");
     f.station->integration().applySettings();
-    f.station->arming().P_arm0Click(0);
+    f.station->arming().toggleArmed(0);
     ASSERT_TRUE(waitUntil([&] { return !receiver.requests().isEmpty(); }, 10000));
     const QJsonObject request = receiver.requests().first();
     EXPECT_TRUE(request.value("signature_ok").toBool());

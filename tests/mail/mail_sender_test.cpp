@@ -65,7 +65,7 @@ protected:
     // One tick, and its mail dealt with.
     void tick() {
         const int before = settled;
-        sender.T_mailTimer();
+        sender.sendTick();
         ASSERT_TRUE(waitUntil([&] { return settled > before; }, 15000));
     }
     QString msg(const char *key) const { return texts.msg(QLatin1String(key)); }
@@ -93,10 +93,10 @@ protected:
 
 TEST_F(MailSenderTest, AnEmptyOutboxMakesNoConnection) {
     ASSERT_TRUE(startServer());
-    sender.T_mailTimer();
+    sender.sendTick();
     EXPECT_TRUE(waitUntil([&] { return !sender.busy(); }));
     EXPECT_FALSE(lines.contains(QStringLiteral("Connecting to SMTP server ...")));
-    EXPECT_EQ(sender.T_mail.interval(), 60000) << "after the first tick the mail timer runs every minute";
+    EXPECT_EQ(sender.sendTimer.interval(), 60000) << "after the first tick the mail timer runs every minute";
 }
 
 // One kind per tick, in the order notices, replies, report, pictures, clips; the size rule
@@ -274,7 +274,7 @@ TEST_F(MailSenderTest, ANoticeRewrittenDuringASendSurvives) {
     ASSERT_TRUE(quiet.start({QStringLiteral("quiet"), QStringLiteral("silent")}));
     set("E_smtp_port", QString::number(quiet.port));
     put(QStringLiteral("feedback.cmd"), "first reply");
-    sender.T_mailTimer();
+    sender.sendTick();
     ASSERT_TRUE(waitUntil([&] { return !QFile::exists(outbox(QStringLiteral("feedback.cmd"))); }));
     put(QStringLiteral("feedback.cmd"), "second reply");
     ASSERT_TRUE(waitUntil([&] { return settled == 1; }, 15000));
@@ -305,9 +305,9 @@ TEST_F(MailSenderTest, ATickDuringAMailDoesNothing) {
     ticker.start(20);
     QElapsedTimer clock;
     clock.start();
-    sender.T_mailTimer();
+    sender.sendTick();
     ASSERT_TRUE(waitUntil([&] { return lines.contains(QStringLiteral("Connecting to SMTP server ...")); }));
-    sender.T_mailTimer();
+    sender.sendTick();
     ASSERT_TRUE(waitUntil([&] { return settled == 1; }, 15000));
     EXPECT_EQ(lines.count(QStringLiteral("Connecting to SMTP server ...")), 1);
     EXPECT_LT(clock.elapsed(), 10000);
@@ -321,7 +321,7 @@ TEST_F(MailSenderTest, NoRecipientNoMail) {
     ASSERT_TRUE(startServer());
     set("E_mail_to", " ; ");
     put(QStringLiteral("V0_1.jpg"), "jpeg");
-    sender.T_mailTimer();
+    sender.sendTick();
     EXPECT_TRUE(waitUntil([&] { return !sender.busy(); }));
     EXPECT_EQ(outboxFiles(), QStringList{"V0_1.jpg"});
     EXPECT_FALSE(lines.contains(QStringLiteral("Connecting to SMTP server ...")));
@@ -413,7 +413,7 @@ TEST_F(MailSenderTest, ABacklogFollowsAtOnceWithinTheRate) {
     put(QStringLiteral("V1_050712_143015.jpg"), "jpeg");
     put(QStringLiteral("V1_050712_143016.jpg"), "jpeg");
     put(QStringLiteral("Sensor1.sen"), "door");
-    sender.T_mailTimer();
+    sender.sendTick();
     ASSERT_TRUE(waitUntil([&] { return settled == 4; }, 15000)) << settled;
     EXPECT_TRUE(outboxFiles().isEmpty());
     const auto received = receivedMails(mails.path());
@@ -427,7 +427,7 @@ TEST_F(MailSenderTest, ABacklogFollowsAtOnceWithinTheRate) {
     EXPECT_GE(starts[2] - starts[0], 2900) << "the third waits until the first left the window";
     EXPECT_LT(starts[2] - starts[0], 5000);
     EXPECT_GE(starts[3] - starts[1], 2900);
-    EXPECT_EQ(sender.T_mail.interval(), 60000) << "the minute's tick itself is unchanged";
+    EXPECT_EQ(sender.sendTimer.interval(), 60000) << "the minute's tick itself is unchanged";
 }
 
 // Once started, the sender sees a file put into its idle outbox and sends it within
@@ -435,7 +435,7 @@ TEST_F(MailSenderTest, ABacklogFollowsAtOnceWithinTheRate) {
 TEST_F(MailSenderTest, AFileInTheIdleOutboxGoesWithinMoments) {
     ASSERT_TRUE(startServer());
     sender.start();
-    sender.T_mail.stop();  // no tick: only the watch can send
+    sender.sendTimer.stop();  // no tick: only the watch can send
     put(QStringLiteral("V2_050712_143015.avi"), "clip");
     ASSERT_TRUE(waitUntil([&] { return settled == 1; }, 5000));
     EXPECT_TRUE(lastDelivered);

@@ -44,7 +44,7 @@ protected:
                  {"msg_sms_test", "test message"},
                  {"log_sms_fail", "SMS failed "},
                  {"log_port_fail", "cannot open "}})
-            ctx_.texts.Lang.setValue(QString::fromLatin1(k), QString::fromLatin1(v));
+            ctx_.texts.values.setValue(QString::fromLatin1(k), QString::fromLatin1(v));
     }
     void TearDown() override { qunsetenv("VIGILCORE_SERIAL_PORTS"); }
 
@@ -100,7 +100,7 @@ TEST_F(GsmModemTest, SinglePortProbeJudgesTheReply) {
         GsmModem gsm(ctx_.settings, ctx_.texts, ctx_.log);
         QSignalSpy done(&gsm, &GsmModem::probeFinished);
         const QString before = gsm.statusText();
-        gsm.CBox_comportChange(port(0));
+        gsm.portChosen(port(0));
         EXPECT_EQ(gsm.statusText(), before) << "the probe runs after the handler returns";
         ASSERT_TRUE(done.wait(3000));
         EXPECT_EQ(done.first().first().toBool(), c.present);
@@ -122,7 +122,7 @@ TEST_F(GsmModemTest, ScanStopsAtTheLastPortThatAnswers) {
     auto third = modemOn(2, ModemSimulator::Mode::AlwaysError);
     GsmModem gsm(ctx_.settings, ctx_.texts, ctx_.log);
     QSignalSpy found(&gsm, &GsmModem::scanFinished);
-    gsm.DetectMobile();
+    gsm.detectModem();
     ASSERT_TRUE(found.wait(5000));
     EXPECT_EQ(found.first().first().toString(), port(1));
     EXPECT_EQ(gsm.selectedPortText(), port(1));
@@ -148,8 +148,8 @@ TEST_F(GsmModemTest, AlarmMessagesKeepTheirBytesOrderAndPauses) {
     ASSERT_TRUE(gsm.isOpen());
     QSignalSpy finished(&gsm, &GsmModem::smsFinished);
     // Two alarms at once: the second waits for the first instead of mixing its bytes in.
-    gsm.SendSms(QStringLiteral("Cam 3(Door)"));
-    gsm.SendSms(QStringLiteral("Cam 4(Yard)"));
+    gsm.sendSms(QStringLiteral("Cam 3(Door)"));
+    gsm.sendSms(QStringLiteral("Cam 4(Yard)"));
     EXPECT_TRUE(modem->received().isEmpty()) << "nothing is written inside the caller";
     ASSERT_TRUE(waitIdle(gsm));
     ASSERT_TRUE(waitUntil([&] { return modem->messagesAccepted() == 2; }));
@@ -196,7 +196,7 @@ TEST_F(GsmModemTest, AlarmOnAClosedPortLogsOnceAndSendsNothing) {
     gsm.openAtStartUp();
     ASSERT_FALSE(gsm.isOpen());
     QSignalSpy finished(&gsm, &GsmModem::smsFinished);
-    gsm.SendSms(QStringLiteral("Cam 0(Gate)"));
+    gsm.sendSms(QStringLiteral("Cam 0(Gate)"));
     ASSERT_TRUE(finished.wait(2000));
     EXPECT_FALSE(finished.first().first().toBool());
     ASSERT_EQ(lines_.size(), 1u);
@@ -215,7 +215,7 @@ TEST_F(GsmModemTest, LineLostInTheMiddleNamesThePortAtTopGrade) {
     gsm.openAtStartUp();
     ASSERT_TRUE(gsm.isOpen());
     QSignalSpy finished(&gsm, &GsmModem::smsFinished);
-    gsm.SendSms(QStringLiteral("Cam 0(Gate)"));
+    gsm.sendSms(QStringLiteral("Cam 0(Gate)"));
     ASSERT_TRUE(waitUntil([&] { return modem->received() == "AT+CMGF=1\r"; }));
     pairs_[0]->cut();  // the line goes away during the pause after the first command
     ASSERT_TRUE(finished.wait(3000));
@@ -227,7 +227,7 @@ TEST_F(GsmModemTest, LineLostInTheMiddleNamesThePortAtTopGrade) {
     // The dead port is closed rather than left failing on every read; the next alarm finds
     // it closed.
     EXPECT_TRUE(waitUntil([&] { return !gsm.isOpen(); }, 2000));
-    gsm.SendSms(QStringLiteral("Cam 1(Hall)"));
+    gsm.sendSms(QStringLiteral("Cam 1(Hall)"));
     ASSERT_TRUE(finished.wait(2000));
     ASSERT_EQ(linesStartingWith(QStringLiteral("SMS failed")).size(), 2u);
     EXPECT_EQ(linesStartingWith(QStringLiteral("SMS failed"))[1].marker, gradeStyle(4).marker);
@@ -311,7 +311,7 @@ TEST_F(GsmModemTest, SmsBoxClickScansProbesOrLeavesAlone) {
         set("E_motion_comport", c.stored);
         QSignalSpy scans(&gsm, &GsmModem::scanFinished);
         QSignalSpy probes(&gsm, &GsmModem::probeFinished);
-        gsm.CB_motion_smsClick();
+        gsm.smsAlarmToggled();
         EXPECT_EQ(gsm.busy(), c.expect != Expect::Nothing);
         ASSERT_TRUE(waitIdle(gsm));
         EXPECT_EQ(scans.count(), c.expect == Expect::Scan ? 1 : 0);
@@ -325,7 +325,7 @@ TEST_F(GsmModemTest, TestMessageOpensThePortAndEndsWithAttention) {
     set("E_motion_comport", port(0));
     GsmModem gsm(ctx_.settings, ctx_.texts, ctx_.log);  // E_mobile_no empty: the test button sends all the same
     ASSERT_FALSE(gsm.isOpen());
-    gsm.SB_smsClick();
+    gsm.sendTestSms();
     ASSERT_TRUE(waitIdle(gsm));
     ASSERT_TRUE(waitUntil([&] { return modem->received().endsWith("AT\r"); }));
     EXPECT_TRUE(gsm.isOpen());

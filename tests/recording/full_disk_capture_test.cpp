@@ -31,18 +31,18 @@ TEST_P(FullDiskWhileEncoding, EndsAsDiskFullWithAPlayableFile) {
 
     test::ProfileFolder profile({QStringLiteral("Cam=synthetic:size=640x480&fps=25&jpeg=1&noise=8")});
     CaptureControl control(QStringLiteral("V6"), profile.devices());
-    control.choices.VideoDeviceIndex = 0;
-    control.choices.VideoCodecIndex = codecIndex;
+    control.choices.videoDeviceIndex = 0;
+    control.choices.videoCodecIndex = codecIndex;
     // A time stamp: the pictures are drawn on and encoded, never copied.
-    control.SetTextOverlay(0, QStringLiteral("TIME"), 4, 4, QStringLiteral("Sans"), 10, 0xFFFFFF, 0);
-    QSignalSpy ended(&control, &CaptureControl::OnCaptureEnd);
+    control.setTextOverlay(0, QStringLiteral("TIME"), 4, 4, QStringLiteral("Sans"), 10, 0xFFFFFF, 0);
+    QSignalSpy ended(&control, &CaptureControl::captureEnd);
     control.setConnected(true);
     const QString file = mountPoint + QStringLiteral("/full.avi");
     control.setCapFilename(file);
-    ASSERT_TRUE(control.StartCapture());
+    ASSERT_TRUE(control.startCapture());
     ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }, 30000));
     EXPECT_EQ(ended.first().at(0).value<CaptureEndReason>(), CaptureEndReason::DiskFull);
-    EXPECT_FALSE(control.IsCapturing());
+    EXPECT_FALSE(control.isCapturing());
     const Probe p = probe(file);
     ASSERT_TRUE(p.ok) << p.errors.toStdString();
     EXPECT_GT(p.framesRead, 0);

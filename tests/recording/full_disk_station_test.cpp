@@ -74,7 +74,7 @@ protected:
         ASSERT_EQ(keptFreeMb(volumes(), root), qMax<qint64>(50, sizeMb / 10));
         count = cameras;
         for (int n = 0; n < count; ++n) {
-            f->station->recording().P_rec0Click(n);
+            f->station->recording().toggleRecording(n);
             ASSERT_TRUE(f->cameras().slot(n).recording()) << n;
         }
     }
@@ -108,7 +108,7 @@ protected:
     // pictures that ffprobe reads.
     void expectAPlayableRecordingPerCamera() {
         for (int n = 0; n < count; ++n)
-            if (f->cameras().slot(n).recording()) f->station->recording().P_rec0Click(n);
+            if (f->cameras().slot(n).recording()) f->station->recording().toggleRecording(n);
         vc::testing::waitUntil([] { return false; }, 1500);  // the files close on the workers
         const QDir video(root + QStringLiteral("VCLog/video"));
         for (int n = 0; n < count; ++n) {

@@ -22,7 +22,7 @@ protected:
         for (int n : {0, 1}) f.writeProfile(n, vc::testing::liveProfile(n));
         f.startCameras();
         // The storage manager would start held recordings by itself: here the test does.
-        f.station->storage().T_Sys.stop();
+        f.station->storage().storageTimer.stop();
         ASSERT_TRUE(vc::testing::waitUntil([&] { return !f.station->storage().tickRunning(); }));
     }
     RecordingControl &rec() { return f.station->recording(); }
@@ -32,34 +32,34 @@ protected:
 };
 
 TEST_F(RecordingSpaceTest, OpenFilesAreTheFilesCreatedAndNotClosedYet) {
-    rec().P_rec0Click(0);
-    const QString file = cam(0).V.CapFilename();
+    rec().toggleRecording(0);
+    const QString file = cam(0).capture().capFilename();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return rec().openFiles().contains(file); }, 10000));
     EXPECT_TRUE(QFileInfo::exists(file));
 
-    rec().P_rec0Click(0);  // stopped: the capture closes the file on its worker
+    rec().toggleRecording(0);  // stopped: the capture closes the file on its worker
     ASSERT_TRUE(vc::testing::waitUntil([&] { return !rec().openFiles().contains(file); }, 10000));
 }
 
 TEST_F(RecordingSpaceTest, AHeldRecordingStartsAgainAsItsKindOnANewFile) {
-    rec().P_rec0Click(0);
-    const QString first = cam(0).V.CapFilename();
+    rec().toggleRecording(0);
+    const QString first = cam(0).capture().capFilename();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return rec().openFiles().contains(first); }, 10000));
 
-    EXPECT_TRUE(rec().HoldForSpace(0));
-    EXPECT_FALSE(rec().HoldForSpace(1)) << "camera 1 was not recording";
+    EXPECT_TRUE(rec().holdForSpace(0));
+    EXPECT_FALSE(rec().holdForSpace(1)) << "camera 1 was not recording";
     EXPECT_FALSE(cam(0).recording());
     EXPECT_TRUE(rec().waitingForSpace());
     ASSERT_TRUE(vc::testing::waitUntil([&] { return !rec().openFiles().contains(first); }, 10000))
         << "the held file is closed complete";
 
     QTest::qWait(1100);  // the next file has a name of its own
-    EXPECT_EQ(rec().ResumeAfterSpace(), QVector<int>{0});
+    EXPECT_EQ(rec().resumeAfterSpace(), QVector<int>{0});
     EXPECT_TRUE(cam(0).recording());
     EXPECT_FALSE(cam(0).isMotionRecording());
-    EXPECT_NE(cam(0).V.CapFilename(), first);
+    EXPECT_NE(cam(0).capture().capFilename(), first);
     EXPECT_FALSE(rec().waitingForSpace());
-    EXPECT_TRUE(rec().ResumeAfterSpace().isEmpty()) << "started once";
+    EXPECT_TRUE(rec().resumeAfterSpace().isEmpty()) << "started once";
 }
 
 // Which ends wait for room: a full disk always; a write error only once the storage manager
@@ -81,16 +81,16 @@ TEST_F(RecordingSpaceTest, WhatWaitsForRoom) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        rec().P_rec0Click(0);
+        rec().toggleRecording(0);
         ASSERT_TRUE(cam(0).recording());
-        rec().V0CaptureEnd(0, c.reason, QString());
+        rec().handleCaptureEnd(0, c.reason, QString());
         EXPECT_FALSE(cam(0).recording());
-        if (c.holdAfterEnd) EXPECT_FALSE(rec().HoldForSpace(0));
-        if (c.operatorStops) rec().StopRecording(0);
+        if (c.holdAfterEnd) EXPECT_FALSE(rec().holdForSpace(0));
+        if (c.operatorStops) rec().stopRecording(0);
         EXPECT_EQ(rec().waitingForSpace(), c.resumes);
-        EXPECT_EQ(rec().ResumeAfterSpace(), c.resumes ? QVector<int>{0} : QVector<int>{});
+        EXPECT_EQ(rec().resumeAfterSpace(), c.resumes ? QVector<int>{0} : QVector<int>{});
         EXPECT_EQ(cam(0).recording(), c.resumes);
-        if (cam(0).recording()) rec().P_rec0Click(0);
+        if (cam(0).recording()) rec().toggleRecording(0);
         ASSERT_FALSE(cam(0).recording());
     }
 }

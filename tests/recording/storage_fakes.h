@@ -89,9 +89,9 @@ public:
     }
 
     Recording recordingOf(int slot) const override { return cams[slot].recording; }
-    QString CapFilename(int slot) const override { return cams[slot].file; }
-    qint64 GetCapFileSize(int slot) const override { return cams[slot].bytes; }
-    void StartRecording(int slot, const QString &logFolder) override {
+    QString capFilename(int slot) const override { return cams[slot].file; }
+    qint64 capFileSize(int slot) const override { return cams[slot].bytes; }
+    void startRecording(int slot, const QString &logFolder) override {
         starts.append(Start{slot, logFolder});
         cams[slot].file = logFolder + QStringLiteral("video/V%1_").arg(slot) +
                            Clock::now().toString(QStringLiteral("yyMMdd_HHmmss")) +
@@ -99,7 +99,7 @@ public:
         cams[slot].bytes = 0;
     }
     QStringList openFiles() const override { return open; }
-    bool HoldForSpace(int slot) override {
+    bool holdForSpace(int slot) override {
         if (cams[slot].recording == Recording::None) return false;
         held.append(slot);
         waiting[slot] = cams[slot].recording;
@@ -109,7 +109,7 @@ public:
     bool waitingForSpace() const override {
         return std::any_of(waiting.begin(), waiting.end(), [](Recording r) { return r != Recording::None; });
     }
-    QVector<int> ResumeAfterSpace() override {
+    QVector<int> resumeAfterSpace() override {
         QVector<int> started;
         for (int slot = 0; slot < kSlots; ++slot) {
             if (waiting[slot] == Recording::None) continue;

@@ -24,7 +24,7 @@ class SimulatedCaptures : public RecordingHost {
 public:
     SimulatedCaptures(FakeVolumes &disks, EventLog &log) : disks_(disks), log_(log) {}
 
-    void StartRecording(int slot, const QString &logFolder) override {
+    void startRecording(int slot, const QString &logFolder) override {
         close(slot);
         Cam &c = cams[slot];
         // One file a start, named like the station's: "V<n>_<date>_<time>_<serial>.avi".
@@ -35,13 +35,13 @@ public:
         c.cutByWriteError = false;
         disks_.files[c.file] = 0;
         open.append(c.file);
-        log_.AlarmLog(QString::number(slot), QStringLiteral("M"), c.file);
+        log_.logAlarm(QString::number(slot), QStringLiteral("M"), c.file);
     }
     Recording recordingOf(int slot) const override { return cams[slot].recording; }
-    QString CapFilename(int slot) const override { return cams[slot].file; }
-    qint64 GetCapFileSize(int slot) const override { return disks_.files.value(cams[slot].file) * kBytesPerMb; }
+    QString capFilename(int slot) const override { return cams[slot].file; }
+    qint64 capFileSize(int slot) const override { return disks_.files.value(cams[slot].file) * kBytesPerMb; }
     QStringList openFiles() const override { return open; }
-    bool HoldForSpace(int slot) override {
+    bool holdForSpace(int slot) override {
         Cam &c = cams[slot];
         if (c.recording == Rec::None) {
             c.waiting = c.waiting || c.cutByWriteError;
@@ -56,12 +56,12 @@ public:
     bool waitingForSpace() const override {
         return std::any_of(cams.begin(), cams.end(), [](const Cam &c) { return c.waiting; });
     }
-    QVector<int> ResumeAfterSpace() override {
+    QVector<int> resumeAfterSpace() override {
         QVector<int> started;
         for (int slot = 0; slot < kSlots; ++slot) {
             if (!cams[slot].waiting) continue;
             cams[slot].waiting = false;
-            StartRecording(slot, folder);
+            startRecording(slot, folder);
             started.append(slot);
         }
         return started;
@@ -141,7 +141,7 @@ protected:
         ctx.folders = ProgramFolders::at(tmp.path());
         ctx.log.open(ctx.folders.database());
         for (const char *key : {"log_rec_held_full", "log_rec_space_back", "msg_log_full"})
-            ctx.texts.Lang.setValue(QLatin1String(key), QLatin1String(key) + u'|');
+            ctx.texts.values.setValue(QLatin1String(key), QLatin1String(key) + u'|');
         QObject::connect(&ctx.log, &EventLog::lineLogged, [this](const LogLine &l) { lines.append(l.text); });
         now = QDateTime(QDate(2006, 1, 2), QTime(9, 0, 0));
         Clock::setForTesting([this] { return now; });
@@ -161,7 +161,7 @@ protected:
     void startCameras(int count, const QString &logFolder) {
         ctx.logFolder.set(logFolder);
         captures.folder = logFolder;
-        for (int slot = 0; slot < count; ++slot) captures.StartRecording(slot, logFolder);
+        for (int slot = 0; slot < count; ++slot) captures.startRecording(slot, logFolder);
         cameras = count;
     }
     bool hasRoom(const QString &root) const {
@@ -175,7 +175,7 @@ protected:
             now = now.addSecs(1);
             if (r.event) r.event(second);
             captures.writeSecond(r.mbPerSecond);
-            storage.T_SysTimer();
+            storage.storageTick();
             ASSERT_TRUE(vc::testing::waitUntil([this] { return !storage.tickRunning(); }));
             for (int slot = 0; slot < cameras; ++slot) {
                 const bool idle = captures.recordingOf(slot) == Rec::None;
@@ -275,7 +275,7 @@ TEST_F(StorageFullVolume, AVolumeFilledToTheLastByteForTenSecondsKeepsEveryRecor
     for (int i = 0; i < 5; ++i) {
         const QString file = QStringLiteral("/data/VCLog/video/V0_060102_08%1000.avi").arg(i, 2, 10, QLatin1Char('0'));
         disks.addFile(file, 20);
-        ctx.log.AlarmLog(QStringLiteral("0"), QStringLiteral("M"), file);
+        ctx.log.logAlarm(QStringLiteral("0"), QStringLiteral("M"), file);
     }
     startCameras(2, QStringLiteral("/data/VCLog/"));
     const qint64 filesBefore = disks.files.size();
@@ -328,7 +328,7 @@ TEST_F(StorageFullVolume, AVolumeThatGoesAwayKeepsItsRecordingsAndRecordsAgainOn
     disks.addDisk(QStringLiteral("/usb/"), 4000, 4000);
     const QString old = QStringLiteral("/usb/VCLog/video/V0_060102_080000.avi");
     disks.addFile(old, 20);
-    ctx.log.AlarmLog(QStringLiteral("0"), QStringLiteral("M"), old);
+    ctx.log.logAlarm(QStringLiteral("0"), QStringLiteral("M"), old);
     startCameras(2, QStringLiteral("/usb/VCLog/"));
 
     run(Stretch{10, 2, {}}, QStringLiteral("/usb/"));
@@ -361,7 +361,7 @@ TEST_F(StorageFullVolume, OpenFilesArePassedOverThenTheCameraStopsAndItsFileIsKe
     const QString closedNew = QStringLiteral("/e/VCLog/video/V1_060102_080002.avi");
     for (const QString &file : {running, closedOld, closedNew}) {
         disks.addFile(file, 300);
-        ctx.log.AlarmLog(QStringLiteral("0"), QStringLiteral("M"), file);
+        ctx.log.logAlarm(QStringLiteral("0"), QStringLiteral("M"), file);
     }
     captures.cams[0] = {Rec::Manual, running, false, false};
     captures.open.append(running);
@@ -371,7 +371,7 @@ TEST_F(StorageFullVolume, OpenFilesArePassedOverThenTheCameraStopsAndItsFileIsKe
         disks.disks[QStringLiteral("/e/")].otherUseMb = 100000 - files - mb;
     };
     auto tick = [&] {
-        storage.T_SysTimer();
+        storage.storageTick();
         return vc::testing::waitUntil([this] { return !storage.tickRunning(); });
     };
 
@@ -392,7 +392,7 @@ TEST_F(StorageFullVolume, OpenFilesArePassedOverThenTheCameraStopsAndItsFileIsKe
     setFreeMb(5000);  // room again
     ASSERT_TRUE(tick());
     EXPECT_EQ(captures.recordingOf(0), Rec::Manual);
-    EXPECT_NE(captures.CapFilename(0), running);
+    EXPECT_NE(captures.capFilename(0), running);
     EXPECT_TRUE(disks.fileExists(running));
     EXPECT_EQ(countKey("log_rec_space_back"), 1);
     EXPECT_TRUE(disks.deletedWhileOpen.isEmpty());

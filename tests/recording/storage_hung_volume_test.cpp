@@ -70,12 +70,12 @@ TEST(StorageHungVolume, TheMainThreadGoesOnWhileTheLogVolumeHangs) {
     QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++beats; });
     heartbeat.start(10);
 
-    storage.T_Sys.start(1);
+    storage.storageTimer.start(1);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return disks.queries > 0; }));
     const int before = beats;
     ASSERT_TRUE(vc::testing::waitUntil([&] { return beats >= before + 50; }, 3000))
         << "the main thread's timers keep firing while the volume hangs";
-    storage.T_SysTimer();  // a tick while one hangs adds nothing
+    storage.storageTick();  // a tick while one hangs adds nothing
     EXPECT_TRUE(storage.tickRunning());
     EXPECT_EQ(disks.queries, 1);
     EXPECT_TRUE(host.starts.isEmpty()) << "the tick's main-thread part waits for the volume";
@@ -86,7 +86,7 @@ TEST(StorageHungVolume, TheMainThreadGoesOnWhileTheLogVolumeHangs) {
     EXPECT_EQ(host.starts.size(), 1) << "the tick ends once the volume answers";
     EXPECT_FALSE(waitedOnSomething()) << watchdog.longestWait().text().toStdString();
     EXPECT_LT(watchdog.longestWaitMs(), 100) << watchdog.longestWait().text().toStdString();
-    storage.T_Sys.stop();
+    storage.storageTimer.stop();
 }
 
 }  // namespace

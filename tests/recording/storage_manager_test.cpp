@@ -30,7 +30,7 @@ protected:
         ctx.log.open(ctx.folders.database());
         // Each message reads as its key followed by "|", so lines can be matched exactly.
         for (const char *key : kKeys)
-            ctx.texts.Lang.setValue(QLatin1String(key), QLatin1String(key) + u'|');
+            ctx.texts.values.setValue(QLatin1String(key), QLatin1String(key) + u'|');
         QObject::connect(&ctx.log, &EventLog::lineLogged,
                          [this](const LogLine &l) { lines.append(l.text); });
         setClock(QDateTime(QDate(2006, 1, 2), QTime(9, 0, 0)));
@@ -54,7 +54,7 @@ protected:
     void addRecording(const QString &path, qint64 mb) {
         now = now.addSecs(1);
         disks.addFile(path, mb);
-        ctx.log.AlarmLog(QStringLiteral("0"), QStringLiteral("M"), path);
+        ctx.log.logAlarm(QStringLiteral("0"), QStringLiteral("M"), path);
     }
     QStringList indexedFiles() const {
         QStringList files;
@@ -63,7 +63,7 @@ protected:
     }
     // One storage tick, to its end: the disk work runs on the storage worker.
     bool tick() {
-        storage.T_SysTimer();
+        storage.storageTick();
         return vc::testing::waitUntil([this] { return !storage.tickRunning(); });
     }
     int count(const QString &line) const { return int(lines.count(line)); }
@@ -374,8 +374,8 @@ TEST_F(StorageTest, AdvancedModeSplitsAtSizeAndQueuesOnlyBelowOneAndAHalfTimes) 
     ASSERT_TRUE(tick());
 
     EXPECT_EQ(host.starts, started);
-    EXPECT_EQ(storage.splitQueues().M_copy, queued);
-    EXPECT_TRUE(storage.splitQueues().M_ftp.isEmpty());
+    EXPECT_EQ(storage.splitQueues().copyWaiting, queued);
+    EXPECT_TRUE(storage.splitQueues().uploadWaiting.isEmpty());
 
     // The new files are small: the next tick splits nothing and queues nothing more.
     ASSERT_TRUE(tick());
@@ -433,7 +433,7 @@ TEST_P(StorageChoose, ChoosesTheLogFolder) {
     const QString expected =
         QString::fromLatin1(c.result).replace(QStringLiteral("<prog>"), ctx.folders.program);
 
-    EXPECT_EQ(storage.ChooseLogFolder(), expected);
+    EXPECT_EQ(storage.chooseLogFolder(), expected);
 
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), QString::fromLatin1(c.firstLine).replace(QStringLiteral("<prog>"),
@@ -472,7 +472,7 @@ TEST_F(StorageTest, DiskTheStationMayNotWriteIsLeftOutWithOneLine) {
     disks.addDisk(QStringLiteral("/c/"), 700);
     disks.closed = {QStringLiteral("/a/")};
 
-    EXPECT_EQ(storage.ChooseLogFolder(), QStringLiteral("/b/VCLog/"));
+    EXPECT_EQ(storage.chooseLogFolder(), QStringLiteral("/b/VCLog/"));
     EXPECT_EQ(count(QStringLiteral("log_volume_left_out|/a/")), 1);
     EXPECT_FALSE(disks.folders.contains(QStringLiteral("/a/VCLog/video")));
 
@@ -485,7 +485,7 @@ TEST_F(StorageTest, DiskTheStationMayNotWriteIsLeftOutWithOneLine) {
 
 TEST_F(StorageTest, ChoiceLogsTheFreeSpaceWithTwoDecimals) {
     disks.addDisk(QStringLiteral("/a/"), 12345);
-    EXPECT_EQ(storage.ChooseLogFolder(), QStringLiteral("/a/VCLog/"));
+    EXPECT_EQ(storage.chooseLogFolder(), QStringLiteral("/a/VCLog/"));
     EXPECT_EQ(lines, (QStringList{QStringLiteral("log_folder_setup|/a/VCLog."),
                                   QStringLiteral("log_logdisk_free|12,345.00 Mb.")}));
 }
@@ -504,9 +504,9 @@ TEST_F(StorageTest, DriveListAndAssignButton) {
     EXPECT_EQ(items[1].text, QStringLiteral("/d: Log Drive            1,500 Mb  (3,000 Mb)"));
     EXPECT_TRUE(items[1].inUse);
 
-    storage.SB_AssignLogFolderClick(QStringLiteral("/srv/data"));
+    storage.assignLogFolder(QStringLiteral("/srv/data"));
     EXPECT_EQ(ctx.setting(QStringLiteral("E_storage_user")), QStringLiteral("/srv/data/VCLog/"));
-    storage.SB_AssignLogFolderClick(QStringLiteral("/"));
+    storage.assignLogFolder(QStringLiteral("/"));
     EXPECT_EQ(ctx.setting(QStringLiteral("E_storage_user")), QStringLiteral("/VCLog/"));
 }
 
@@ -515,7 +515,7 @@ TEST_F(StorageTest, TickRunsOnItsOwnTimerAndLeavesOneSecondToTheNext) {
     ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
     host.record(4, Rec::Manual, QStringLiteral("/e/VCLog/~V4.avi"));
 
-    QTimer *t = &storage.T_Sys;
+    QTimer *t = &storage.storageTimer;
     EXPECT_EQ(t->objectName(), QStringLiteral("T_Sys"));
     EXPECT_EQ(t->interval(), 30000);
     t->start(1);

@@ -50,11 +50,11 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(mb * kBytesPerMb, 'v'));
         now = now.addSecs(1);
-        ctx.log.AlarmLog(QStringLiteral("0"), QStringLiteral("M"), path);
+        ctx.log.logAlarm(QStringLiteral("0"), QStringLiteral("M"), path);
     }
     // One storage tick, to its end: the disk work runs on the storage worker.
     static bool tick(StorageManager &storage) {
-        storage.T_SysTimer();
+        storage.storageTick();
         return vc::testing::waitUntil([&] { return !storage.tickRunning(); });
     }
     std::unique_ptr<VolumeLayer> volumes() {

@@ -25,7 +25,7 @@ struct Case {
     QStringList logged;  // without the prefix
 };
 
-TEST(ProcCmd, CommandTable) {
+TEST(runCommand, CommandTable) {
     const Case cases[] = {
         {"a code token alone commands nothing", kCode + ";", "INVALID COMMAND!", {}, {}},
         {"no final semicolon: the token is ignored", kCode + ";MAIL[0]", "INVALID COMMAND!", {}, {}},
@@ -55,7 +55,7 @@ TEST(ProcCmd, CommandTable) {
     };
     for (const Case &c : cases) {
         FakeStation station;
-        const QString reply = ProcCmd(c.text, kCode, kPrefix, station);
+        const QString reply = runCommand(c.text, kCode, kPrefix, station);
         EXPECT_EQ(reply, c.reply) << c.name;
         EXPECT_EQ(station.calls, c.calls) << c.name;
         QStringList logged;
@@ -65,29 +65,29 @@ TEST(ProcCmd, CommandTable) {
     }
 }
 
-TEST(ProcCmd, SwitchesActOnlyInTheOtherState) {
+TEST(runCommand, SwitchesActOnlyInTheOtherState) {
     FakeStation station;
     station.upload[0] = station.arm[1] = station.rec[2] = true;
-    EXPECT_EQ(ProcCmd(kCode + ";FTP_ON[0][1];CAM_ARM[0][1];REC_START[1][2];", kCode, kPrefix, station),
+    EXPECT_EQ(runCommand(kCode + ";FTP_ON[0][1];CAM_ARM[0][1];REC_START[1][2];", kCode, kPrefix, station),
               "COMMAND OK: FTP_ON[0][1]\nCOMMAND OK: CAM_ARM[0][1]\nCOMMAND OK: REC_START[1][2]\n");
     EXPECT_EQ(station.calls, QStringList({"ftp 1", "arm 0", "rec 1 <REMOTE>"}));
     station.calls.clear();
-    ProcCmd(kCode + ";FTP_OFF[0][1];CAM_DISARM[0][1];REC_STOP[1][2];", kCode, kPrefix, station);
+    runCommand(kCode + ";FTP_OFF[0][1];CAM_DISARM[0][1];REC_STOP[1][2];", kCode, kPrefix, station);
     EXPECT_EQ(station.calls, QStringList({"ftp 0", "ftp 1", "arm 0", "arm 1", "rec 1 <REMOTE>", "rec 2 <REMOTE>"}));
 }
 
-TEST(ProcCmd, StatusTextShowsEachLight) {
+TEST(runCommand, StatusTextShowsEachLight) {
     FakeStation station;
     station.upload[0] = true;
     station.rec[1] = true;
     station.arm[15] = true;
     station.sensor[0] = station.sensor[7] = true;
-    EXPECT_EQ(ProcCmd(kCode + ";SYSTEM_STATUS;", kCode, kPrefix, station),
+    EXPECT_EQ(runCommand(kCode + ";SYSTEM_STATUS;", kCode, kPrefix, station),
               "CAMERA[100][010][000][000][000][000][000][000][000][000][000][000][000][000][000][001]"
               "SENSOR[1][0][0][0][0][0][0][1]\n");
 }
 
-TEST(ProcCmd, RemoteViewListsConnectedCamerasAndSwitchesTheirStreamsOn) {
+TEST(runCommand, RemoteViewListsConnectedCamerasAndSwitchesTheirStreamsOn) {
     FakeStation station;
     station.live[0] = station.live[2] = true;
     station.port[0] = 10000;
@@ -95,21 +95,21 @@ TEST(ProcCmd, RemoteViewListsConnectedCamerasAndSwitchesTheirStreamsOn) {
     station.port[2] = 10002;
     station.titles[0] = "Gate";
     station.titles[2] = "Yard";
-    EXPECT_EQ(ProcCmd(kCode + ";REMOTE_VIEW;", kCode, kPrefix, station), "REMOTE_VIEW;10000:Gate;10002:Yard;");
+    EXPECT_EQ(runCommand(kCode + ";REMOTE_VIEW;", kCode, kPrefix, station), "REMOTE_VIEW;10000:Gate;10002:Yard;");
     EXPECT_EQ(station.calls, QStringList({"stream 0", "stream 2"}));
     // The reply built before it goes behind the "REMOTE_VIEW;" mark.
     station.calls.clear();
-    EXPECT_EQ(ProcCmd(kCode + ";MAIL[0];REMOTE_VIEW;", kCode, kPrefix, station),
+    EXPECT_EQ(runCommand(kCode + ";MAIL[0];REMOTE_VIEW;", kCode, kPrefix, station),
               "REMOTE_VIEW;COMMAND OK: MAIL[0]\n10000:Gate;10002:Yard;");
     EXPECT_EQ(station.calls, QStringList({"snap 0"})) << "a stream already on is left alone";
 }
 
-TEST(ProcCmd, EmptyCodeHidesNothingAndIsInNoText) {
+TEST(runCommand, EmptyCodeHidesNothingAndIsInNoText) {
     EXPECT_FALSE(containsCode("anything", ""));
     EXPECT_TRUE(containsCode("a Xy7#code b", kCode));
     EXPECT_FALSE(containsCode("a xy7#code b", kCode)) << "the code is looked for with its letter case";
     FakeStation station;
-    ProcCmd("MAIL[0];", QString(), kPrefix, station);
+    runCommand("MAIL[0];", QString(), kPrefix, station);
     EXPECT_EQ(station.logged, QStringList({kPrefix + "MAIL[0]"}));
 }
 

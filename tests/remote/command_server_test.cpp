@@ -73,7 +73,7 @@ protected:
     QString code = kCode;
     CommandServerLimits limits;
     CommandServer server{texts, sink, [this] { return code; },
-                         [this](const QString &text) { return ProcCmd(text, code, "CMD: ", station); }};
+                         [this](const QString &text) { return runCommand(text, code, "CMD: ", station); }};
 };
 
 TEST_F(CommandServerTest, GreetingRepliesAndRefusals) {

@@ -121,7 +121,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.why.isEmpty()) << server.why.toStdString();
         ASSERT_TRUE(texts.load(QStringLiteral(VIGILCORE_SOURCE_DIR "/lang/default.lan")));
-        settings.System.setText(QStringLiteral("CB_pop_enable=True\r\nE_pop=127.0.0.1\r\nE_pop_port=%1\r\n"
+        settings.list().setText(QStringLiteral("CB_pop_enable=True\r\nE_pop=127.0.0.1\r\nE_pop_port=%1\r\n"
                                                "E_pop_user=station\r\nE_pop_pass=%2\r\nE_auth_code=k3y\r\n"
                                                "CB_mail_log=True\r\n")
                                     .arg(server.port)
@@ -139,7 +139,7 @@ protected:
     int check() {
         int result = -1;
         auto c = QObject::connect(&mail(), &MailCommands::checkFinished, [&](int e) { result = e; });
-        mail().Checkmail();
+        mail().checkMail();
         const bool ended = waitUntil([&] { return result != -1; }, 20000);
         QObject::disconnect(c);
         return ended ? result : -2;
@@ -171,7 +171,7 @@ TEST_F(MailCommandsTest, CommandMailsAreObeyedNewestFirstAndDeletedOthersStay) {
     EXPECT_TRUE(left[0].contains("lunch; at noon"));
     EXPECT_EQ(feedbackText(), QByteArray("reply to k3y;  MAIL[1];\r\nreply to k3y;REC_START[0];\r\n"))
         << "both replies wait for the mail sender, newest first";
-    EXPECT_EQ(mail().M1(), QStringLiteral("reply to k3y;REC_START[0];"));
+    EXPECT_EQ(mail().lastReply(), QStringLiteral("reply to k3y;REC_START[0];"));
     // Every mail looked at had its sender logged, newest first.
     const QString from = texts.msg("log_mail_log1");
     // A ";" in a subject that does not begin with the code is a failed try of its mailbox.
@@ -224,12 +224,12 @@ TEST_F(MailCommandsTest, EmptyMailboxAndAWrongPassword) {
 TEST_F(MailCommandsTest, TimerChecksOnlyWhenMailControlIsOn) {
     server.deliver(1, "From: a@example.org\r\nSubject: k3y;REPORT;\r\n");
     settings.setValue("CB_pop_enable", "False");
-    mail().T_popTimer();
+    mail().pollTick();
     EXPECT_FALSE(mail().isChecking());
     settings.setValue("CB_pop_enable", "True");
-    mail().T_popTimer();
+    mail().pollTick();
     EXPECT_TRUE(mail().isChecking());
-    mail().Checkmail();  // a check under way is not started twice
+    mail().checkMail();  // a check under way is not started twice
     ASSERT_TRUE(waitUntil([&] { return !mail().isChecking(); }, 20000));
     EXPECT_EQ(subjects, QStringList({"k3y;REPORT;"}));
 }
@@ -240,7 +240,7 @@ TEST(MailCommandsTls, StlsIsUsedAndASelfSignedCertificateNeedsTheSwitch) {
     server.deliver(1, "From: a@example.org\r\nSubject: k3y;REPORT;\r\n");
     InterfaceTexts texts;
     SystemSettings settings;
-    settings.System.setText(QStringLiteral("CB_pop_enable=True\r\nE_pop=127.0.0.1\r\nE_pop_port=%1\r\n"
+    settings.list().setText(QStringLiteral("CB_pop_enable=True\r\nE_pop=127.0.0.1\r\nE_pop_port=%1\r\n"
                                            "E_pop_user=station\r\nE_pop_pass=%2\r\nE_auth_code=k3y\r\n")
                                 .arg(server.port)
                                 .arg(server.password));
@@ -254,7 +254,7 @@ TEST(MailCommandsTls, StlsIsUsedAndASelfSignedCertificateNeedsTheSwitch) {
     auto check = [&] {
         int error = -1;
         auto c = QObject::connect(&mail, &MailCommands::checkFinished, [&](int e) { error = e; });
-        mail.Checkmail();
+        mail.checkMail();
         waitUntil([&] { return error != -1; }, 20000);
         QObject::disconnect(c);
         return error;
@@ -301,7 +301,7 @@ TEST(MailCommandsQuit, AnErrorAfterADeletionStillEndsWithQuit) {
     InterfaceTexts texts;
     ASSERT_TRUE(texts.load(QStringLiteral(VIGILCORE_SOURCE_DIR "/lang/default.lan")));
     SystemSettings settings;
-    settings.System.setText(QStringLiteral("CB_pop_enable=True\r\nE_pop=127.0.0.1\r\nE_pop_port=%1\r\n"
+    settings.list().setText(QStringLiteral("CB_pop_enable=True\r\nE_pop=127.0.0.1\r\nE_pop_port=%1\r\n"
                                            "E_pop_user=station\r\nE_pop_pass=secret\r\nE_auth_code=k3y\r\n")
                                 .arg(pop.server.serverPort()));
     testing::RecordingSink sink;
@@ -313,7 +313,7 @@ TEST(MailCommandsQuit, AnErrorAfterADeletionStillEndsWithQuit) {
     });
     int error = -1;
     QObject::connect(&mail, &MailCommands::checkFinished, [&](int e) { error = e; });
-    mail.Checkmail();
+    mail.checkMail();
     ASSERT_TRUE(waitUntil([&] { return error != -1; }, 20000));
     EXPECT_EQ(obeyed, 2);
     const QList<QByteArray> expected = {"CAPA", "USER station", "PASS", "STAT", "TOP 2 0", "TOP 1 0", "DELE 2", "DELE 1", "QUIT"};

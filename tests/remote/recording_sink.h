@@ -9,12 +9,12 @@ namespace vc::testing {
 struct RecordingSink : EventSink {
     QStringList lines;
     QList<int> grades;
-    void Log(const QString &text, int grade) override {
+    void logLine(const QString &text, int grade) override {
         lines << text;
         grades << grade;
     }
-    void AlarmLog(const QString &, const QString &, const QString &) override {}
-    void SensorRow(int, const QString &, const QString &) override {}
+    void logAlarm(const QString &, const QString &, const QString &) override {}
+    void logSensor(int, const QString &, const QString &) override {}
 };
 
 }  // namespace vc::testing

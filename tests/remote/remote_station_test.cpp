@@ -50,10 +50,10 @@ protected:
         f.writeProfile(1, testing::liveProfile(1).replace("ACTIVE=True", "ACTIVE=False"));
         f.writeProfile(2, testing::liveProfile(2));
         SystemSettings s;
-        s.System.setText(system);
-        ASSERT_TRUE(s.SaveSystemFile(f.dir.filePath("Profile/system.dat")));
+        s.list().setText(system);
+        ASSERT_TRUE(s.saveFile(f.dir.filePath("Profile/system.dat")));
         f.startCameras();
-        ASSERT_TRUE(waitUntil([&] { return f.cameras().slot(0).V.Connected() && f.cameras().slot(2).V.Connected(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return f.cameras().slot(0).capture().isConnected() && f.cameras().slot(2).capture().isConnected(); }, 10000));
     }
     QString tcpSettings() const {
         return QStringLiteral("CB_remote_tcp=True\r\nE_remote_tcp_port=%1\r\nE_auth_code=%2\r\n").arg(tcpPort).arg(kCode);
@@ -79,7 +79,7 @@ protected:
 TEST_F(RemoteStation, TcpClientReadsTheSystemStatus) {
     start(tcpSettings() + "E_remote_bind=127.0.0.1\r\n");
     EXPECT_TRUE(f.texts().contains(f.msg("log_remote_tcp_on") + QString::number(tcpPort)));
-    f.station->recording().P_rec0Click(2);
+    f.station->recording().toggleRecording(2);
     ASSERT_TRUE(f.cameras().slot(2).recording());
     const QByteArray status =
         "CAMERA[000][000][010][000][000][000][000][000][000][000][000][000][000][000][000][000]SENSOR[0][0][0][0][0][0][0][0]\n";
@@ -93,18 +93,18 @@ TEST_F(RemoteStation, RemoteViewOpensTheConnectedCamerasStreamsBehindTheCode) {
     start(tcpSettings());
     CameraSlots &cams = f.cameras();
     for (int n = 0; n < CameraSlots::kCount; ++n) {
-        EXPECT_FALSE(cams.slot(n).stream.ServerMode()) << n << ": prepared, not serving";
-        EXPECT_EQ(cams.slot(n).stream.ServerPassword(), kCode);
-        EXPECT_EQ(cams.slot(n).stream.ServerQuality(), 100);
+        EXPECT_FALSE(cams.slot(n).stream.serverMode()) << n << ": prepared, not serving";
+        EXPECT_EQ(cams.slot(n).stream.serverPassword(), kCode);
+        EXPECT_EQ(cams.slot(n).stream.serverQuality(), 100);
     }
-    const int p0 = cams.slot(0).stream.ServerPort(), p2 = cams.slot(2).stream.ServerPort();
+    const int p0 = cams.slot(0).stream.serverPort(), p2 = cams.slot(2).stream.serverPort();
     EXPECT_GE(p0, 10000);
-    EXPECT_GT(cams.slot(1).stream.ServerPort(), p0);
-    EXPECT_GT(p2, cams.slot(1).stream.ServerPort());
+    EXPECT_GT(cams.slot(1).stream.serverPort(), p0);
+    EXPECT_GT(p2, cams.slot(1).stream.serverPort());
     const QByteArray expected = QStringLiteral("REMOTE_VIEW;%1:C0;%2:C2;").arg(p0).arg(p2).toUtf8();
     EXPECT_EQ(overTcp((kCode + ";REMOTE_VIEW;").toUtf8(), expected.size()), expected);
     EXPECT_TRUE(cams.slot(0).stream.isServing());
-    EXPECT_FALSE(cams.slot(1).stream.ServerMode()) << "a camera that is not connected stays off";
+    EXPECT_FALSE(cams.slot(1).stream.serverMode()) << "a camera that is not connected stays off";
     EXPECT_TRUE(cams.slot(2).stream.isServing());
     for (int port : {p0, p2}) {
         EXPECT_EQ(snapshotStatus(port), QByteArray("HTTP/1.1 401 Unauthorized")) << port;
@@ -117,10 +117,10 @@ TEST_F(RemoteStation, RemoteViewOpensTheConnectedCamerasStreamsBehindTheCode) {
     // A new code reaches the streams at the next save; they are off until asked again.
     f.settings().setValue("E_auth_code", "N3w-code");
     EXPECT_TRUE(f.station->remote().settingsSaved());
-    EXPECT_EQ(cams.slot(0).stream.ServerPassword(), QStringLiteral("N3w-code"));
+    EXPECT_EQ(cams.slot(0).stream.serverPassword(), QStringLiteral("N3w-code"));
     EXPECT_FALSE(cams.slot(0).stream.isServing());
-    f.station->remote().ProcCmd("N3w-code;REMOTE_VIEW;");
-    const int again = cams.slot(0).stream.ServerPort();
+    f.station->remote().runCommand("N3w-code;REMOTE_VIEW;");
+    const int again = cams.slot(0).stream.serverPort();
     EXPECT_EQ(snapshotStatus(again, kCode), QByteArray("HTTP/1.1 401 Unauthorized"));
     EXPECT_EQ(snapshotStatus(again, "N3w-code"), QByteArray("HTTP/1.1 200 OK"));
 }
@@ -145,7 +145,7 @@ TEST_F(RemoteStation, StartUpRefusesAPortOutOfRange) {
 TEST_F(RemoteStation, WithoutACodeNoStreamServes) {
     start(QStringLiteral("CB_remote_tcp=True\r\nE_remote_tcp_port=%1\r\nE_auth_code=\r\n").arg(tcpPort));
     EXPECT_TRUE(f.texts().contains(f.msg("log_stream_no_code")));
-    f.station->remote().ProcCmd(";REMOTE_VIEW;");
+    f.station->remote().runCommand(";REMOTE_VIEW;");
     for (int n = 0; n < CameraSlots::kCount; ++n) EXPECT_FALSE(f.cameras().slot(n).stream.isServing()) << n;
     const QByteArray refusal = ("ERR 1: " + f.msg("msg_login_fail")).toUtf8();
     EXPECT_EQ(overTcp(";REMOTE_VIEW;", refusal.size()), refusal);
@@ -155,9 +155,9 @@ TEST_F(RemoteStation, MailControlAlonePreparesTheStreams) {
     start(QStringLiteral("CB_pop_enable=True\r\nE_pop=mail.invalid\r\nE_auth_code=%1\r\n").arg(kCode));
     EXPECT_TRUE(f.texts().contains(f.msg("log_remote_email_on") + "mail.invalid"));
     EXPECT_FALSE(f.station->remote().server().isListening());
-    EXPECT_GE(f.cameras().slot(0).stream.ServerPort(), 10000);
-    EXPECT_EQ(f.cameras().slot(0).stream.ServerPassword(), kCode);
-    EXPECT_TRUE(f.station->remote().mail().T_pop.isActive());
+    EXPECT_GE(f.cameras().slot(0).stream.serverPort(), 10000);
+    EXPECT_EQ(f.cameras().slot(0).stream.serverPassword(), kCode);
+    EXPECT_TRUE(f.station->remote().mail().pollTimer.isActive());
 }
 
 // End to end: the command mail is obeyed, and the reply leaves through the mail sender.
@@ -176,7 +176,7 @@ TEST_F(RemoteStation, CommandMailStartsARecordingAndMailsTheReply) {
               .arg(smtp.port));
     int error = -1;
     QObject::connect(&f.station->remote().mail(), &MailCommands::checkFinished, [&](int e) { error = e; });
-    f.station->remote().mail().T_popTimer();  // the minute's tick, now
+    f.station->remote().mail().pollTick();  // the minute's tick, now
     ASSERT_TRUE(waitUntil([&] { return error != -1; }, 20000));
     EXPECT_EQ(error, 0);
     EXPECT_TRUE(f.cameras().slot(0).recording());
@@ -186,9 +186,9 @@ TEST_F(RemoteStation, CommandMailStartsARecordingAndMailsTheReply) {
     EXPECT_EQ(feedback.readAll(), QByteArray("COMMAND OK: REC_START[0]\n\r\n"));
     feedback.close();
     EXPECT_TRUE(pop.mails().isEmpty()) << "the command mail is deleted";
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(f.cameras().slot(0).V.CapFilename()).size() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(f.cameras().slot(0).capture().capFilename()).size() > 0; }, 10000));
 
-    f.station->mail().Sendmail();  // the mail timer's tick, now
+    f.station->mail().sendMail();  // the mail timer's tick, now
     ASSERT_TRUE(waitUntil([&] { return !testing::receivedMails(received.path()).isEmpty(); }, 20000));
     const testing::ReceivedMail reply = testing::receivedMails(received.path()).first();
     EXPECT_EQ(reply.envelopeTo, QStringList{QStringLiteral("owner@example.org")});

@@ -94,18 +94,18 @@ TEST(StreamFlood, ThousandsOfIdleConnectionsLeaveRecordingLogAndViewerAlone) {
     StationFixture f({testing::quickCamera()});
     f.writeProfile(0, testing::liveProfile(0));
     SystemSettings s;
-    s.System.setText("CB_pop_enable=True\r\nE_pop=mail.invalid\r\nE_auth_code=" + kCode + "\r\n");
-    ASSERT_TRUE(s.SaveSystemFile(f.dir.filePath("Profile/system.dat")));
+    s.list().setText("CB_pop_enable=True\r\nE_pop=mail.invalid\r\nE_auth_code=" + kCode + "\r\n");
+    ASSERT_TRUE(s.saveFile(f.dir.filePath("Profile/system.dat")));
     f.startCameras();
     CameraSlot &cam = f.cameras().slot(0);
-    ASSERT_TRUE(waitUntil([&] { return cam.V.Connected() && !cam.V.frameImage().isNull(); }, 10000));
-    ASSERT_EQ(f.station->remote().ProcCmd(kCode + ";REMOTE_VIEW;"),
-              QStringLiteral("REMOTE_VIEW;%1:C0;").arg(cam.stream.ServerPort()));
+    ASSERT_TRUE(waitUntil([&] { return cam.capture().isConnected() && !cam.capture().frameImage().isNull(); }, 10000));
+    ASSERT_EQ(f.station->remote().runCommand(kCode + ";REMOTE_VIEW;"),
+              QStringLiteral("REMOTE_VIEW;%1:C0;").arg(cam.stream.serverPort()));
     ASSERT_TRUE(cam.stream.isServing());
-    const int port = cam.stream.ServerPort();
-    f.station->recording().P_rec0Click(0);
+    const int port = cam.stream.serverPort();
+    f.station->recording().toggleRecording(0);
     ASSERT_TRUE(cam.recording());
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(cam.V.CapFilename()).size() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(cam.capture().capFilename()).size() > 0; }, 10000));
     const int before = openDescriptors();
 
     QTemporaryDir scratch;
@@ -120,13 +120,13 @@ TEST(StreamFlood, ThousandsOfIdleConnectionsLeaveRecordingLogAndViewerAlone) {
 
     // Under the flood: the recording grows, the log is written, a viewer with the code sees.
     int peak = 0;
-    const qint64 size = QFileInfo(cam.V.CapFilename()).size();
+    const qint64 size = QFileInfo(cam.capture().capFilename()).size();
     EXPECT_TRUE(waitUntil([&] {
         peak = std::max(peak, openDescriptors());
-        return QFileInfo(cam.V.CapFilename()).size() > size + 20000;
+        return QFileInfo(cam.capture().capFilename()).size() > size + 20000;
     }, 10000)) << "the recording stopped growing";
     const QString mark = QStringLiteral("still logging under the flood");
-    f.station->log().Log(mark, grade::Plain);
+    f.station->log().logLine(mark, grade::Plain);
     EXPECT_TRUE(f.texts().contains(mark));
     EXPECT_TRUE(f.station->log().waitUntilWritten());
     EXPECT_EQ(systemRows(f.folders().database(), mark), 1) << "the event database took the line";

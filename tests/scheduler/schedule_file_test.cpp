@@ -74,7 +74,7 @@ TEST_F(ScheduleFileTest, StartUpLoadsTheFileAndASaveWritesItBackUnchanged) {
 TEST_F(ScheduleFileTest, TheExitSavesEntriesThePageDidNotSave) {
     f.station->startUp();
     scheduler().store({"001;22000600;;0000011", "night"});
-    ASSERT_TRUE(f.station->ExitSystem(vc::Station::ExitMode::NoQuestion));
+    ASSERT_TRUE(f.station->exitStation(vc::Station::ExitMode::NoQuestion));
     EXPECT_EQ(read(file()), "001;22000600;;0000011=night\r\n");
 }
 

@@ -30,16 +30,16 @@ protected:
         vc::Clock::setForTesting([this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load()); });
         for (int n = 0; n < 2; ++n) f.writeProfile(n, liveProfile(n));
         f.startCameras();
-        for (int n = 0; n < 2; ++n) ASSERT_TRUE(vc::testing::waitUntil([&] { return cam(n).V.Connected(); }, 10000));
+        for (int n = 0; n < 2; ++n) ASSERT_TRUE(vc::testing::waitUntil([&] { return cam(n).capture().isConnected(); }, 10000));
     }
     void TearDown() override { vc::Clock::setForTesting({}); }
 
     // Capture workers read the clock too: it is kept in one atomic value.
     void setClock(QDate day, QTime time) { nowMs = QDateTime(day, time).toMSecsSinceEpoch(); }
-    // One tick of T_sch at `time` on `day`.
+    // One tick of scheduleTimer at `time` on `day`.
     void tickAt(QDate day, QTime time) {
         setClock(day, time);
-        scheduler().T_schTimer();
+        scheduler().scheduleTick();
     }
     void add(const char *code) { scheduler().store({QLatin1String(code), QStringLiteral("test entry")}); }
 
@@ -123,7 +123,7 @@ TEST_F(SchedulerTest, DayMasksChooseTheWeekdays) {
                  {"0010000", 3, true},  {"1101111", 3, false}, {"1111111", 5, true}, {"0000010", 6, true}};
     for (const auto &c : cases) {
         while (!scheduler().schedule().isEmpty()) scheduler().removeAt(0);
-        if (cam(0).recording()) f.station->recording().P_rec0Click(0);
+        if (cam(0).recording()) f.station->recording().toggleRecording(0);
         scheduler().store({QStringLiteral("100;08000900;1000000000000000;") + QLatin1String(c.days), QString()});
         // A minute of its own per case: each starts afresh.
         tickAt(weekday(c.weekday).addDays(7 * (&c - cases)), QTime(8, 0));
@@ -132,7 +132,7 @@ TEST_F(SchedulerTest, DayMasksChooseTheWeekdays) {
 }
 
 TEST_F(SchedulerTest, AStartActsOnlyOnCamerasNotYetInTheWantedState) {
-    f.station->recording().P_rec0Click(1);  // slot 1 records by hand already
+    f.station->recording().toggleRecording(1);  // slot 1 records by hand already
     const int before = int(f.lines.size());
     add("100;08000900;1100000000000000;1111111");
     tickAt(weekday(1), QTime(8, 0));
@@ -152,7 +152,7 @@ TEST_F(SchedulerTest, ARecordingStoppedByHandInItsStartMinuteStaysStopped) {
     add("100;08000900;1000000000000000;1111111");
     tickAt(weekday(1), QTime(8, 0, 0));
     ASSERT_TRUE(cam(0).recording());
-    f.station->recording().P_rec0Click(0);  // the operator stops it at once
+    f.station->recording().toggleRecording(0);  // the operator stops it at once
     for (int s = 1; s < 60; ++s) tickAt(weekday(1), QTime(8, 0, s));
     EXPECT_FALSE(cam(0).recording());
     EXPECT_EQ(count(recStart(0)), 1);
@@ -190,19 +190,19 @@ TEST_F(SchedulerTest, ArmEntriesUseTheArmTogglesAndTheSystemSwitch) {
 }
 
 TEST_F(SchedulerTest, AShortMaskActsOnlyOnTheSlotsItCovers) {
-    scheduler().CameraDo(vc::ScheduleAction::START, QStringLiteral("01"), QStringLiteral("010"));
+    scheduler().applyToCameras(vc::ScheduleAction::START, QStringLiteral("01"), QStringLiteral("010"));
     EXPECT_FALSE(cam(0).armed());
     EXPECT_TRUE(cam(1).armed());
-    scheduler().CameraDo(vc::ScheduleAction::STOP, QStringLiteral("11111111111111111111"), QStringLiteral("010"));
+    scheduler().applyToCameras(vc::ScheduleAction::STOP, QStringLiteral("11111111111111111111"), QStringLiteral("010"));
     EXPECT_FALSE(cam(1).armed()) << "a mask longer than the slots stops at the last slot";
-    scheduler().CameraDo(vc::ScheduleAction::START, QStringLiteral("11"), QStringLiteral("011"));
+    scheduler().applyToCameras(vc::ScheduleAction::START, QStringLiteral("11"), QStringLiteral("011"));
     EXPECT_FALSE(cam(0).armed() || cam(0).recording()) << "an unknown task does nothing";
 }
 
 TEST_F(SchedulerTest, TheTimerTicksEverySecondFromStartUp) {
-    EXPECT_EQ(scheduler().T_sch.objectName(), "T_sch");
-    EXPECT_EQ(scheduler().T_sch.interval(), 1000);
-    EXPECT_TRUE(scheduler().T_sch.isActive());
+    EXPECT_EQ(scheduler().scheduleTimer.objectName(), "T_sch");
+    EXPECT_EQ(scheduler().scheduleTimer.interval(), 1000);
+    EXPECT_TRUE(scheduler().scheduleTimer.isActive());
     // Left to the timer alone, an entry starts within its minute.
     setClock(weekday(1), QTime(8, 0, 1));
     add("100;08000900;0100000000000000;1111111");

@@ -81,7 +81,7 @@ TEST(DailyReportBox, SendNowFollowsTheBoxAndAMissingServerIsAskedFor) {
                  {false, "", "", false, false}};
     for (const Case &c : cases) {
         const vc::DailyReportBox box =
-            vc::CB_daily_reportClick(c.ticked, QLatin1String(c.field), QLatin1String(c.stored));
+            vc::dailyReportToggled(c.ticked, QLatin1String(c.field), QLatin1String(c.stored));
         EXPECT_EQ(box.sendNowEnabled, c.enabled) << c.ticked << c.field << c.stored;
         EXPECT_EQ(box.askMailServer, c.ask) << c.ticked << c.field << c.stored;
     }
@@ -105,7 +105,7 @@ protected:
     void SetUp() override {
         s.f.station->startUp();
         ASSERT_TRUE(waitUntil([&] { return s.sensors().detectionDone(); }));
-        s.sensors().T_Sensor.stop();
+        s.sensors().sensorPollTimer.stop();
         connect();
     }
     void connect() {
@@ -131,7 +131,7 @@ TEST_F(DailyReportTest, SendNowWritesTheReportAndCountingStartsAfresh) {
     s.f.station->alarms().motionCounters()[2] = 3;
     s.sensors().sensorCounters()[1] = 4;
     s.set("E_sen1", "Gas");
-    report().SB_SendReportClick();
+    report().sendReportNow();
     EXPECT_EQ(s.f.station->alarms().motionCounters()[2], 0) << "reset as the report reads them";
     EXPECT_EQ(s.sensors().sensorCounters()[1], 0);
     waitWritten(0);
@@ -156,14 +156,14 @@ TEST_F(DailyReportTest, SendNowWritesTheReportAndCountingStartsAfresh) {
 TEST_F(DailyReportTest, TheFirstStorageTickOfANewDayMakesIt) {
     s.set("CB_daily_report", "True");
     EXPECT_EQ(report().dayMark(), QStringLiteral("260307")) << "the start date";
-    s.f.station->storage().T_SysTimer();
+    s.f.station->storage().storageTick();
     ASSERT_TRUE(waitUntil([&] { return !s.f.station->storage().tickRunning(); }));
     QTest::qWait(200);
     EXPECT_EQ(written, 0) << "none at start-up's day";
     EXPECT_FALSE(QFile::exists(file()));
 
     g_now = QDateTime(QDate(2026, 3, 8), QTime(0, 0, 20));
-    s.f.station->storage().T_SysTimer();
+    s.f.station->storage().storageTick();
     waitWritten(0);
     EXPECT_TRUE(vc::testing::readAll(file()).startsWith("# Vigilcore daily report - 03/08/2026 #"));
     EXPECT_EQ(report().dayMark(), QStringLiteral("260308"));
@@ -199,9 +199,9 @@ TEST_F(DailyReportTest, TheReportArrivesByMailAfterADayChange) {
     s.f.station->alarms().motionCounters()[0] = 2;
 
     g_now = QDateTime(QDate(2026, 3, 8), QTime(0, 0, 20));
-    s.f.station->storage().T_SysTimer();
+    s.f.station->storage().storageTick();
     waitWritten(0);
-    s.f.station->mail().Sendmail();  // the mail timer's tick, now
+    s.f.station->mail().sendMail();  // the mail timer's tick, now
     ASSERT_TRUE(waitUntil([&] { return !vc::testing::receivedMails(received.path()).isEmpty(); }, 20000));
     const QString body = vc::testing::receivedMails(received.path()).first().body();
     EXPECT_TRUE(body.startsWith("# Vigilcore daily report - 03/08/2026 #")) << body.toStdString();

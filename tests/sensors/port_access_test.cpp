@@ -84,11 +84,11 @@ TEST_F(SimulatedPortTest, OnlyItsThreeRegistersAndNothingWithoutTheFile) {
 TEST_F(SimulatedPortTest, GetPinSwitchesToInputAndReadsOneBit) {
     // data 5: lines 0 and 2 high; status 0x80: the master control pin asks for disarm.
     const int expected[] = {1, 0, 1, 0, 0, 0, 0, 0};
-    for (int bit = 0; bit < 8; ++bit) EXPECT_EQ(vc::GetPin(port, kBase, bit), expected[bit]) << bit;
-    EXPECT_EQ(vc::GetPin(port, kBase + vc::lpt::Status, 7), 1);
+    for (int bit = 0; bit < 8; ++bit) EXPECT_EQ(vc::readPin(port, kBase, bit), expected[bit]) << bit;
+    EXPECT_EQ(vc::readPin(port, kBase + vc::lpt::Status, 7), 1);
     EXPECT_EQ(port.readByte(kBase + vc::lpt::Control), 0xFF);
     QFile::remove(file);
-    EXPECT_EQ(vc::GetPin(port, kBase, 0), -1);
+    EXPECT_EQ(vc::readPin(port, kBase, 0), -1);
 }
 
 TEST(PortSearch, TheSimulatorPassesTheLoopTestAndIsLeftInInputMode) {
@@ -97,7 +97,7 @@ TEST(PortSearch, TheSimulatorPassesTheLoopTestAndIsLeftInInputMode) {
     ASSERT_TRUE(writeSimulator(file, 0, 0xFF));  // lines high: only the loop-back reads 0
     vc::LptSources sources;
     sources.simulatorFile = file;
-    auto port = vc::DetectLPT(sources);
+    auto port = vc::detectParallelPort(sources);
     ASSERT_TRUE(port);
     EXPECT_EQ(port->name(), file);
     EXPECT_EQ(port->readByte(port->base() + vc::lpt::Control), 0xFF);
@@ -110,7 +110,7 @@ TEST(PortSearch, AMissingSimulatorIsNoPortAndNothingElseIsTried) {
     sources.simulatorFile = dir.filePath("absent.sim");
     sources.address = QStringLiteral("0x378");  // never reached: the simulator was asked for
     QStringList notes;
-    EXPECT_FALSE(vc::DetectLPT(sources, &notes));
+    EXPECT_FALSE(vc::detectParallelPort(sources, &notes));
     EXPECT_EQ(notes.size(), 1);
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "nothing written for a port that is not there";
 }
@@ -128,7 +128,7 @@ TEST(PortSearch, OperatorAddressesAreReadStrictly) {
     sources.address = QStringLiteral("lpt1");
     sources.deviceFolder = QStringLiteral("/nonexistent");
     QStringList notes;
-    EXPECT_FALSE(vc::DetectLPT(sources, &notes));
+    EXPECT_FALSE(vc::detectParallelPort(sources, &notes));
     EXPECT_EQ(notes, QStringList{QStringLiteral("lpt1: not a port address")});
 }
 
@@ -153,7 +153,7 @@ TEST(PortSearch, ParportDevicesFailCleanlyWhereThereAreNone) {
     EXPECT_TRUE(vc::ParportDevice::devices(dir.path()).isEmpty());
     vc::LptSources sources;
     sources.deviceFolder = dir.path();
-    EXPECT_FALSE(vc::DetectLPT(sources));
+    EXPECT_FALSE(vc::detectParallelPort(sources));
     sources.deviceFolder = QStringLiteral("/dev");
-    if (vc::ParportDevice::devices().isEmpty()) EXPECT_FALSE(vc::DetectLPT(sources));
+    if (vc::ParportDevice::devices().isEmpty()) EXPECT_FALSE(vc::detectParallelPort(sources));
 }

@@ -32,11 +32,11 @@ public:
         else
             f.station->startUp();
         ASSERT_TRUE(waitUntil([this] { return sensors().detectionDone(); }));
-        sensors().T_Sensor.stop();
+        sensors().sensorPollTimer.stop();
     }
     void poll() {
         const int before = polls;
-        sensors().T_SensorTimer();
+        sensors().pollSensors();
         ASSERT_TRUE(waitUntil([&] { return polls > before; }));
     }
     void lines(int data, int status = 0) { ASSERT_TRUE(writeSimulator(sim, status, data)); }

@@ -30,10 +30,10 @@ TEST(SensorHeadless, ASimulatedTripRecordsCameraZeroAndLogsTheSensorRow) {
     profile.write(vc::testing::liveProfile(0).toUtf8());
     profile.close();
     vc::SystemSettings settings;
-    settings.System.setText(QStringLiteral(
+    settings.list().setText(QStringLiteral(
         "CB_input_parallel=True\r\nCB_sen0=True\r\nCB_sen0_1=True\r\nCB_sen0_0=False\r\nE_sen0=Fire\r\n"
         "CB_SenCam0=True\r\nCBox_SenCam0=0\r\n"));
-    ASSERT_TRUE(settings.SaveSystemFile(home.filePath("Profile/system.dat")));
+    ASSERT_TRUE(settings.saveFile(home.filePath("Profile/system.dat")));
 
     QProcess station;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

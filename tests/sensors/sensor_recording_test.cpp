@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         s.f.writeProfile(0, vc::testing::liveProfile(0));
         s.start(true);
-        ASSERT_TRUE(waitUntil([&] { return !cam().V.frameImage().isNull(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !cam().capture().frameImage().isNull(); }, 10000));
         s.lines(0xFF);
         const std::pair<const char *, const char *> settings[] = {
             {"CB_input_parallel", "True"}, {"CB_sen3", "True"},    {"CB_sen3_1", "True"},
@@ -44,7 +44,7 @@ TEST_F(SensorRecordingTest, TripRecordsAndNormalizingQueuesTheFileForMailAndFtp)
     s.poll();
     ASSERT_TRUE(cam().recording());
     EXPECT_EQ(s.count(startLine()), 1);
-    const QString video = cam().V.CapFilename();
+    const QString video = cam().capture().capFilename();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(video).size() > 0; }, 5000));
     QTest::qWait(1000);
 
@@ -60,7 +60,7 @@ TEST_F(SensorRecordingTest, TripRecordsAndNormalizingQueuesTheFileForMailAndFtp)
 }
 
 TEST_F(SensorRecordingTest, NormalizingStopsARecordingWhoeverStartedIt) {
-    s.f.station->recording().P_rec0Click(0);  // by hand
+    s.f.station->recording().toggleRecording(0);  // by hand
     ASSERT_TRUE(cam().recording());
     s.lines(0x00);
     s.poll();
@@ -77,7 +77,7 @@ TEST_F(SensorRecordingTest, OversizeRecordingsStayInTheLogFolder) {
     s.lines(0x00);
     s.poll();
     ASSERT_TRUE(cam().recording());
-    const QString video = cam().V.CapFilename();
+    const QString video = cam().capture().capFilename();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(video).size() > 0; }, 5000));
     s.lines(0xFF);
     s.poll();

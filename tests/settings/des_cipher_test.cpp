@@ -37,41 +37,41 @@ TEST(DesCipher, KnownAnswerVectorsBothWays) {
 
 TEST(DesCipher, TextPaddingAndHexForm) {
     DesCipher des;
-    EXPECT_EQ(des.EncryStrHex("", "Qorvathin"), QByteArray());
-    EXPECT_EQ(des.DecryStrHex("", "Qorvathin"), QByteArray());
-    EXPECT_EQ(des.EncryStrHex("12345678", "Qorvathin").size(), 16);
-    const QByteArray nine = des.EncryStrHex("123456789", "Qorvathin");
+    EXPECT_EQ(des.encryptHex("", "Qorvathin"), QByteArray());
+    EXPECT_EQ(des.decryptHex("", "Qorvathin"), QByteArray());
+    EXPECT_EQ(des.encryptHex("12345678", "Qorvathin").size(), 16);
+    const QByteArray nine = des.encryptHex("123456789", "Qorvathin");
     EXPECT_EQ(nine.size(), 32);
     EXPECT_EQ(nine, nine.toUpper());
-    EXPECT_EQ(des.DecryStrHex(nine, "Qorvathin"), QByteArray("123456789"));
-    EXPECT_EQ(des.DecryStrHex(nine.toLower(), "Qorvathin"), QByteArray("123456789"));
+    EXPECT_EQ(des.decryptHex(nine, "Qorvathin"), QByteArray("123456789"));
+    EXPECT_EQ(des.decryptHex(nine.toLower(), "Qorvathin"), QByteArray("123456789"));
     // The textbook vector through the text interface: key bytes as given, one block.
-    EXPECT_EQ(des.EncryStrHex(QByteArray::fromHex("0123456789ABCDEF"), QByteArray::fromHex("133457799BBCDFF1")),
+    EXPECT_EQ(des.encryptHex(QByteArray::fromHex("0123456789ABCDEF"), QByteArray::fromHex("133457799BBCDFF1")),
               QByteArray("85E813540F0AB405"));
 }
 
 TEST(DesCipher, EdgeCasesOfTheTextInterface) {
     DesCipher des;
     // "ABC": one byte read, the last digit ignored; one byte is no block.
-    EXPECT_EQ(des.DecryStrHex("ABC", "k"), QByteArray());
-    EXPECT_THROW(des.DecryStrHex("ABCD EF0", "k"), CipherError);
-    EXPECT_THROW(des.DecryStrHex("0123456789ABCDEF\r\n", "k"), CipherError);
+    EXPECT_EQ(des.decryptHex("ABC", "k"), QByteArray());
+    EXPECT_THROW(des.decryptHex("ABCD EF0", "k"), CipherError);
+    EXPECT_THROW(des.decryptHex("0123456789ABCDEF\r\n", "k"), CipherError);
     try {
-        des.DecryStrHex("zz", "k");
+        des.decryptHex("zz", "k");
         FAIL();
     } catch (const CipherError &e) {
         EXPECT_STREQ(e.what(), "Error: not a Hex String");
     }
     try {
-        des.EncryStr(QByteArray("abc\0", 4), "k");
+        des.encryptBytes(QByteArray("abc\0", 4), "k");
         FAIL();
     } catch (const CipherError &e) {
         EXPECT_STREQ(e.what(), "Error: the last char is NULL char.");
     }
     const QByteArray inner("a\0b", 3);
-    EXPECT_EQ(des.DecryStr(des.EncryStr(inner, "k"), "k"), inner);
+    EXPECT_EQ(des.decryptBytes(des.encryptBytes(inner, "k"), "k"), inner);
     // Only the first eight characters of a key count; short keys are zero-extended.
-    EXPECT_EQ(des.EncryStrHex("settings", "Qorvathin"), des.EncryStrHex("settings", "QorvathiX"));
-    EXPECT_NE(des.EncryStrHex("settings", "Qorvathin"), des.EncryStrHex("settings", "Xorvathin"));
-    EXPECT_EQ(des.EncryStrHex("settings", "ab"), des.EncryStrHex("settings", QByteArray("ab\0\0\0\0\0\0", 8)));
+    EXPECT_EQ(des.encryptHex("settings", "Qorvathin"), des.encryptHex("settings", "QorvathiX"));
+    EXPECT_NE(des.encryptHex("settings", "Qorvathin"), des.encryptHex("settings", "Xorvathin"));
+    EXPECT_EQ(des.encryptHex("settings", "ab"), des.encryptHex("settings", QByteArray("ab\0\0\0\0\0\0", 8)));
 }

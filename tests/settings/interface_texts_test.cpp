@@ -92,7 +92,7 @@ TEST(InterfaceTexts, GarbageOrMissingTextsFallBackToEnglish) {
         EXPECT_EQ(t.loadProblem().isEmpty(), QByteArray(c.problem).isEmpty());
         for (const QString &line : english.lines()) {
             const QString key = vc::ValueList::nameOf(line);
-            ASSERT_TRUE(t.Lang.contains(key)) << key.toStdString();
+            ASSERT_TRUE(t.values.contains(key)) << key.toStdString();
         }
         if (c.ownTexts == 0) EXPECT_EQ(t.msg("log_sys_up"), english.value("log_sys_up"));
     }

@@ -57,10 +57,10 @@ TEST(SettingKeys, EveryKeyRoundTripsThroughTheFile) {
     SystemSettings written;
     for (int row = 0; row < table.size(); ++row) setTyped(written, table[row], valueFor(table[row], row));
     QString error;
-    ASSERT_TRUE(written.SaveSystemFile(path, &error)) << error.toStdString();
+    ASSERT_TRUE(written.saveFile(path, &error)) << error.toStdString();
 
     SystemSettings loaded;
-    ASSERT_TRUE(loaded.LoadSystemFile(path, &error)) << error.toStdString();
+    ASSERT_TRUE(loaded.loadFile(path, &error)) << error.toStdString();
     for (int row = 0; row < table.size(); ++row) {
         const SettingEntry &e = table[row];
         EXPECT_EQ(getTyped(loaded, e), valueFor(e, row)) << e.key.toStdString();

@@ -13,7 +13,7 @@ namespace {
 
 QString savedValue(const QString &path, const QString &key) {
     SystemSettings in;
-    return in.LoadSystemFile(path) ? in.value(key) : QStringLiteral("<unreadable>");
+    return in.loadFile(path) ? in.value(key) : QStringLiteral("<unreadable>");
 }
 
 class SettingsSaverTest : public ::testing::Test {

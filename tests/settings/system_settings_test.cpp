@@ -41,8 +41,8 @@ TEST(SystemSettings, SaveThenLoadKeepsEveryLineAndFillsDefaults) {
     QTemporaryDir dir;
     const QString path = dir.filePath("system.dat");
     SystemSettings out;
-    out.System.setText(QStringLiteral("E_smtp=mail.example.com\r\nE_pass1=pä'ss=word\r\nE_email_size=\r\nRB_rec_advanced=True"));
-    ASSERT_TRUE(out.SaveSystemFile(path));
+    out.list().setText(QStringLiteral("E_smtp=mail.example.com\r\nE_pass1=pä'ss=word\r\nE_email_size=\r\nRB_rec_advanced=True"));
+    ASSERT_TRUE(out.saveFile(path));
 
     const QByteArray hex = readAll(path);
     EXPECT_EQ(hex.size() % 16, 0);
@@ -51,7 +51,7 @@ TEST(SystemSettings, SaveThenLoadKeepsEveryLineAndFillsDefaults) {
         << "passwords inside: readable by its owner only";
 
     SystemSettings in;
-    ASSERT_TRUE(in.LoadSystemFile(path));
+    ASSERT_TRUE(in.loadFile(path));
     EXPECT_EQ(in.value("e_pass1"), QStringLiteral("pä'ss=word"));
     EXPECT_EQ(in.value("E_email_size"), QStringLiteral("5000"));  // empty value filled
     EXPECT_EQ(in.value("E_ftp_size"), QStringLiteral("5000"));    // missing key filled
@@ -66,17 +66,17 @@ TEST(SystemSettings, BrokenOrMissingFilesFailWithoutDefaults) {
     const QString path = dir.filePath("system.dat");
     QString error;
     SystemSettings missing;
-    EXPECT_FALSE(missing.LoadSystemFile(path, &error));
+    EXPECT_FALSE(missing.loadFile(path, &error));
     EXPECT_EQ(error, QStringLiteral("no such file"));
     EXPECT_EQ(missing.value("E_email_size"), QString());
 
     SystemSettings edited;
-    edited.System.setText("E_smtp=x");
-    ASSERT_TRUE(edited.SaveSystemFile(path));
+    edited.list().setText("E_smtp=x");
+    ASSERT_TRUE(edited.saveFile(path));
     const QByteArray saved = readAll(path);
     writeAll(path, saved + "\r\n");  // a text editor added a line break: no damage
     SystemSettings withLineBreak;
-    EXPECT_TRUE(withLineBreak.LoadSystemFile(path));
+    EXPECT_TRUE(withLineBreak.loadFile(path));
     EXPECT_EQ(withLineBreak.value("E_smtp"), QStringLiteral("x"));
 
     const struct {
@@ -87,22 +87,22 @@ TEST(SystemSettings, BrokenOrMissingFilesFailWithoutDefaults) {
         {saved.left(saved.size() - 2), "cut short"},
         {QByteArray(), "empty"},
         {" \r\n", "empty"},
-        {DesCipher().EncryStrHex("E_smtp=x\r\n", "otherkey"), "cannot be deciphered"},
-        {DesCipher().EncryStrHex("no settings here", SystemSettings::cipherKey()), "cannot be deciphered"},
+        {DesCipher().encryptHex("E_smtp=x\r\n", "otherkey"), "cannot be deciphered"},
+        {DesCipher().encryptHex("no settings here", SystemSettings::cipherKey()), "cannot be deciphered"},
         {QByteArray(300 * 1024, 'A'), "larger than"},
     };
     for (const auto &b : broken) {
         writeAll(path, b.bytes);
         SystemSettings in;
-        EXPECT_FALSE(in.LoadSystemFile(path, &error)) << b.problem;
+        EXPECT_FALSE(in.loadFile(path, &error)) << b.problem;
         EXPECT_TRUE(error.startsWith(QLatin1String(b.problem))) << error.toStdString();
         EXPECT_EQ(in.value("E_email_size"), QString());
         EXPECT_EQ(readAll(path), b.bytes) << "reading changes nothing";
     }
 
     SystemSettings none;
-    none.System.clear();
-    ASSERT_TRUE(none.SaveSystemFile(path));
+    none.list().clear();
+    ASSERT_TRUE(none.saveFile(path));
     EXPECT_TRUE(readAll(path).isEmpty());
 }
 
@@ -113,7 +113,7 @@ TEST(SystemSettings, ARefusedListIsNeverSaved) {
     SystemSettings s;
     s.refuseSaves("the file could not be read");
     QString error;
-    EXPECT_FALSE(s.SaveSystemFile(path, &error));
+    EXPECT_FALSE(s.saveFile(path, &error));
     EXPECT_EQ(error, QStringLiteral("the file could not be read"));
     EXPECT_EQ(readAll(path), "kept");
 }
@@ -122,8 +122,8 @@ TEST(SystemSettings, FileIsStandardDesEcbBothWays) {
     QTemporaryDir dir;
     const QString path = dir.filePath("system.dat");
     SystemSettings out;
-    out.System.setText("SYS_last_view=9\r\nWINDOW_Left=10");
-    ASSERT_TRUE(out.SaveSystemFile(path));
+    out.list().setText("SYS_last_view=9\r\nWINDOW_Left=10");
+    ASSERT_TRUE(out.saveFile(path));
     const QByteArray plain = openssl({"-d"}, QByteArray::fromHex(readAll(path)));
     ASSERT_FALSE(plain.isEmpty()) << "openssl with the legacy provider is needed";
     const QByteArray expected("SYS_last_view=9\r\nWINDOW_Left=10\r\n");
@@ -134,7 +134,7 @@ TEST(SystemSettings, FileIsStandardDesEcbBothWays) {
     while (padded.size() % 8) padded.append('\0');
     writeAll(path, openssl({}, padded).toHex().toUpper());
     SystemSettings in;
-    ASSERT_TRUE(in.LoadSystemFile(path));
+    ASSERT_TRUE(in.loadFile(path));
     EXPECT_EQ(in.value("E_smtp"), QStringLiteral("relay.example.org"));
     EXPECT_TRUE(in.flag("CB_NoOsb"));
 }

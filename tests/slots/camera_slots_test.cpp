@@ -42,10 +42,10 @@ TEST(CameraSlots, FirstRunCreatesDefaultProfilesAndStartsTheCameras) {
     for (int n : {0, 1}) {
         auto &s = f.cameras().slot(n);
         EXPECT_EQ(s.light(), LightState::Live);
-        EXPECT_TRUE(s.V.IsCapturing()) << "ready: paused on its holding file";
-        EXPECT_EQ(s.V.CapFilename(), f.logFolder() + QStringLiteral("~V%1.avi").arg(n));
+        EXPECT_TRUE(s.capture().isCapturing()) << "ready: paused on its holding file";
+        EXPECT_EQ(s.capture().capFilename(), f.logFolder() + QStringLiteral("~V%1.avi").arg(n));
         EXPECT_FALSE(s.recording());
-        EXPECT_FALSE(s.V.choices.CaptureAudio);
+        EXPECT_FALSE(s.capture().choices.captureAudio);
     }
     EXPECT_EQ(f.cameras().slot(2).light(), LightState::Idle);
     // A slot without a profile has no title: it goes by the language's slot name.
@@ -71,7 +71,7 @@ TEST(CameraSlots, ARemovedSourceLeavesItsSlotDarkWithAnError) {
         if (l.text == failure) found = (l.marker == "*");
     EXPECT_TRUE(found) << "log_cam_ini_fail at grade 1";
     EXPECT_EQ(again.cameras().slot(1).light(), LightState::Idle);
-    EXPECT_FALSE(again.cameras().slot(1).V.Connected());
+    EXPECT_FALSE(again.cameras().slot(1).capture().isConnected());
     EXPECT_EQ(again.cameras().slot(0).light(), LightState::Live);
 }
 
@@ -89,26 +89,26 @@ TEST(CameraSlots, ProfileKeysSetTheSlotStates) {
     EXPECT_TRUE(cams.slot(0).armed());
     EXPECT_TRUE(cams.slot(0).motionPollsRunning());
     EXPECT_EQ(cams.slot(0).motionPollInterval(), 10000) << "the first poll comes ten seconds later";
-    EXPECT_EQ(cams.slot(0).motionThreshold, 20);
+    EXPECT_EQ(cams.slot(0).motionThreshold(), 20);
     EXPECT_EQ(cams.slot(0).title(), QStringLiteral("Door"));
 
     EXPECT_TRUE(cams.slot(1).uploadOn());
-    EXPECT_TRUE(cams.slot(1).uploadAppend);
+    EXPECT_TRUE(cams.slot(1).uploadAppends());
     EXPECT_FALSE(cams.slot(0).uploadOn());
 
     EXPECT_TRUE(cams.slot(2).recording());
-    EXPECT_TRUE(cams.slot(2).V.IsCapturing());
+    EXPECT_TRUE(cams.slot(2).capture().isCapturing());
     // Started on its holding file, it is moved onto a dated recording by the storage pass
     // that follows the camera start.
     ASSERT_TRUE(vc::testing::waitUntil(
         [&] {
-            return cams.slot(2).V.CapFilename().startsWith(f.logFolder() + "video/V2_") &&
-                   cams.slot(2).V.GetCapFileSize() > 0;
+            return cams.slot(2).capture().capFilename().startsWith(f.logFolder() + "video/V2_") &&
+                   cams.slot(2).capture().capFileSize() > 0;
         },
         10000));
     EXPECT_TRUE(cams.slot(2).isManualRecording());
 
-    EXPECT_EQ(cams.slot(3).V.GetVideoFormat(), QSize(320, 240)) << "unusable width falls back";
+    EXPECT_EQ(cams.slot(3).capture().videoFormat(), QSize(320, 240)) << "unusable width falls back";
     EXPECT_EQ(cams.slot(3).light(), LightState::Live);
 
     EXPECT_EQ(cams.slot(4).light(), LightState::Idle);
@@ -122,7 +122,7 @@ TEST(CameraSlots, TheCameraPassWaitsForTheStartUpDeviceScan) {
     f.station->startCamerasNow();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return f.texts().contains(f.msg("log_sys_ready")); }, 10000));
     EXPECT_EQ(f.cameras().slot(0).light(), LightState::Live);
-    EXPECT_EQ(f.cameras().LCB_VideoDevice(), QStringList{"Test camera 0"});
+    EXPECT_EQ(f.cameras().videoDeviceCombo(), QStringList{"Test camera 0"});
     const QStringList texts = f.texts();
     EXPECT_LT(texts.indexOf(f.msg("log_cam_ini") + "0"), texts.indexOf(f.msg("log_sys_ready")));
     EXPECT_GE(texts.indexOf(f.msg("log_cam_ini") + "0"), 0);

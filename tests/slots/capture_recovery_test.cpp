@@ -70,14 +70,14 @@ TEST(CaptureRecovery, CamerasThatDropWhileRecordingSayItOnceAndRecordAgainWhenBa
     for (int n : {0, 1, 2}) f.writeProfile(n, liveProfile(n));
     f.startCameras();
     RecordingControl &rec = f.station->recording();
-    rec.P_rec0Click(0);
-    rec.P_rec0Click(1);
+    rec.toggleRecording(0);
+    rec.toggleRecording(1);
     CameraSlot &motion = f.cameras().slot(2);
-    ASSERT_TRUE(rec.StartRecording(2));
+    ASSERT_TRUE(rec.startRecording(2));
     motion.setRecording(true, RecordingKind::Motion);
     motion.startEpisode(60000);
     QStringList before;
-    for (int n : {0, 1, 2}) before << f.cameras().slot(n).V.CapFilename();
+    for (int n : {0, 1, 2}) before << f.cameras().slot(n).capture().capFilename();
     const QString db = f.folders().database();
     ASSERT_TRUE(waitUntil([&] { return cameraRows(db, "M").size() == 3; }, 5000));
 
@@ -103,7 +103,7 @@ TEST(CaptureRecovery, CamerasThatDropWhileRecordingSayItOnceAndRecordAgainWhenBa
     auto allRecordingAgain = [&] {
         for (int n : {0, 1, 2}) {
             const CameraSlot &s = f.cameras().slot(n);
-            if (!s.recording() || s.V.CapFilename() == before[n] || QFileInfo(s.V.CapFilename()).size() == 0)
+            if (!s.recording() || s.capture().capFilename() == before[n] || QFileInfo(s.capture().capFilename()).size() == 0)
                 return false;
         }
         return true;
@@ -115,7 +115,7 @@ TEST(CaptureRecovery, CamerasThatDropWhileRecordingSayItOnceAndRecordAgainWhenBa
     for (int n : {0, 1, 2}) {
         const auto back = linesStarting(f, f.msg("log_src_back") + QString::number(n) + f.msg("log_src_back_after"));
         ASSERT_EQ(back.size(), 1) << n;
-        EXPECT_TRUE(back[0].text.endsWith(f.msg("log_src_rec_resumed") + f.cameras().slot(n).V.CapFilename()))
+        EXPECT_TRUE(back[0].text.endsWith(f.msg("log_src_rec_resumed") + f.cameras().slot(n).capture().capFilename()))
             << back[0].text.toStdString();
     }
     ASSERT_TRUE(waitUntil([&] { return cameraRows(db, "M").size() == 6; }, 5000));
@@ -136,9 +136,9 @@ TEST(CaptureRecovery, AnHttpCameraKilledWhileRecordingRecordsAgainWhenItIsBack) 
     f.writeProfile(0, liveProfile(0));
     f.startCameras();
     CameraSlot &cam = f.cameras().slot(0);
-    ASSERT_TRUE(waitUntil([&] { return cam.V.GetStats().framesDecoded > 5; }, 15000));
-    f.station->recording().P_rec0Click(0);
-    const QString first = cam.V.CapFilename();
+    ASSERT_TRUE(waitUntil([&] { return cam.capture().captureStats().framesDecoded > 5; }, 15000));
+    f.station->recording().toggleRecording(0);
+    const QString first = cam.capture().capFilename();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(first).size() > 0; }, 5000));
 
     server.stop();
@@ -149,7 +149,7 @@ TEST(CaptureRecovery, AnHttpCameraKilledWhileRecordingRecordsAgainWhenItIsBack) 
     QTest::qWait(1500);
     server.start();
     ASSERT_TRUE(waitUntil(
-        [&] { return cam.recording() && cam.V.CapFilename() != first && QFileInfo(cam.V.CapFilename()).size() > 20000; },
+        [&] { return cam.recording() && cam.capture().capFilename() != first && QFileInfo(cam.capture().capFilename()).size() > 20000; },
         20000));
     EXPECT_TRUE(cam.isManualRecording());
     ASSERT_TRUE(waitUntil([&] { return cameraRows(f.folders().database(), "M").size() == 2; }, 5000));
@@ -171,13 +171,13 @@ TEST(CaptureRecovery, AFileThatCannotBeCreatedGetsNoRowAndTheNextStartRecords) {
     QDir(video).removeRecursively();
     createFile(video);  // a file where the folder should be
 
-    rec.P_rec0Click(0);
-    const QString failed = cam.V.CapFilename();
+    rec.toggleRecording(0);
+    const QString failed = cam.capture().capFilename();
     ASSERT_TRUE(waitUntil([&] { return !cam.recording(); }, 5000)) << "REC stays on for a file never created";
     const auto ended = linesStarting(f, endLine(f, "log_cap_end_write", 0, failed));
     ASSERT_EQ(ended.size(), 1);
     EXPECT_EQ(ended[0].marker, QStringLiteral("****"));
-    rec.P_rec0Click(0);
+    rec.toggleRecording(0);
     ASSERT_TRUE(waitUntil([&] { return !cam.recording(); }, 5000));
     EXPECT_EQ(linesStarting(f, f.msg("log_cap_end_write")).size(), 1) << "the repeat is only counted";
     ASSERT_TRUE(f.station->log().waitUntilWritten());
@@ -185,13 +185,13 @@ TEST(CaptureRecovery, AFileThatCannotBeCreatedGetsNoRowAndTheNextStartRecords) {
 
     QFile::remove(video);
     QDir().mkpath(video);
-    f.station->alarms().MotionAlarm(0);
+    f.station->alarms().motionAlarm(0);
     EXPECT_TRUE(cam.isMotionRecording());
-    const QString file = cam.V.CapFilename();
+    const QString file = cam.capture().capFilename();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(file).size() > 0; }, 5000));
     ASSERT_TRUE(waitUntil([&] { return cameraRows(db, "M") == QList<QStringList>{{"0", "M", file}}; }, 5000));
     EXPECT_EQ(linesStarting(f, f.msg("log_cap_end_write")).size(), 1);
-    rec.P_rec0Click(0);
+    rec.toggleRecording(0);
     const auto told = linesStarting(f, f.msg("log_cap_end_write"));
     ASSERT_EQ(told.size(), 2);
     EXPECT_EQ(told[1].text, told[0].text + repeated(f, 1));
@@ -212,7 +212,7 @@ TEST(CaptureRecovery, AFullDiskIsToldOnceAndTheNextMotionAlarmRecordsOnceThereIs
     StationFixture f{{QStringLiteral("size=640x480&fps=25&jpeg=1&noise=8")}};
     f.writeProfile(0, liveProfile(0));
     f.startCameras();
-    f.station->storage().T_Sys.stop();  // it would move the log folder off a disk this small
+    f.station->storage().storageTimer.stop();  // it would move the log folder off a disk this small
     f.station->logFolder().set(small + u'/');
     f.settings().setValue(QStringLiteral("CB_motion_rec"), QStringLiteral("True"));
     f.settings().setValue(QStringLiteral("CB_motion_capture"), QStringLiteral("False"));
@@ -221,8 +221,8 @@ TEST(CaptureRecovery, AFullDiskIsToldOnceAndTheNextMotionAlarmRecordsOnceThereIs
     MotionAlarmActions &alarms = f.station->alarms();
     const QString db = f.folders().database();
 
-    alarms.MotionAlarm(0);
-    const QString first = cam.V.CapFilename();
+    alarms.motionAlarm(0);
+    const QString first = cam.capture().capFilename();
     ASSERT_TRUE(first.startsWith(small));
     ASSERT_TRUE(waitUntil([&] { return !cam.recording(); }, 20000));
     const auto full = linesStarting(f, endLine(f, "log_cap_end_disk_full", 0, first));
@@ -232,7 +232,7 @@ TEST(CaptureRecovery, AFullDiskIsToldOnceAndTheNextMotionAlarmRecordsOnceThereIs
     EXPECT_EQ(cameraRows(db, "M"), (QList<QStringList>{{"0", "M", first}}));
 
     alarms.episodeEnded(0);    // the episode ends
-    alarms.MotionAlarm(0);  // still full
+    alarms.motionAlarm(0);  // still full
     ASSERT_TRUE(waitUntil([&] { return !cam.recording(); }, 5000));
     EXPECT_EQ(linesStarting(f, f.msg("log_cap_end_disk_full")).size(), 1);
 
@@ -240,13 +240,13 @@ TEST(CaptureRecovery, AFullDiskIsToldOnceAndTheNextMotionAlarmRecordsOnceThereIs
     for (const QString &name : QDir(small + QStringLiteral("/video")).entryList(QDir::Files))
         QFile::remove(small + QStringLiteral("/video/") + name);
     alarms.episodeEnded(0);
-    alarms.MotionAlarm(0);
+    alarms.motionAlarm(0);
     ASSERT_TRUE(cam.isMotionRecording());
-    const QString again = cam.V.CapFilename();
+    const QString again = cam.capture().capFilename();
     ASSERT_NE(again, first);
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(again).size() > 50000; }, 5000));
     EXPECT_TRUE(cam.isMotionRecording());
-    f.station->recording().P_rec0Click(0);  // stopped as planned, before the disk is full again
+    f.station->recording().toggleRecording(0);  // stopped as planned, before the disk is full again
     ASSERT_TRUE(waitUntil([&] { return cameraRows(db, "M").last() == QStringList{"0", "M", again}; }, 5000));
     const auto told = linesStarting(f, f.msg("log_cap_end_disk_full"));
     ASSERT_EQ(told.size(), 2);

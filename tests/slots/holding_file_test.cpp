@@ -135,7 +135,7 @@ TEST(HoldingFile, PicturesLeftInAHoldingFileAreKeptWithTheirRowAtTheCameraStart)
     ASSERT_TRUE(cam.isManualRecording());
     ASSERT_TRUE(waitUntil(
         [&] {
-            const QString file = cam.V.CapFilename();
+            const QString file = cam.capture().capFilename();
             return file.startsWith(f.logFolder() + QStringLiteral("video/V0_")) && file != kept &&
                    cameraRows(f.folders().database(), "M").last() == QStringList{"0", "M", file};
         },

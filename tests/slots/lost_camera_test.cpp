@@ -56,14 +56,14 @@ TEST(LostCamera, AMinuteAwayIsToldInAFewLinesAndTheCameraRecordsWithinTwoSeconds
     f.startCameras();
     CameraSlot &recording = f.cameras().slot(0);
     CameraSlot &live = f.cameras().slot(1);
-    ASSERT_TRUE(waitUntil([&] { return recording.V.GetStats().framesDecoded > 5 && live.V.GetStats().framesDecoded > 5; }, 30000));
-    f.station->recording().P_rec0Click(0);
-    const QString first = recording.V.CapFilename();
+    ASSERT_TRUE(waitUntil([&] { return recording.capture().captureStats().framesDecoded > 5 && live.capture().captureStats().framesDecoded > 5; }, 30000));
+    f.station->recording().toggleRecording(0);
+    const QString first = recording.capture().capFilename();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(first).size() > 0; }, 5000));
 
     const int before = int(f.lines.size());
     server.stop();
-    ASSERT_TRUE(waitUntil([&] { return live.V.isSignalLost() && recording.V.isSignalLost(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return live.capture().isSignalLost() && recording.capture().isSignalLost(); }, 10000));
     QTest::qWait(kAwaySeconds * 1000);
     const QStringList away0 = linesOf(f, 0, before), away1 = linesOf(f, 1, before);
     // Why the camera cannot be opened (for the recording camera with the file its recording
@@ -76,19 +76,19 @@ TEST(LostCamera, AMinuteAwayIsToldInAFewLinesAndTheCameraRecordsWithinTwoSeconds
     EXPECT_EQ(away0.filter(f.msg("log_src_problem")).value(0).count(f.msg("log_src_rec_ended") + first), 1)
         << away0.join('\n').toStdString();
     EXPECT_TRUE(away1.filter(f.msg("log_src_rec_ended")).isEmpty()) << "the live camera recorded nothing";
-    EXPECT_GE(recording.V.awayMs(), kAwaySeconds * 1000);
+    EXPECT_GE(recording.capture().awayMs(), kAwaySeconds * 1000);
 
     const int atReturn = int(f.lines.size());
     ASSERT_TRUE(server.start()) << server.why().toStdString();
     QElapsedTimer sinceReturn;
     sinceReturn.start();
     ASSERT_TRUE(waitUntil([&] {
-        return recording.recording() && recording.V.CapFilename() != first && QFileInfo(recording.V.CapFilename()).size() > 0;
+        return recording.recording() && recording.capture().capFilename() != first && QFileInfo(recording.capture().capFilename()).size() > 0;
     }, 10000));
     const qint64 recordingAgainMs = sinceReturn.elapsed();
     std::printf("recording again %lld ms after the camera's return\n", static_cast<long long>(recordingAgainMs));
     EXPECT_LE(recordingAgainMs, 2000);
-    ASSERT_TRUE(waitUntil([&] { return !live.V.isSignalLost(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !live.capture().isSignalLost(); }, 5000));
 
     // The whole minute of each camera, its return included: at most four lines, whether it
     // recorded or not.
@@ -107,7 +107,7 @@ TEST(LostCamera, AMinuteAwayIsToldInAFewLinesAndTheCameraRecordsWithinTwoSeconds
                 qPrintable(live1.join(QStringLiteral("\n  "))), qPrintable(linesOf(f, 0, before).join(QStringLiteral("\n  "))));
     // The return says the recording goes on, and in which file.
     ASSERT_EQ(back0.filter(f.msg("log_src_back")).size(), 1) << back0.join('\n').toStdString();
-    EXPECT_TRUE(back0.filter(f.msg("log_src_back")).first().endsWith(f.msg("log_src_rec_resumed") + recording.V.CapFilename()))
+    EXPECT_TRUE(back0.filter(f.msg("log_src_back")).first().endsWith(f.msg("log_src_rec_resumed") + recording.capture().capFilename()))
         << back0.join('\n').toStdString();
     EXPECT_TRUE(back0.filter(f.msg("log_rec_resumed")).isEmpty()) << back0.join('\n').toStdString();
 }

@@ -38,21 +38,21 @@ protected:
 
 TEST_F(RecordingControlTest, RecPressedTwiceRecordsADatedFileAndLogsIt) {
     auto &cam = f.cameras().slot(0);
-    rec().P_rec0Click(0);
+    rec().toggleRecording(0);
     const QString file = f.logFolder() + "video/V0_060102_090507.avi";
     EXPECT_TRUE(cam.recording());
-    EXPECT_EQ(cam.V.CapFilename(), file);
+    EXPECT_EQ(cam.capture().capFilename(), file);
     EXPECT_EQ(f.texts().last(), f.msg("log_rec_start") + "C0");
     // The row follows the file's creation.
     ASSERT_TRUE(vc::testing::waitUntil(
         [&] { return cameraRows(f.folders().database()) == QList<QStringList>{{"0", "M", file}}; }, 5000));
     EXPECT_TRUE(QFileInfo::exists(file));
-    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(file).size() > 0 && cam.V.GetCapFileSize() > 20000; }, 15000));
+    ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(file).size() > 0 && cam.capture().capFileSize() > 20000; }, 15000));
 
-    rec().P_rec0Click(0);
+    rec().toggleRecording(0);
     EXPECT_FALSE(cam.recording());
-    EXPECT_EQ(cam.V.CapFilename(), f.logFolder() + "~V0.avi");
-    EXPECT_TRUE(cam.V.IsCapturing()) << "paused, still set up";
+    EXPECT_EQ(cam.capture().capFilename(), f.logFolder() + "~V0.avi");
+    EXPECT_TRUE(cam.capture().isCapturing()) << "paused, still set up";
     EXPECT_EQ(f.texts().last(), f.msg("log_rec_stop") + "C0");
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(file).size() > 0; }, 5000));
 }
@@ -62,7 +62,7 @@ TEST_F(RecordingControlTest, RecOnADisabledCameraStaysQuietAndStopsItsPolling) {
     cam.startMotionPolls(100);
     cam.setRecordingNote(" <SCHEDULER>");
     const int before = int(f.lines.size());
-    rec().P_rec0Click(3);
+    rec().toggleRecording(3);
     EXPECT_FALSE(cam.recording());
     EXPECT_FALSE(cam.motionPollsRunning());
     EXPECT_EQ(f.lines.size(), before);
@@ -70,19 +70,19 @@ TEST_F(RecordingControlTest, RecOnADisabledCameraStaysQuietAndStopsItsPolling) {
 }
 
 TEST_F(RecordingControlTest, RecordAllStartsIdleCamerasThenStopsAllRecording) {
-    rec().P_rec0Click(1);
+    rec().toggleRecording(1);
     ASSERT_TRUE(f.cameras().slot(1).recording());
-    const QString camera1File = f.cameras().slot(1).V.CapFilename();
+    const QString camera1File = f.cameras().slot(1).capture().capFilename();
 
-    rec().SB_recordClick();
+    rec().toggleRecordAll();
     for (int n : {0, 1, 2}) EXPECT_TRUE(f.cameras().slot(n).recording()) << n;
-    EXPECT_EQ(f.cameras().slot(1).V.CapFilename(), camera1File) << "a recording camera is left alone";
+    EXPECT_EQ(f.cameras().slot(1).capture().capFilename(), camera1File) << "a recording camera is left alone";
     EXPECT_TRUE(f.texts().contains(f.msg("log_rec_start") + "C0 <START ALL>"));
     EXPECT_TRUE(f.texts().contains(f.msg("log_rec_start") + "C2 <START ALL>"));
     EXPECT_FALSE(f.texts().contains(f.msg("log_rec_start") + "C1 <START ALL>"));
     EXPECT_FALSE(f.cameras().slot(3).recording());
 
-    rec().SB_recordClick();
+    rec().toggleRecordAll();
     for (int n : {0, 1, 2}) {
         EXPECT_FALSE(f.cameras().slot(n).recording()) << n;
         EXPECT_TRUE(f.texts().contains(f.msg("log_rec_stop") + "C" + QString::number(n) + " <STOP ALL>")) << n;
@@ -91,43 +91,43 @@ TEST_F(RecordingControlTest, RecordAllStartsIdleCamerasThenStopsAllRecording) {
 
 TEST_F(RecordingControlTest, StoppingAMotionRecordingByHandStopsItsTimer) {
     auto &cam = f.cameras().slot(0);
-    rec().StartRecording(0);
+    rec().startRecording(0);
     cam.setRecording(true, vc::RecordingKind::Motion);
     cam.startEpisode(15000);
     ASSERT_TRUE(cam.isMotionRecording());
-    rec().P_rec0Click(0);
+    rec().toggleRecording(0);
     EXPECT_FALSE(cam.episodeRunning());
     EXPECT_FALSE(cam.recording());
 }
 
 TEST_F(RecordingControlTest, TwoStartsInOneSecondUseOneNameAndOneRow) {
-    ASSERT_TRUE(rec().StartRecording(2));
-    const QString first = f.cameras().slot(2).V.CapFilename();
+    ASSERT_TRUE(rec().startRecording(2));
+    const QString first = f.cameras().slot(2).capture().capFilename();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return cameraRows(f.folders().database()).size() == 1; }, 5000));
-    ASSERT_TRUE(rec().StartRecording(2));
-    EXPECT_EQ(f.cameras().slot(2).V.CapFilename(), first);
+    ASSERT_TRUE(rec().startRecording(2));
+    EXPECT_EQ(f.cameras().slot(2).capture().capFilename(), first);
     QTest::qWait(300);
     EXPECT_EQ(cameraRows(f.folders().database()), (QList<QStringList>{{"2", "M", first}})) << "one file, one row";
 }
 
 TEST_F(RecordingControlTest, ACaptureEndTurnsTheToggleGrey) {
-    rec().P_rec0Click(0);
-    rec().V0CaptureEnd(0, vc::CaptureEndReason::WriteError, QString());
+    rec().toggleRecording(0);
+    rec().handleCaptureEnd(0, vc::CaptureEndReason::WriteError, QString());
     EXPECT_FALSE(f.cameras().slot(0).recording());
 }
 
 TEST_F(RecordingControlTest, RestartingARunningRecordingMovesOnToANewFile) {
     auto &cam = f.cameras().slot(0);
     QStringList completed;
-    QObject::connect(&cam.V, &vc::CaptureControl::fileCompleted, [&](const QString &file) { completed << file; });
-    rec().P_rec0Click(0);
-    const QString first = cam.V.CapFilename();
+    QObject::connect(&cam.capture(), &vc::CaptureControl::fileCompleted, [&](const QString &file) { completed << file; });
+    rec().toggleRecording(0);
+    const QString first = cam.capture().capFilename();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(first).size() > 0; }, 10000));
 
     vc::Clock::setForTesting([] { return QDateTime(QDate(2006, 1, 2), QTime(9, 5, 9)); });
-    rec().StartRecording(0);  // as the storage manager does at a split
+    rec().startRecording(0);  // as the storage manager does at a split
     const QString second = f.logFolder() + "video/V0_060102_090509.avi";
-    EXPECT_EQ(cam.V.CapFilename(), second);
+    EXPECT_EQ(cam.capture().capFilename(), second);
     ASSERT_TRUE(vc::testing::waitUntil([&] { return completed.contains(first); }, 5000));
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFileInfo(second).size() > 0; }, 10000));
     const qint64 firstSize = QFileInfo(first).size();

@@ -44,7 +44,7 @@ TEST(SourceMessages, AWrongRtspPasswordIsLoggedOnceInPlainWordsAndNoPasswordIsLo
         return n;
     };
     ASSERT_TRUE(waitUntil([&] { return reasonLines() == 1; }, 15000));
-    ASSERT_TRUE(waitUntil([&] { return f.cameras().slot(1).V.GetStats().framesDecoded > 10; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return f.cameras().slot(1).capture().captureStats().framesDecoded > 10; }, 10000));
     QTest::qWait(3500);  // retries after one and two seconds
     EXPECT_EQ(reasonLines(), 1) << "once per change, not once per retry";
 
@@ -65,9 +65,9 @@ namespace {
 
 class LoggedLines : public vc::EventSink {
 public:
-    void Log(const QString &text, int) override { texts << text; }
-    void AlarmLog(const QString &, const QString &, const QString &) override {}
-    void SensorRow(int, const QString &, const QString &) override {}
+    void logLine(const QString &text, int) override { texts << text; }
+    void logAlarm(const QString &, const QString &, const QString &) override {}
+    void logSensor(int, const QString &, const QString &) override {}
     QStringList texts;
 };
 
@@ -87,7 +87,7 @@ TEST(SourceMessages, WordsForALossOrReturnLineThatIsNotComingStandAlone) {
         std::function<void(Messages &)> act;
         QStringList expected;
     };
-    const auto problem = [&](vc::SourceProblem p) { emit slot.V.sourceProblemChanged(p, QString()); };
+    const auto problem = [&](vc::SourceProblem p) { emit slot.capture().sourceProblemChanged(p, QString()); };
     const Case cases[] = {
         {"the camera is back before its reason held",
          [&](Messages &m) {

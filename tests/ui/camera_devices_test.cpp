@@ -1,5 +1,5 @@
 // The camera page's device and compressor dialogs keep their settings in the profile, so
-// SAVE stores them and ApplyProfile sets them on the device again; network cameras are
+// SAVE stores them and applyProfile sets them on the device again; network cameras are
 // added, edited and removed from the window with their passwords kept out of sight.
 #include <gtest/gtest.h>
 
@@ -52,12 +52,12 @@ TEST_F(CameraPageTest, PictureControlsSetOnTheDeviceAreKeptOnlyWhenConfirmed) {
             ASSERT_TRUE(f.save());
         }
         station->cameras().devices().refresh();
-        ASSERT_TRUE(waitUntil([this] { return station->cameras().devices().GetVideoDeviceCount() == 2; }));
+        ASSERT_TRUE(waitUntil([this] { return station->cameras().devices().videoDeviceCount() == 2; }));
         answers = {true};
         select(0);
         const CameraPageControls &c = page().controls();
-        c.LCB_VideoDevice->setCurrentIndex(1);
-        page().LCB_VideoDeviceChange();
+        c.videoDeviceCombo->setCurrentIndex(1);
+        page().videoDeviceChosen();
         page().runDialog = [&](QDialog &d) {
             auto &dialog = dynamic_cast<VideoSourceDialog &>(d);
             EXPECT_TRUE(waitUntil([&] { return dialog.controlsLoaded(); }));
@@ -67,19 +67,19 @@ TEST_F(CameraPageTest, PictureControlsSetOnTheDeviceAreKeptOnlyWhenConfirmed) {
             EXPECT_EQ(device->value(V4L2_CID_BRIGHTNESS), 30) << "set on the device at once";
             return confirm;
         };
-        page().SB_VideoSourceClick();
+        page().openVideoSource();
         // A cancelled dialog puts the device back as it found it.
         EXPECT_EQ(device->value(V4L2_CID_BRIGHTNESS), confirm ? 30 : 10);
-        page().SB_camset_saveClick();
+        page().saveCamera();
         const ValueList stored = storedProfile(0);
         EXPECT_EQ(stored.value(QStringLiteral("VCTL_00980900")), confirm ? QStringLiteral("30") : QString());
         EXPECT_EQ(stored.value(QStringLiteral("V_NAME")), QStringLiteral("Desk webcam"));
-        // ApplyProfile sets the stored value on the device again (a restart, a cancel).
+        // applyProfile sets the stored value on the device again (a restart, a cancel).
         {
             std::lock_guard guard(device->lock);
             device->controls[V4L2_CID_BRIGHTNESS].value = 0;
         }
-        ASSERT_TRUE(station->cameras().ApplyProfile(0, station->cameras().profilePath(0)));
+        ASSERT_TRUE(station->cameras().applyProfile(0, station->cameras().profilePath(0)));
         if (confirm) {
             EXPECT_TRUE(waitUntil([&] { return device->value(V4L2_CID_BRIGHTNESS) == 30; }));
         } else {
@@ -100,7 +100,7 @@ TEST_F(CameraPageTest, CompressorAndFormatChoicesGoIntoTheProfile) {
         dialog.preSeconds()->setValue(5);
         return true;
     };
-    page().SB_vcodecClick();
+    page().openVideoCompressor();
     page().runDialog = [](QDialog &d) {
         auto &dialog = dynamic_cast<VideoFormatDialog &>(d);
         const int i = dialog.sizes()->findData(QSize(640, 480));
@@ -108,15 +108,15 @@ TEST_F(CameraPageTest, CompressorAndFormatChoicesGoIntoTheProfile) {
         dialog.sizes()->setCurrentIndex(i);
         return true;
     };
-    page().SB_VideoFormatClick();
-    page().SB_camset_saveClick();
+    page().openVideoFormat();
+    page().saveCamera();
     const ValueList stored = storedProfile(0);
     EXPECT_EQ(stored.value(QStringLiteral("V_QUALITY")), QStringLiteral("40"));
     EXPECT_EQ(stored.value(QStringLiteral("PRE_SECONDS")), QStringLiteral("5"));
     EXPECT_EQ(stored.value(QStringLiteral("Video_Width")), QStringLiteral("640"));
     EXPECT_EQ(stored.value(QStringLiteral("Video_Height")), QStringLiteral("480"));
-    EXPECT_EQ(station->cameras().slot(0).V.choices.EncoderQuality, 40);
-    EXPECT_EQ(station->cameras().slot(0).V.choices.PreSeconds, 5);
+    EXPECT_EQ(station->cameras().slot(0).capture().choices.encoderQuality, 40);
+    EXPECT_EQ(station->cameras().slot(0).capture().choices.preSeconds, 5);
 }
 
 TEST_F(CameraPageTest, NetworkCamerasAreAddedEditedInPlaceAndKeptWhileAProfileHoldsThem) {
@@ -125,48 +125,48 @@ TEST_F(CameraPageTest, NetworkCamerasAreAddedEditedInPlaceAndKeptWhileAProfileHo
     auto fill = [](const char *name, const char *url, const char *user, const char *password) {
         return [=](QDialog &d) {
             auto &form = dynamic_cast<NetworkCameraForm &>(d);
-            if (!form.E_net_name->isReadOnly()) form.E_net_name->setText(QLatin1String(name));
-            form.CB_net_slot->setCurrentIndex(-1);  // kept out of every slot: free to remove
-            form.E_net_url->setText(QLatin1String(url));
-            form.E_net_user->setText(QLatin1String(user));
-            form.E_net_pass->setText(QLatin1String(password));
-            EXPECT_EQ(form.E_net_pass->echoMode(), QLineEdit::Password);
+            if (!form.nameEdit->isReadOnly()) form.nameEdit->setText(QLatin1String(name));
+            form.slotCombo->setCurrentIndex(-1);  // kept out of every slot: free to remove
+            form.urlEdit->setText(QLatin1String(url));
+            form.userEdit->setText(QLatin1String(user));
+            form.passwordEdit->setText(QLatin1String(password));
+            EXPECT_EQ(form.passwordEdit->echoMode(), QLineEdit::Password);
             return true;
         };
     };
     page().runDialog = fill("Porch", "rtsp://10.1.1.1/live", "admin", "pa:ss@1");
-    page().SB_net_addClick();
+    page().addNetworkCamera();
     EXPECT_TRUE(sourcesText(*station).endsWith(QStringLiteral("Porch=rtsp://admin:pa%3Ass%401@10.1.1.1/live\r\n")));
     struct stat st{};
     ::stat(QFile::encodeName(profileFolder + QStringLiteral("sources.lst")).constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, mode_t(0600));
-    const QComboBox *devices = page().controls().LCB_VideoDevice;
+    const QComboBox *devices = page().controls().videoDeviceCombo;
     ASSERT_TRUE(waitUntil([&] { return devices->count() == 3; })) << "the list follows without a restart";
     EXPECT_EQ(devices->itemText(2), QStringLiteral("Porch"));
 
     // Edit: the form shows the address without the password; the entry keeps its place.
-    page().controls().LCB_VideoDevice->setCurrentIndex(2);
+    page().controls().videoDeviceCombo->setCurrentIndex(2);
     page().runDialog = [](QDialog &d) {
         auto &form = dynamic_cast<NetworkCameraForm &>(d);
-        EXPECT_EQ(form.E_net_url->text(), QStringLiteral("rtsp://10.1.1.1/live"));
-        EXPECT_EQ(form.E_net_user->text(), QStringLiteral("admin"));
-        EXPECT_TRUE(form.E_net_name->isReadOnly()) << "profiles name their source";
-        form.E_net_url->setText(QStringLiteral("rtsp://10.1.1.2/live"));
+        EXPECT_EQ(form.urlEdit->text(), QStringLiteral("rtsp://10.1.1.1/live"));
+        EXPECT_EQ(form.userEdit->text(), QStringLiteral("admin"));
+        EXPECT_TRUE(form.nameEdit->isReadOnly()) << "profiles name their source";
+        form.urlEdit->setText(QStringLiteral("rtsp://10.1.1.2/live"));
         return true;
     };
-    page().SB_net_editClick();
+    page().editNetworkCamera();
     const QStringList lines = sourcesText(*station).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);  // the comment, two test cameras, the porch
     EXPECT_EQ(lines[3], QStringLiteral("Porch=rtsp://admin:pa%3Ass%401@10.1.1.2/live"));
 
     // Removal: refused while camera 0 names its source, done for the unused porch.
-    page().controls().LCB_VideoDevice->setCurrentIndex(0);
-    page().SB_net_removeClick();
+    page().controls().videoDeviceCombo->setCurrentIndex(0);
+    page().removeNetworkCamera();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(msg("msg_source_in_use") + QStringLiteral("C0")));
     ASSERT_TRUE(waitUntil([&] { return devices->count() == 3; }));
-    page().controls().LCB_VideoDevice->setCurrentIndex(2);
-    page().SB_net_removeClick();
+    page().controls().videoDeviceCombo->setCurrentIndex(2);
+    page().removeNetworkCamera();
     EXPECT_EQ(errors.size(), 1);
     ASSERT_TRUE(waitUntil([&] { return devices->count() == 2; }));
     EXPECT_FALSE(sourcesText(*station).contains(QStringLiteral("Porch")));
@@ -189,25 +189,25 @@ TEST_F(CameraPageTest, TheTestButtonShowsTheFirstPictureOrWhyNot) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         NetworkCameraForm form(station->texts(), SourceEntry{});
-        form.E_net_name->setText(QStringLiteral("Gate"));
-        form.E_net_url->setText(splitUrlCredentials(server.url(QStringLiteral("x"), QStringLiteral("y"))).address);
-        form.E_net_user->setText(QStringLiteral("admin"));
-        form.E_net_pass->setText(QLatin1String(c.password));
+        form.nameEdit->setText(QStringLiteral("Gate"));
+        form.urlEdit->setText(splitUrlCredentials(server.url(QStringLiteral("x"), QStringLiteral("y"))).address);
+        form.userEdit->setText(QStringLiteral("admin"));
+        form.passwordEdit->setText(QLatin1String(c.password));
         bool finished = false, ok = false;
         QObject::connect(&form, &NetworkCameraForm::testFinished, [&](bool good) {
             finished = true;
             ok = good;
         });
-        form.SB_net_test->click();
-        EXPECT_FALSE(form.SB_net_test->isEnabled()) << "one try at a time";
+        form.testSourceButton->click();
+        EXPECT_FALSE(form.testSourceButton->isEnabled()) << "one try at a time";
         ASSERT_TRUE(waitUntil([&] { return finished; }, 12000));
         EXPECT_EQ(ok, c.ok);
-        EXPECT_EQ(!form.L_net_picture->pixmap().isNull(), c.ok);
+        EXPECT_EQ(!form.pictureLabel->pixmap().isNull(), c.ok);
         if (c.stateKey) {
-            EXPECT_EQ(form.L_net_state->text(), msg(c.stateKey));
+            EXPECT_EQ(form.stateLabel->text(), msg(c.stateKey));
         }
-        EXPECT_FALSE(form.L_net_state->text().contains(QLatin1String(c.password)));
-        EXPECT_TRUE(form.SB_net_test->isEnabled());
+        EXPECT_FALSE(form.stateLabel->text().contains(QLatin1String(c.password)));
+        EXPECT_TRUE(form.testSourceButton->isEnabled());
     }
 }
 
@@ -220,18 +220,18 @@ TEST_F(CameraPageTest, AddingANetworkCameraShowsItsPictureInTheOfferedSlot) {
     bool slotShown = false;
     page().runDialog = [&](QDialog &d) {
         auto &form = dynamic_cast<NetworkCameraForm &>(d);
-        offered = form.CB_net_slot->currentIndex();
-        slotShown = !form.CB_net_slot->isHidden();
-        form.E_net_name->setText(QStringLiteral("Gate"));
-        form.E_net_url->setText(QStringLiteral("synthetic:size=320x240&fps=10&jpeg=1&scene=checker"));
+        offered = form.slotCombo->currentIndex();
+        slotShown = !form.slotCombo->isHidden();
+        form.nameEdit->setText(QStringLiteral("Gate"));
+        form.urlEdit->setText(QStringLiteral("synthetic:size=320x240&fps=10&jpeg=1&scene=checker"));
         return true;
     };
-    page().SB_net_addClick();
+    page().addNetworkCamera();
     EXPECT_TRUE(slotShown);
     EXPECT_EQ(offered, 1) << "slot 0 has a profile: the first free one is 1";
 
     CameraSlot &gate = station->cameras().slot(1);
-    ASSERT_TRUE(waitUntil([&] { return gate.V.Connected(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return gate.capture().isConnected(); }, 10000));
     const ValueList stored = storedProfile(1);
     EXPECT_EQ(stored.value(QStringLiteral("TITLE")), QStringLiteral("Gate"));
     EXPECT_EQ(stored.value(QStringLiteral("ACTIVE")), QStringLiteral("True"));
@@ -243,7 +243,7 @@ TEST_F(CameraPageTest, AddingANetworkCameraShowsItsPictureInTheOfferedSlot) {
     // The tile paints the camera's picture: a checker board, so more than one colour.
     auto *view = form->tile(1)->findChild<CaptureView *>();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->control(), &gate.V);
+    EXPECT_EQ(view->control(), &gate.capture());
     ASSERT_TRUE(waitUntil([&] {
         const QImage shot = view->grab().toImage();
         if (shot.isNull()) return false;

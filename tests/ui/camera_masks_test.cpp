@@ -24,14 +24,14 @@ TEST_F(CameraMasksTest, DrawnInPreviewPixelsAppliedInVideoPixelsSavedInPreviewPi
     answers = {true};
     select(0);
     ASSERT_TRUE(page().isConfiguring());
-    CaptureControl &preview = station->cameras().Preview();
-    ASSERT_EQ(preview.GetVideoFormat(), QSize(640, 480));
+    CaptureControl &preview = station->cameras().preview();
+    ASSERT_EQ(preview.videoFormat(), QSize(640, 480));
     drag({10, 20}, {109, 79});
     EXPECT_EQ(page().masks().area(0), QRect(10, 20, 100, 60));
-    EXPECT_EQ(page().controls().P1x->text(), QStringLiteral("10"));
-    EXPECT_EQ(page().controls().P1y->text(), QStringLiteral("20"));
-    EXPECT_EQ(page().controls().P2x->text(), QStringLiteral("110"));
-    EXPECT_EQ(page().controls().P2y->text(), QStringLiteral("80"));
+    EXPECT_EQ(page().controls().areaLeftLabel->text(), QStringLiteral("10"));
+    EXPECT_EQ(page().controls().areaTopLabel->text(), QStringLiteral("20"));
+    EXPECT_EQ(page().controls().areaRightLabel->text(), QStringLiteral("110"));
+    EXPECT_EQ(page().controls().areaBottomLabel->text(), QStringLiteral("80"));
     EXPECT_EQ(preview.motionMask(0), QRect(20, 40, 200, 120));
     for (int i = 1; i < 10; ++i) EXPECT_EQ(preview.motionMask(i), QRect(0, 0, 0, 0)) << i;
 
@@ -40,7 +40,7 @@ TEST_F(CameraMasksTest, DrawnInPreviewPixelsAppliedInVideoPixelsSavedInPreviewPi
     EXPECT_EQ(page().masks().area(1), QRect(0, 0, 0, 0));
     EXPECT_EQ(preview.motionMask(1), QRect(0, 0, 0, 0));
 
-    page().SB_camset_saveClick();
+    page().saveCamera();
     const ValueList stored = storedProfile(0);
     EXPECT_EQ(stored.value(QStringLiteral("A0_X")), QStringLiteral("10"));
     EXPECT_EQ(stored.value(QStringLiteral("A0_Y")), QStringLiteral("20"));
@@ -50,7 +50,7 @@ TEST_F(CameraMasksTest, DrawnInPreviewPixelsAppliedInVideoPixelsSavedInPreviewPi
         for (const char k : {'X', 'Y', 'W', 'H'})
             EXPECT_EQ(stored.value(QStringLiteral("A%1_%2").arg(i).arg(QLatin1Char(k))), QStringLiteral("0"));
     // The camera gets them scaled once, from the stored preview pixels.
-    CaptureControl &V0 = station->cameras().slot(0).V;
+    CaptureControl &V0 = station->cameras().slot(0).capture();
     EXPECT_EQ(V0.motionMask(0), QRect(20, 40, 200, 120));
     for (int i = 1; i < 10; ++i) EXPECT_EQ(V0.motionMask(i), QRect(0, 0, 0, 0)) << i;
     for (int i = 0; i < 10; ++i) EXPECT_EQ(page().masks().area(i), QRect(0, 0, 0, 0)) << "free again after a save";
@@ -59,7 +59,7 @@ TEST_F(CameraMasksTest, DrawnInPreviewPixelsAppliedInVideoPixelsSavedInPreviewPi
     answers = {true};
     select(0);
     EXPECT_EQ(page().masks().area(0), QRect(10, 20, 100, 60));
-    page().SB_camset_cancelClick();
+    page().cancelCamera();
 }
 
 TEST_F(CameraMasksTest, TenAreTheLimitAndPressingOneDeletesIt) {
@@ -72,13 +72,13 @@ TEST_F(CameraMasksTest, TenAreTheLimitAndPressingOneDeletesIt) {
     EXPECT_EQ(beeps, 1) << "an eleventh rectangle is refused with a beep";
     for (int i = 0; i < 10; ++i) EXPECT_EQ(page().masks().area(i), QRect(i * 30, 10, 21, 31)) << i;
 
-    page().masks().DeleteArea(3);
+    page().masks().deleteArea(3);
     EXPECT_EQ(page().masks().area(3), QRect(0, 0, 0, 0));
-    EXPECT_EQ(station->cameras().Preview().motionMask(3), QRect(0, 0, 0, 0));
+    EXPECT_EQ(station->cameras().preview().motionMask(3), QRect(0, 0, 0, 0));
     drag({5, 100}, {60, 160});
     EXPECT_EQ(page().masks().area(3), QRect(5, 100, 56, 61)) << "the freed index is used again";
     EXPECT_EQ(beeps, 1);
-    page().SB_camset_cancelClick();
+    page().cancelCamera();
     for (int i = 0; i < 10; ++i) EXPECT_EQ(page().masks().area(i), QRect(0, 0, 0, 0)) << "cancel frees them all";
 }
 
@@ -91,19 +91,19 @@ TEST_F(CameraMasksTest, AMaskOverTheMovingAreaDropsTheLiveLevel) {
     select(0);
     ASSERT_TRUE(page().isConfiguring());
     const CameraPageControls &c = page().controls();
-    ASSERT_EQ(c.TB_MotionS->value(), 3);
-    ASSERT_TRUE(waitUntil([&] { return c.TB_MotionS->level() >= 3 && c.L_camset_motion_detected->property("motion").toBool(); },
+    ASSERT_EQ(c.sensitivityBar->value(), 3);
+    ASSERT_TRUE(waitUntil([&] { return c.sensitivityBar->level() >= 3 && c.motionDetectedLabel->property("motion").toBool(); },
                           15000))
-        << "the bar shows the live level of the walking person: " << c.TB_MotionS->level();
-    EXPECT_FALSE(c.ImgPreview->picture().isNull());
-    EXPECT_EQ(c.ImgPreview->picture().size(), QSize(320, 240));
+        << "the bar shows the live level of the walking person: " << c.sensitivityBar->level();
+    EXPECT_FALSE(c.previewImage->picture().isNull());
+    EXPECT_EQ(c.previewImage->picture().size(), QSize(320, 240));
 
     drag({0, 0}, {319, 239});  // the whole picture: the walk crosses all of it
-    EXPECT_EQ(station->cameras().Preview().motionMask(0), QRect(0, 0, 320, 240));
-    ASSERT_TRUE(waitUntil([&] { return c.TB_MotionS->level() == 0 && !c.L_camset_motion_detected->property("motion").toBool(); },
+    EXPECT_EQ(station->cameras().preview().motionMask(0), QRect(0, 0, 320, 240));
+    ASSERT_TRUE(waitUntil([&] { return c.sensitivityBar->level() == 0 && !c.motionDetectedLabel->property("motion").toBool(); },
                           15000))
-        << "still " << c.TB_MotionS->level();
-    page().SB_camset_cancelClick();
+        << "still " << c.sensitivityBar->level();
+    page().cancelCamera();
 }
 
 }  // namespace vc

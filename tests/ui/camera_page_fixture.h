@@ -51,7 +51,7 @@ protected:
         for (auto it = profiles.begin(); it != profiles.end(); ++it) fixture->writeProfile(it.key(), it.value());
         if (profiles.isEmpty()) fixture->writeProfile(15, QStringLiteral("TITLE=Camera 15\r\nV_DEV=-1\r\n"));  // no first run
         station = fixture->station.get();
-        form = std::make_unique<TFormMain>(*station);
+        form = std::make_unique<MainWindow>(*station);
         form->startUp();
         ASSERT_TRUE(testing::waitUntil([this] { return station->cameras().devices().isLoaded(); }, 10000));
         station->startCamerasNow();
@@ -65,17 +65,17 @@ protected:
         };
         p.beep = [this] { ++beeps; };
         p.masks().beep = [this] { ++beeps; };
-        form->centre().SB_SetupClick();
-        form->centre().pages().SB_camset->click();
+        form->centre().openSetup();
+        form->centre().pages().cameraButton->click();
     }
 
     CameraPage &page() { return form->centre().cameraPage(); }
     QString msg(const char *key) const { return station->texts().msg(QLatin1String(key)); }
     // The operator picks camera n from the list.
     void select(int n) {
-        page().CB_camlistDropDown();
-        page().controls().CB_camlist->setCurrentIndex(n);
-        page().CB_camlistChange(n);
+        page().listCameras();
+        page().controls().cameraCombo->setCurrentIndex(n);
+        page().cameraChosen(n);
     }
     ValueList storedProfile(int n) const {
         ValueList p;
@@ -86,14 +86,14 @@ protected:
     // A drag on the still preview from `from` to `to` with the left button.
     void drag(QPoint from, QPoint to) {
         MaskAreas &m = page().masks();
-        m.ImgPreviewMouseDown(Qt::LeftButton, from.x(), from.y());
-        m.ImgPreviewMouseMove(Qt::LeftButton, to.x(), to.y());
-        m.ImgPreviewMouseUp(Qt::LeftButton);
+        m.previewPressed(Qt::LeftButton, from.x(), from.y());
+        m.previewDragged(Qt::LeftButton, to.x(), to.y());
+        m.previewReleased(Qt::LeftButton);
     }
 
     std::unique_ptr<testing::StationFixture> fixture;
     Station *station = nullptr;
-    std::unique_ptr<TFormMain> form;
+    std::unique_ptr<MainWindow> form;
     QStringList infos, warnings, errors, questions;
     QList<bool> answers;
     int beeps = 0;

@@ -40,19 +40,19 @@ TEST_F(CameraPageTest, ARecordingCameraIsRefusedALiveOneIsReleasedOnlyWhenTheOpe
         }
         EXPECT_EQ(warnings, recordingBefore ? QStringList{msg("msg_cam_recording")} : QStringList{});
         EXPECT_EQ(slot.recording(), recordingBefore) << "a recording camera keeps recording";
-        EXPECT_EQ(slot.V.Connected(), !c.configuring);
+        EXPECT_EQ(slot.capture().isConnected(), !c.configuring);
         EXPECT_EQ(slot.light(), c.configuring ? LightState::Idle : LightState::Live);
         if (!c.configuring) {
-            EXPECT_EQ(page().controls().CB_camlist->currentIndex(), -1);
+            EXPECT_EQ(page().controls().cameraCombo->currentIndex(), -1);
             continue;
         }
         EXPECT_FALSE(slot.armed());
-        EXPECT_TRUE(station->cameras().Preview().Connected()) << "the page's own preview has the device";
-        page().SB_camset_cancelClick();
+        EXPECT_TRUE(station->cameras().preview().isConnected()) << "the page's own preview has the device";
+        page().cancelCamera();
         EXPECT_FALSE(page().isConfiguring());
-        EXPECT_TRUE(slot.V.Connected()) << "cancel brings the camera back";
+        EXPECT_TRUE(slot.capture().isConnected()) << "cancel brings the camera back";
         EXPECT_EQ(slot.light(), LightState::Live);
-        EXPECT_FALSE(station->cameras().Preview().Connected());
+        EXPECT_FALSE(station->cameras().preview().isConnected());
     }
 }
 
@@ -62,49 +62,49 @@ TEST_F(CameraPageTest, TheBoxesAreCoupledOnClicksAndWhileAProfileLoads) {
     const CameraPageControls &c = page().controls();
     select(0);
     ASSERT_TRUE(page().isConfiguring());
-    EXPECT_TRUE(c.CB_camset_enable->isChecked()) << "loading ARMED=True enables the camera as a click would";
-    EXPECT_TRUE(c.CB_camset_armed->isChecked());
+    EXPECT_TRUE(c.enabledBox->isChecked()) << "loading ARMED=True enables the camera as a click would";
+    EXPECT_TRUE(c.armedBox->isChecked());
 
     const struct {
         const char *what;
         QCheckBox *click;
         bool enable, armed, rec, ftp;  // the boxes after the click
     } cases[] = {
-        {"disable: armed and FTP off", c.CB_camset_enable, false, false, false, false},
-        {"record on: enabled", c.CB_camset_rec, true, false, true, false},
-        {"disable again: record stays", c.CB_camset_enable, false, false, true, false},
-        {"arm: enabled", c.CB_camset_armed, true, true, true, false},
-        {"FTP on: enabled", c.CB_camset_ftp, true, true, true, true},
-        {"disable: FTP off too", c.CB_camset_enable, false, false, true, false},
+        {"disable: armed and FTP off", c.enabledBox, false, false, false, false},
+        {"record on: enabled", c.recordBox, true, false, true, false},
+        {"disable again: record stays", c.enabledBox, false, false, true, false},
+        {"arm: enabled", c.armedBox, true, true, true, false},
+        {"FTP on: enabled", c.uploadBox, true, true, true, true},
+        {"disable: FTP off too", c.enabledBox, false, false, true, false},
     };
     for (const auto &k : cases) {
         k.click->click();
-        EXPECT_EQ(c.CB_camset_enable->isChecked(), k.enable) << k.what;
-        EXPECT_EQ(c.CB_camset_armed->isChecked(), k.armed) << k.what;
-        EXPECT_EQ(c.CB_camset_rec->isChecked(), k.rec) << k.what;
-        EXPECT_EQ(c.CB_camset_ftp->isChecked(), k.ftp) << k.what;
-        EXPECT_EQ(c.RB_ftp_overwrite->isEnabled(), k.ftp) << k.what;
-        EXPECT_EQ(c.RB_ftp_append->isEnabled(), k.ftp) << k.what;
+        EXPECT_EQ(c.enabledBox->isChecked(), k.enable) << k.what;
+        EXPECT_EQ(c.armedBox->isChecked(), k.armed) << k.what;
+        EXPECT_EQ(c.recordBox->isChecked(), k.rec) << k.what;
+        EXPECT_EQ(c.uploadBox->isChecked(), k.ftp) << k.what;
+        EXPECT_EQ(c.uploadOverwriteButton->isEnabled(), k.ftp) << k.what;
+        EXPECT_EQ(c.uploadAppendButton->isEnabled(), k.ftp) << k.what;
     }
     EXPECT_TRUE(questions.isEmpty()) << "an FTP server is set up: no question";
 
     for (const bool on : {true, false}) {
-        if (c.CB_codec->isChecked() != on) c.CB_codec->click();
-        for (QWidget *w : {static_cast<QWidget *>(c.LCB_vcodec), static_cast<QWidget *>(c.SB_vcodec),
-                           static_cast<QWidget *>(c.LCB_acodec), static_cast<QWidget *>(c.L_vcodec)})
+        if (c.compressBox->isChecked() != on) c.compressBox->click();
+        for (QWidget *w : {static_cast<QWidget *>(c.videoCodecCombo), static_cast<QWidget *>(c.videoCompressorButton),
+                           static_cast<QWidget *>(c.audioCodecCombo), static_cast<QWidget *>(c.videoCodecLabel)})
             EXPECT_EQ(!w->isHidden(), on) << w->objectName().toStdString();
-        if (c.CB_camset_audio->isChecked() != on) c.CB_camset_audio->click();
-        for (QWidget *w : {static_cast<QWidget *>(c.LCB_AudioDevice), static_cast<QWidget *>(c.LCB_AudioInput),
-                           static_cast<QWidget *>(c.SB_AudioFormat), static_cast<QWidget *>(c.SB_AudioSource),
-                           static_cast<QWidget *>(c.LCB_acodec)})
+        if (c.audioBox->isChecked() != on) c.audioBox->click();
+        for (QWidget *w : {static_cast<QWidget *>(c.audioDeviceCombo), static_cast<QWidget *>(c.audioInputCombo),
+                           static_cast<QWidget *>(c.audioFormatButton), static_cast<QWidget *>(c.audioSourceButton),
+                           static_cast<QWidget *>(c.audioCodecCombo)})
             EXPECT_EQ(w->isEnabled(), on) << w->objectName().toStdString();
     }
-    page().SB_camset_cancelClick();
+    page().cancelCamera();
 }
 
 TEST_F(CameraPageTest, EditingWithoutACameraOnlyAsksForOne) {
     start({quickCamera()}, {});
-    page().E_CamDescpChange();
+    page().titleEdited();
     EXPECT_EQ(infos, QStringList{msg("msg_sel_cam")});
     EXPECT_FALSE(page().isConfiguring());
 }
@@ -114,7 +114,7 @@ TEST_F(CameraPageTest, SaveWritesTheProfileAndBringsTheCameraUp) {
         const char *what;
         int slot;
         QString profile;  // empty: no file yet
-        QString name;     // typed into E_CamDescp
+        QString name;     // typed into titleEdit
         QString title, vcodec;  // stored
     } cases[] = {
         {"no profile yet", 7, QString(), QStringLiteral("Porch"), QStringLiteral("Porch"), QStringLiteral("XviD MPEG-4 Codec")},
@@ -133,14 +133,14 @@ TEST_F(CameraPageTest, SaveWritesTheProfileAndBringsTheCameraUp) {
         ASSERT_TRUE(page().isConfiguring());
         const CameraPageControls &k = page().controls();
         if (c.profile.isEmpty()) {
-            k.LCB_VideoDevice->setCurrentIndex(1);
-            page().LCB_VideoDeviceChange();
-            k.CB_camset_enable->click();
+            k.videoDeviceCombo->setCurrentIndex(1);
+            page().videoDeviceChosen();
+            k.enabledBox->click();
         } else {
-            EXPECT_EQ(k.LCB_vcodec->currentText(), c.vcodec) << "the page shows what will be stored";
+            EXPECT_EQ(k.videoCodecCombo->currentText(), c.vcodec) << "the page shows what will be stored";
         }
-        k.E_CamDescp->setText(c.name);
-        page().SB_camset_saveClick();
+        k.titleEdit->setText(c.name);
+        page().saveCamera();
         EXPECT_FALSE(page().isConfiguring());
         EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
         const ValueList stored = storedProfile(c.slot);
@@ -151,11 +151,11 @@ TEST_F(CameraPageTest, SaveWritesTheProfileAndBringsTheCameraUp) {
         const int device = c.profile.isEmpty() ? 1 : 0;
         EXPECT_EQ(stored.value(QStringLiteral("V_NAME")), QStringLiteral("Test camera %1").arg(device));
         CameraSlot &slot = station->cameras().slot(c.slot);
-        EXPECT_TRUE(slot.V.Connected());
-        EXPECT_EQ(slot.V.choices.VideoDeviceIndex, device);
+        EXPECT_TRUE(slot.capture().isConnected());
+        EXPECT_EQ(slot.capture().choices.videoDeviceIndex, device);
         EXPECT_EQ(slot.light(), LightState::Live);
         EXPECT_EQ(slot.title(), c.title);
-        EXPECT_TRUE(slot.V.IsCapturing()) << "prepared on its holding file";
+        EXPECT_TRUE(slot.capture().isCapturing()) << "prepared on its holding file";
     }
 }
 
@@ -163,28 +163,28 @@ TEST_F(CameraPageTest, SaveWithoutADeviceBeepsAndStoresNothing) {
     start({quickCamera()}, {});
     select(5);
     ASSERT_TRUE(page().isConfiguring());
-    page().SB_camset_saveClick();
+    page().saveCamera();
     EXPECT_EQ(beeps, 1);
     EXPECT_FALSE(QFile::exists(station->cameras().profilePath(5)));
     EXPECT_TRUE(page().isConfiguring()) << "the slot stays released";
-    page().SB_camset_cancelClick();
+    page().cancelCamera();
 }
 
 TEST_F(CameraPageTest, ThePageShowsRecordingOnMotionAndLeadsToTheAlarmPage) {
     start({quickCamera()}, {{0, liveProfile(0)}});
-    QLabel *line = page().controls().L_camset_motion_rec;
+    QLabel *line = page().controls().motionRecordingLabel;
     EXPECT_EQ(line->text(), msg("cam_motion_rec_off"));
     station->settings().setValue(QStringLiteral("CB_motion_rec"), QStringLiteral("True"));
-    page().SB_camsetClick();
+    page().openCameraPage();
     EXPECT_EQ(line->text(), msg("cam_motion_rec_on").replace("%1", "15")) << "the initial length while none is stored";
     station->settings().setValue(QStringLiteral("E_motion_rec_length"), QStringLiteral("40"));
-    page().SB_camsetClick();
+    page().openCameraPage();
     EXPECT_TRUE(line->text().contains(QStringLiteral("40")));
     EXPECT_FALSE(line->text().contains(QStringLiteral("%1")));
 
-    page().controls().SB_camset_alarm->click();
-    EXPECT_EQ(form->centre().pages().PGC->currentWidget(), form->centre().pages().sys.Tab_sys);
-    EXPECT_EQ(form->centre().pages().sys.PGC_sys->currentIndex(), 3);
+    page().controls().alarmPageButton->click();
+    EXPECT_EQ(form->centre().pages().pageTabs->currentWidget(), form->centre().pages().sys.settingsSheet);
+    EXPECT_EQ(form->centre().pages().sys.settingsTabs->currentIndex(), 3);
 }
 
 TEST_F(CameraPageTest, FtpUploadWithoutAServerAsksAndOpensTheFtpSettings) {
@@ -206,7 +206,7 @@ TEST_F(CameraPageTest, FtpUploadWithoutAServerAsksAndOpensTheFtpSettings) {
         ASSERT_TRUE(page().isConfiguring());
         questions.clear();
         answers = c.answers;
-        page().controls().CB_camset_ftp->click();
+        page().controls().uploadBox->click();
         ASSERT_EQ(questions.size(), c.asked);
         EXPECT_EQ(questions[0], msg("msg_ftp_config"));
         if (c.asked > 1) {
@@ -214,12 +214,12 @@ TEST_F(CameraPageTest, FtpUploadWithoutAServerAsksAndOpensTheFtpSettings) {
         }
         EXPECT_EQ(page().isConfiguring(), !c.opened);
         EXPECT_EQ(storedProfile(0).value(QStringLiteral("FTP")), c.saved ? QStringLiteral("True") : QString());
-        QWidget *shown = form->centre().pages().PGC->currentWidget();
-        EXPECT_EQ(shown == form->centre().pages().sys.Tab_sys, c.opened);
+        QWidget *shown = form->centre().pages().pageTabs->currentWidget();
+        EXPECT_EQ(shown == form->centre().pages().sys.settingsSheet, c.opened);
         if (c.opened) {
-            EXPECT_EQ(form->centre().pages().sys.PGC_sys->currentIndex(), 2);
+            EXPECT_EQ(form->centre().pages().sys.settingsTabs->currentIndex(), 2);
         }
-        if (page().isConfiguring()) page().SB_camset_cancelClick();
+        if (page().isConfiguring()) page().cancelCamera();
     }
 }
 
@@ -228,15 +228,15 @@ TEST_F(CameraPageTest, TheCentreCloseAsksToSaveACameraBeingConfigured) {
         start({quickCamera()}, {{0, liveProfile(0)}});
         answers = {true};
         select(0);
-        page().controls().E_CamDescp->setText(QStringLiteral("Renamed"));
+        page().controls().titleEdit->setText(QStringLiteral("Renamed"));
         questions.clear();
         answers = {save};
-        page().controls().SB_camset_close->click();
+        page().controls().closeButton->click();
         EXPECT_EQ(questions, QStringList{msg("msg_cam_saveconfig")});
         EXPECT_FALSE(page().isConfiguring());
-        EXPECT_EQ(form->centre().pages().PGC->currentWidget(), form->centre().pages().Tab_log);
+        EXPECT_EQ(form->centre().pages().pageTabs->currentWidget(), form->centre().pages().logSheet);
         EXPECT_EQ(storedProfile(0).value(QStringLiteral("TITLE")), save ? QStringLiteral("Renamed") : QStringLiteral("C0"));
-        EXPECT_TRUE(station->cameras().slot(0).V.Connected());
+        EXPECT_TRUE(station->cameras().slot(0).capture().isConnected());
     }
 }
 

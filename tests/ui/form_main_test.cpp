@@ -24,11 +24,11 @@
 #include "ui/monitors.h"
 #include "ui/panel.h"
 
-using vc::TFormMain;
+using vc::MainWindow;
 
 namespace {
 
-class FormMainTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vc::setMonitorsForTesting([] { return QList<QRect>{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}; });
@@ -39,20 +39,20 @@ protected:
     }
 
     // A started window on a fresh program folder, optionally with stored settings.
-    std::unique_ptr<TFormMain> start(const QString &settingsText = QString()) {
+    std::unique_ptr<MainWindow> start(const QString &settingsText = QString()) {
         if (!settingsText.isEmpty()) {
             vc::SystemSettings s;
-            s.System.setText(settingsText);
+            s.list().setText(settingsText);
             QDir().mkpath(dir.filePath("Profile"));
-            EXPECT_TRUE(s.SaveSystemFile(dir.filePath("Profile/system.dat")));
+            EXPECT_TRUE(s.saveFile(dir.filePath("Profile/system.dat")));
         }
         station = std::make_unique<vc::Station>(vc::ProgramFolders::at(dir.path()));
-        auto form = std::make_unique<TFormMain>(*station);
+        auto form = std::make_unique<MainWindow>(*station);
         form->startUp();
         form->show();
         return form;
     }
-    void setVideoArea(TFormMain &form, int w, int h) { form.resize(w + 65, h); }
+    void setVideoArea(MainWindow &form, int w, int h) { form.resize(w + 65, h); }
 
     QTemporaryDir dir;
     std::unique_ptr<vc::Station> station;
@@ -60,7 +60,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FormMainTest, GridArithmeticPlacesAndHidesTiles) {
+TEST_F(MainWindowTest, GridArithmeticPlacesAndHidesTiles) {
     auto form = start("WINDOW_Left=0\r\nWINDOW_Top=0\r\nWINDOW_Width=800\r\nWINDOW_Height=600");
     struct Case {
         int videoW, videoH, view, tile, left, top, w, h;
@@ -68,21 +68,21 @@ TEST_F(FormMainTest, GridArithmeticPlacesAndHidesTiles) {
                  {1200, 800, 4, 3, 601, 401, 599, 399}};
     for (const Case &c : cases) {
         setVideoArea(*form, c.videoW, c.videoH);
-        form->SB_4Click(form->viewButton(c.view));
+        form->showGrid(form->viewButton(c.view));
         ASSERT_EQ(form->videoArea()->size(), QSize(c.videoW, c.videoH));
         EXPECT_EQ(form->tile(c.tile)->geometry(), QRect(c.left, c.top, c.w, c.h)) << c.view;
         const int k = c.view == 16 ? 4 : c.view == 9 ? 3 : 2;
         for (int n = 0; n < 16; ++n) EXPECT_EQ(form->tile(n)->isVisible(), n < k * k) << c.view << " tile " << n;
     }
     // Back to 4 x 4: the hidden tiles return at their new places.
-    form->SB_4Click(form->viewButton(16));
+    form->showGrid(form->viewButton(16));
     EXPECT_TRUE(form->tile(15)->isVisible());
     EXPECT_EQ(station->view().layout, vc::ViewLayout::Sixteen);
 }
 
-TEST_F(FormMainTest, MapThenResizeBringsBackTheGridWithTheMapButtonPressed) {
+TEST_F(MainWindowTest, MapThenResizeBringsBackTheGridWithTheMapButtonPressed) {
     auto form = start();
-    form->SB_0Click();
+    form->showMap();
     EXPECT_TRUE(form->mapPanel()->isVisible());
     setVideoArea(*form, 1000, 700);
     EXPECT_FALSE(form->mapPanel()->isVisible());
@@ -90,7 +90,7 @@ TEST_F(FormMainTest, MapThenResizeBringsBackTheGridWithTheMapButtonPressed) {
     EXPECT_TRUE(form->tile(15)->isVisible());
 }
 
-TEST_F(FormMainTest, FirstStartFillsTheFirstMonitorWithSixteenTiles) {
+TEST_F(MainWindowTest, FirstStartFillsTheFirstMonitorWithSixteenTiles) {
     auto form = start();
     EXPECT_EQ(form->geometry(), QRect(0, 0, 1920, 1080));
     EXPECT_TRUE(form->isMaximised());
@@ -98,16 +98,16 @@ TEST_F(FormMainTest, FirstStartFillsTheFirstMonitorWithSixteenTiles) {
     EXPECT_TRUE(form->tile(15)->isVisible());
 }
 
-TEST_F(FormMainTest, StoredViewTwentyFiveFallsBackToSixteen) {
+TEST_F(MainWindowTest, StoredViewTwentyFiveFallsBackToSixteen) {
     auto form = start("SYS_last_view=25\r\nWINDOW_Left=5\r\nWINDOW_Top=6\r\nWINDOW_Width=900\r\nWINDOW_Height=700");
     EXPECT_EQ(form->geometry(), QRect(5, 6, 900, 700));
     EXPECT_TRUE(form->viewButton(16)->isChecked());
     EXPECT_EQ(station->settings().value("SYS_last_view"), QStringLiteral("16"));
 }
 
-TEST_F(FormMainTest, MaximiseMoveMaximiseRestoresTheFirstBounds) {
+TEST_F(MainWindowTest, MaximiseMoveMaximiseRestoresTheFirstBounds) {
     auto form = start("WINDOW_Left=100\r\nWINDOW_Top=100\r\nWINDOW_Width=800\r\nWINDOW_Height=600");
-    form->SB_maximizeClick();
+    form->toggleMaximised();
     EXPECT_EQ(form->geometry(), QRect(0, 0, 1920, 1080));
     QWidget *side = form->sidePanel();
     QTest::mousePress(side, Qt::LeftButton, {}, QPoint(20, 300));
@@ -116,12 +116,12 @@ TEST_F(FormMainTest, MaximiseMoveMaximiseRestoresTheFirstBounds) {
     QApplication::sendEvent(side, &move);
     QTest::mouseRelease(side, Qt::LeftButton, {}, QPoint(50, 340));
     EXPECT_EQ(form->pos(), QPoint(30, 40));
-    form->SB_maximizeClick();
+    form->toggleMaximised();
     EXPECT_EQ(form->geometry(), QRect(100, 100, 800, 600));
     EXPECT_FALSE(form->isMaximised());
 }
 
-TEST_F(FormMainTest, CloseRequestAsksLikeTheExitButton) {
+TEST_F(MainWindowTest, CloseRequestAsksLikeTheExitButton) {
     auto form = start();
     int asked = 0;
     station->confirmExit = [&asked](const QString &) {
@@ -134,41 +134,41 @@ TEST_F(FormMainTest, CloseRequestAsksLikeTheExitButton) {
     EXPECT_FALSE(QFile::exists(dir.filePath("Profile/system.dat")));
 }
 
-TEST_F(FormMainTest, StealthModeWithoutTrayKeepsTheWindowAndSaysWhy) {
+TEST_F(MainWindowTest, StealthModeWithoutTrayKeepsTheWindowAndSaysWhy) {
     auto form = start();
     if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a tray";
     const int before = form->logView()->lineCount();
-    form->SB_minimizeClick();
+    form->minimiseWindow();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->logView()->lineCount(), before + 1);
     EXPECT_TRUE(form->logView()->toPlainText().contains(station->texts().msg("log_no_tray")));
 }
 
-TEST_F(FormMainTest, LogViewKeepsTheNewestThousandLines) {
+TEST_F(MainWindowTest, LogViewKeepsTheNewestThousandLines) {
     auto form = start();
-    for (int i = 0; i <= 1000; ++i) station->log().Log(QStringLiteral("line %1 it's").arg(i), 2);
+    for (int i = 0; i <= 1000; ++i) station->log().logLine(QStringLiteral("line %1 it's").arg(i), 2);
     EXPECT_EQ(form->logView()->lineCount(), vc::LogView::kMaxLines);
     const QStringList lines = form->logView()->toPlainText().split('\n');
     EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": ** line 1000 it's")));
     EXPECT_FALSE(form->logView()->toPlainText().contains(QStringLiteral(" line 0 it's")));
 }
 
-TEST_F(FormMainTest, ServersProtocolLinesShowOnlyWhenAskedFor) {
+TEST_F(MainWindowTest, ServersProtocolLinesShowOnlyWhenAskedFor) {
     auto form = start();
     const int before = form->logView()->lineCount();
-    station->log().Log(QStringLiteral("SMTP: 250 OK"), vc::grade::Protocol);
+    station->log().logLine(QStringLiteral("SMTP: 250 OK"), vc::grade::Protocol);
     EXPECT_EQ(form->logView()->lineCount(), before);
-    station->log().Log(QStringLiteral("Mail sent."), vc::grade::Plain);
+    station->log().logLine(QStringLiteral("Mail sent."), vc::grade::Plain);
     EXPECT_EQ(form->logView()->lineCount(), before + 1);
     station->settings().setValue(QStringLiteral("CB_show_protocol"), QStringLiteral("True"));
-    station->log().Log(QStringLiteral("SMTP: 221 Bye"), vc::grade::Protocol);
+    station->log().logLine(QStringLiteral("SMTP: 221 Bye"), vc::grade::Protocol);
     EXPECT_EQ(form->logView()->lineCount(), before + 2);
     EXPECT_TRUE(form->logView()->toPlainText().endsWith(QStringLiteral(": - SMTP: 221 Bye")));
     EXPECT_FALSE(form->logView()->toPlainText().contains(QStringLiteral("250 OK")));
 }
 
 // Qt's standard buttons and the locale follow the chosen language; English puts them back.
-TEST_F(FormMainTest, QtsOwnTextsAndTheLocaleFollowTheLanguage) {
+TEST_F(MainWindowTest, QtsOwnTextsAndTheLocaleFollowTheLanguage) {
     QDir().mkpath(dir.filePath("Lang"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(VIGILCORE_SOURCE_DIR "/lang/Deutsch.lan"), dir.filePath("Lang/default.lan")));
     {
@@ -188,7 +188,7 @@ TEST_F(FormMainTest, QtsOwnTextsAndTheLocaleFollowTheLanguage) {
     EXPECT_EQ(QLocale().language(), QLocale::English);
 }
 
-TEST_F(FormMainTest, CaptionPassSetsTextsAndBlanksMissingEntries) {
+TEST_F(MainWindowTest, CaptionPassSetsTextsAndBlanksMissingEntries) {
     auto form = start();
     vc::ValueList lang;
     lang.setText("P_rec0=Aufn.\r\nP_rec0_H=Aufnahme\r\nSB_4_H=Vier\r\nImage_floor=oops\r\nTab_log=Start");
@@ -203,7 +203,7 @@ TEST_F(FormMainTest, CaptionPassSetsTextsAndBlanksMissingEntries) {
     EXPECT_EQ(form->pages()->tabText(0), QStringLiteral("Start"));
 }
 
-TEST_F(FormMainTest, ShippedLanguagesCaptionEveryControl) {
+TEST_F(MainWindowTest, ShippedLanguagesCaptionEveryControl) {
     auto form = start();
     for (const char *file : {"default.lan", "Deutsch.lan"}) {
         vc::InterfaceTexts texts;
@@ -215,10 +215,10 @@ TEST_F(FormMainTest, ShippedLanguagesCaptionEveryControl) {
                                    m == &vc::Panel::staticMetaObject || m == &QCheckBox::staticMetaObject ||
                                    m == &QRadioButton::staticMetaObject || m == &vc::TabSheet::staticMetaObject;
             if (!captioned || name.isEmpty() || qobject_cast<QTabBar *>(w->parentWidget()) || w->property("tag").toInt() == vc::kKeepCaptionTag) continue;
-            EXPECT_TRUE(texts.Lang.contains(name)) << file << ": " << name.toStdString();
+            EXPECT_TRUE(texts.values.contains(name)) << file << ": " << name.toStdString();
             const bool hinted = m == &QLabel::staticMetaObject || m == &QToolButton::staticMetaObject ||
                                 m == &vc::Panel::staticMetaObject;
-            if (hinted) EXPECT_TRUE(texts.Lang.contains(name + "_H")) << file << ": " << name.toStdString();
+            if (hinted) EXPECT_TRUE(texts.values.contains(name + "_H")) << file << ": " << name.toStdString();
         }
     }
 }

@@ -33,7 +33,7 @@ protected:
 }  // namespace
 
 TEST_F(HelpWindowTest, ShowsTheShippedPageAndFollowsItsLinksBackAndForth) {
-    vc::HelpWindow w(texts.Lang, folder.path());
+    vc::HelpWindow w(texts.values, folder.path());
     ASSERT_TRUE(w.showTopic("ConfigurationCenter"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Vigilcore-Hilfe"));
@@ -56,7 +56,7 @@ TEST_F(HelpWindowTest, ShowsTheShippedPageAndFollowsItsLinksBackAndForth) {
 }
 
 TEST_F(HelpWindowTest, AnUnknownTopicShowsNothing) {
-    vc::HelpWindow w(texts.Lang, folder.path());
+    vc::HelpWindow w(texts.values, folder.path());
     for (const char *topic : {"", "NoSuchPage", "../lang/default", "help/Alarm"}) {
         EXPECT_FALSE(w.showTopic(topic)) << topic;
         EXPECT_FALSE(w.isVisible()) << topic;

@@ -20,7 +20,7 @@ class MapTest : public ::testing::Test {
 protected:
     void SetUp() override {
         station = std::make_unique<vc::Station>(vc::ProgramFolders::at(dir.path()));
-        form = std::make_unique<vc::TFormMain>(*station);
+        form = std::make_unique<vc::MainWindow>(*station);
         form->startUp();
         form->show();
     }
@@ -31,7 +31,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<vc::Station> station;
-    std::unique_ptr<vc::TFormMain> form;
+    std::unique_ptr<vc::MainWindow> form;
 };
 
 }  // namespace
@@ -46,7 +46,7 @@ TEST_F(MapTest, MarkersStartInTheirBlocks) {
 }
 
 TEST_F(MapTest, DraggingAMarkerStoresEveryPlaceAndSavesTheSettings) {
-    form->SB_0Click();
+    form->showMap();
     vc::Panel *cam3 = form->map().cameraMarker(3);
     const QPoint before = cam3->pos();
     QTest::mousePress(cam3, Qt::LeftButton, {}, QPoint(5, 5));
@@ -67,7 +67,7 @@ TEST_F(MapTest, DraggingAMarkerStoresEveryPlaceAndSavesTheSettings) {
         if (!file.open(QIODevice::ReadOnly)) return QString();
         vc::DesCipher des;
         vc::ValueList saved;
-        saved.setText(QString::fromUtf8(des.DecryStrHex(file.readAll(), "Qorvathin")));
+        saved.setText(QString::fromUtf8(des.decryptHex(file.readAll(), "Qorvathin")));
         return saved.value("P_MapCam3.top");
     };
     ASSERT_TRUE(vc::testing::waitUntil([&] { return savedTop() == QString::number(before.y() + 10); }))
@@ -75,9 +75,9 @@ TEST_F(MapTest, DraggingAMarkerStoresEveryPlaceAndSavesTheSettings) {
 
     // The next start puts the marker back where it was dropped.
     vc::Station next(vc::ProgramFolders::at(dir.path()));
-    vc::TFormMain nextForm(next);
+    vc::MainWindow nextForm(next);
     nextForm.startUp();
-    nextForm.FormShow();
+    nextForm.showStation();
     EXPECT_EQ(nextForm.map().cameraMarker(3)->pos(), before + QPoint(40, 10));
 }
 
@@ -85,7 +85,7 @@ TEST_F(MapTest, DualMonitorModeMovesTheMapToTheSecondScreen) {
     useMonitors({{0, 0, 1280, 1024}, {1280, 0, 1024, 768}});
     auto &map = form->map();
     QString report;
-    EXPECT_TRUE(map.CB_general_dualClick(true, &report));
+    EXPECT_TRUE(map.dualMonitorToggled(true, &report));
     ASSERT_NE(map.mapWindow(), nullptr);
     EXPECT_EQ(map.mapWindow()->objectName(), QStringLiteral("FormMap"));
     EXPECT_EQ(map.mapWindow()->geometry(), QRect(1280, 0, 1024, 768));
@@ -95,19 +95,19 @@ TEST_F(MapTest, DualMonitorModeMovesTheMapToTheSecondScreen) {
                           t.msg("msg_monitor2") + "1024x768, " + t.msg("msg_monitor2_usage"));
 
     // The grid keeps the map shown there; off and on again reuses the same window.
-    form->SB_4Click(form->viewButton(9));
+    form->showGrid(form->viewButton(9));
     EXPECT_TRUE(form->mapPanel()->isVisible());
     QWidget *window = map.mapWindow();
-    EXPECT_FALSE(map.CB_general_dualClick(false));
+    EXPECT_FALSE(map.dualMonitorToggled(false));
     EXPECT_EQ(form->mapPanel()->parentWidget(), form->videoArea());
-    EXPECT_TRUE(map.CB_general_dualClick(true));
+    EXPECT_TRUE(map.dualMonitorToggled(true));
     EXPECT_EQ(map.mapWindow(), window);
 }
 
 TEST_F(MapTest, OneMonitorRefusesDualMode) {
     useMonitors({{0, 0, 1920, 1080}});
     QString report;
-    EXPECT_FALSE(form->map().CB_general_dualClick(true, &report));
+    EXPECT_FALSE(form->map().dualMonitorToggled(true, &report));
     EXPECT_EQ(report, station->texts().msg("msg_one_monitor"));
     EXPECT_EQ(form->mapPanel()->parentWidget(), form->videoArea());
 }

@@ -43,10 +43,10 @@ protected:
             f.write(schedule);
         }
         station = std::make_unique<vc::Station>(vc::ProgramFolders::at(dir.path()));
-        form = std::make_unique<vc::TFormMain>(*station);
+        form = std::make_unique<vc::MainWindow>(*station);
         form->startUp();
-        centre().SB_SetupClick();
-        centre().pages().SB_scheduler->click();
+        centre().openSetup();
+        centre().pages().schedulerButton->click();
         page = centre().findChild<vc::SchedulerPage *>();
         ASSERT_NE(page, nullptr);
         page->beep = [this] { ++beeps; };
@@ -54,7 +54,7 @@ protected:
     vc::SetupCentre &centre() { return form->centre(); }
     template <class T>
     T *control(const QString &name) {
-        T *w = centre().pages().Tab_scheduler->findChild<T *>(name);
+        T *w = centre().pages().schedulerSheet->findChild<T *>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
     }
@@ -99,7 +99,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<vc::Station> station;
-    std::unique_ptr<vc::TFormMain> form;
+    std::unique_ptr<vc::MainWindow> form;
     vc::SchedulerPage *page = nullptr;
     int beeps = 0;
 };
@@ -108,7 +108,7 @@ protected:
 
 TEST_F(SchedulerPageTest, ThePageStartsWithItsInitialSteps) {
     start();
-    EXPECT_EQ(centre().pages().PGC->currentWidget(), centre().pages().Tab_scheduler);
+    EXPECT_EQ(centre().pages().pageTabs->currentWidget(), centre().pages().schedulerSheet);
     EXPECT_TRUE(task(0)->isChecked());
     for (auto [name, text] : {std::pair{"CBox_hh1", "23"}, {"CBox_mm1", "00"}, {"CBox_hh2", "23"}, {"CBox_mm2", "00"}})
         EXPECT_EQ(box(name)->currentText(), QLatin1String(text)) << name;
@@ -313,7 +313,7 @@ TEST_F(SchedulerPageTest, CloseSavesTheListAndShowsTheHomePage) {
     const QString file = dir.filePath("Profile/schedule.dat");
     EXPECT_FALSE(QFile::exists(file)) << "written only when the page closes";
     button("SB_sch_close")->click();
-    EXPECT_EQ(centre().pages().PGC->currentWidget(), centre().pages().Tab_log);
+    EXPECT_EQ(centre().pages().pageTabs->currentWidget(), centre().pages().logSheet);
     station->scheduler().waitForWrites();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -61,19 +61,19 @@ protected:
         qputenv("VIGILCORE_VOLUMES", dir.path().toUtf8());
         if (!settingsText.isEmpty()) {
             vc::SystemSettings s;
-            s.System.setText(settingsText);
-            ASSERT_TRUE(s.SaveSystemFile(dir.filePath("Profile/system.dat")));
+            s.list().setText(settingsText);
+            ASSERT_TRUE(s.saveFile(dir.filePath("Profile/system.dat")));
         }
         station = std::make_unique<vc::Station>(vc::ProgramFolders::at(dir.path()));
-        form = std::make_unique<vc::TFormMain>(*station);
+        form = std::make_unique<vc::MainWindow>(*station);
         form->startUp();
         centre().errorBox = [this](const QString &text) { boxes << text; };
     }
     vc::SetupCentre &centre() { return form->centre(); }
-    QWidget *current() { return centre().pages().PGC->currentWidget(); }
+    QWidget *current() { return centre().pages().pageTabs->currentWidget(); }
     template <class T>
     T *control(const char *name) {
-        T *w = centre().pages().PGC->findChild<T *>(QLatin1String(name));
+        T *w = centre().pages().pageTabs->findChild<T *>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
@@ -82,13 +82,13 @@ protected:
     QString msg(const char *key) { return station->texts().msg(QLatin1String(key)); }
     vc::SystemSettings stored() {
         vc::SystemSettings s;
-        s.LoadSystemFile(dir.filePath("Profile/system.dat"));
+        s.loadFile(dir.filePath("Profile/system.dat"));
         return s;
     }
 
     QTemporaryDir dir;
     std::unique_ptr<vc::Station> station;
-    std::unique_ptr<vc::TFormMain> form;
+    std::unique_ptr<vc::MainWindow> form;
     QStringList boxes;
 };
 
@@ -96,26 +96,26 @@ protected:
 
 TEST_F(SetupCentreTest, OpeningShowsHomeOrLoginAndClosingLeavesTheBlankPage) {
     start("CB_general_translucent=");
-    centre().SB_SetupClick();
+    centre().openSetup();
     EXPECT_TRUE(centre().window()->isVisible());
-    EXPECT_EQ(current(), centre().pages().Tab_log);
-    EXPECT_EQ(centre().pages().PGC->parentWidget(), centre().window());
+    EXPECT_EQ(current(), centre().pages().logSheet);
+    EXPECT_EQ(centre().pages().pageTabs->parentWidget(), centre().window());
     // An empty translucency setting becomes "True" at opening, in memory only.
     EXPECT_EQ(station->settings().value("CB_general_translucent"), QStringLiteral("True"));
     EXPECT_TRUE(centre().translucent());
-    centre().CB_general_translucentClick(false);
+    centre().translucentToggled(false);
     EXPECT_FALSE(centre().translucent());
-    centre().SB_setup_closeClick();
+    centre().closeSetup();
     EXPECT_FALSE(centre().window()->isVisible());
-    EXPECT_EQ(current(), centre().pages().Tab_blank);
+    EXPECT_EQ(current(), centre().pages().blankSheet);
 }
 
 TEST_F(SetupCentreTest, LoginWithEmptyStoredValuesOpensTheHomePage) {
     start("CB_conf_pass=True");
-    centre().SB_SetupClick();
-    ASSERT_EQ(current(), centre().pages().Tab_login);
-    centre().SB_loginClick();
-    EXPECT_EQ(current(), centre().pages().Tab_log);
+    centre().openSetup();
+    ASSERT_EQ(current(), centre().pages().loginSheet);
+    centre().logIn();
+    EXPECT_EQ(current(), centre().pages().logSheet);
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -127,25 +127,25 @@ TEST_F(SetupCentreTest, LoginComparesExactlyAndAWrongOneClosesTheWindow) {
     } cases[] = {{"Admin", "Secret", true}, {"Admin", "secret", false}, {"admin", "Secret", false}, {"", "", false}};
     for (const auto &c : cases) {
         boxes.clear();
-        centre().SB_SetupClick();
-        ASSERT_EQ(current(), centre().pages().Tab_login);
-        QTest::keyClicks(centre().pages().E_login_user, QLatin1String(c.user));
-        QTest::keyClicks(centre().pages().E_login_pass, QLatin1String(c.pass));
-        EXPECT_EQ(centre().pages().E_login_pass->echoMode(), QLineEdit::Password);
-        QTest::keyClick(centre().pages().E_login_pass, Qt::Key_Return);  // Enter logs in
-        EXPECT_EQ(current() == centre().pages().Tab_log, c.opens) << c.user << "/" << c.pass;
+        centre().openSetup();
+        ASSERT_EQ(current(), centre().pages().loginSheet);
+        QTest::keyClicks(centre().pages().loginUserEdit, QLatin1String(c.user));
+        QTest::keyClicks(centre().pages().loginPasswordEdit, QLatin1String(c.pass));
+        EXPECT_EQ(centre().pages().loginPasswordEdit->echoMode(), QLineEdit::Password);
+        QTest::keyClick(centre().pages().loginPasswordEdit, Qt::Key_Return);  // Enter logs in
+        EXPECT_EQ(current() == centre().pages().logSheet, c.opens) << c.user << "/" << c.pass;
         EXPECT_EQ(centre().window()->isVisible(), c.opens) << c.user << "/" << c.pass;
         EXPECT_EQ(boxes, c.opens ? QStringList() : QStringList{msg("msg_login_fail")});
-        EXPECT_TRUE(centre().pages().E_login_user->text().isEmpty());
-        EXPECT_TRUE(centre().pages().E_login_pass->text().isEmpty());
-        centre().SB_setup_closeClick();
+        EXPECT_TRUE(centre().pages().loginUserEdit->text().isEmpty());
+        EXPECT_TRUE(centre().pages().loginPasswordEdit->text().isEmpty());
+        centre().closeSetup();
     }
 }
 
 TEST_F(SetupCentreTest, NumericGuardsRestoreTheFallback) {
     start();
-    centre().SB_SetupClick();
-    centre().SB_syssetClick();
+    centre().openSetup();
+    centre().showSettingsPages();
     const struct {
         const char *field;
         const char *before;
@@ -187,17 +187,17 @@ TEST_F(SetupCentreTest, NumericGuardsRestoreTheFallback) {
 
 TEST_F(SetupCentreTest, SaveEndsFolderFieldsWithASeparator) {
     start();
-    centre().SB_SetupClick();
-    centre().SB_syssetClick();
+    centre().openSetup();
+    centre().showSettingsPages();
     const struct {
         const char *typed, *saved;
     } cases[] = {{"pub", "pub/"}, {"/srv/copies", "/srv/copies/"}, {"D:\\copies\\", "D:\\copies\\"}, {"", "/"},
                  {"pub/", "pub/"}};
     for (const auto &c : cases) {
-        centre().SB_syssetClick();
+        centre().showSettingsPages();
         field("E_ftp_folder")->setText(QLatin1String(c.typed));
         field("E_rec_remote_folder")->setText(QLatin1String(c.typed));
-        centre().SB_saveClick();
+        centre().saveSettings();
         EXPECT_EQ(stored().value("E_ftp_folder"), QLatin1String(c.saved)) << c.typed;
         EXPECT_EQ(stored().value("E_rec_remote_folder"), QLatin1String(c.saved)) << c.typed;
     }
@@ -205,7 +205,7 @@ TEST_F(SetupCentreTest, SaveEndsFolderFieldsWithASeparator) {
 
 TEST_F(SetupCentreTest, SaveRefusesDifferingPasswordsAndRemoteControlWithoutCode) {
     start("E_ftp_server=kept.example.org");
-    centre().SB_SetupClick();
+    centre().openSetup();
     const struct {
         const char *pass1, *pass2;
         const char *remoteBox;
@@ -216,15 +216,15 @@ TEST_F(SetupCentreTest, SaveRefusesDifferingPasswordsAndRemoteControlWithoutCode
                  {"", "", "CB_pop_enable", "", "msg_set_password"}};
     for (const auto &c : cases) {
         boxes.clear();
-        centre().SB_syssetClick();
+        centre().showSettingsPages();
         field("E_ftp_server")->setText("changed.example.org");
         field("E_pass1")->setText(QLatin1String(c.pass1));
         field("E_pass2")->setText(QLatin1String(c.pass2));
         if (c.remoteBox) box(c.remoteBox)->setChecked(true);
         field("E_auth_code")->setText(QLatin1String(c.code));
-        centre().SB_saveClick();
+        centre().saveSettings();
         EXPECT_EQ(boxes, QStringList{msg(c.message)}) << c.message;
-        EXPECT_EQ(current(), centre().pages().sys.Tab_sys);  // the page stays as edited
+        EXPECT_EQ(current(), centre().pages().sys.settingsSheet);  // the page stays as edited
         EXPECT_EQ(station->settings().value("E_ftp_server"), QStringLiteral("kept.example.org"));
         EXPECT_EQ(stored().value("E_ftp_server"), QStringLiteral("kept.example.org"));
         if (c.remoteBox) box(c.remoteBox)->setChecked(false);
@@ -235,16 +235,16 @@ TEST_F(SetupCentreTest, SaveRefusesDifferingPasswordsAndRemoteControlWithoutCode
     field("E_auth_code")->setText("k3y");
     field("E_remote_tcp_port")->setText(QString::number(vc::testing::freeTcpPort()));
     boxes.clear();
-    centre().SB_saveClick();
+    centre().saveSettings();
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(stored().value("E_ftp_server"), QStringLiteral("changed.example.org"));
-    EXPECT_EQ(current(), centre().pages().Tab_log);
+    EXPECT_EQ(current(), centre().pages().logSheet);
 }
 
 TEST_F(SetupCentreTest, SaveLeavesThePageKeysThenTheMarkerKeys) {
     start("WINDOW_Left=5\r\nSYS_last_log=/old/\r\nSomething_else=1");
-    centre().SB_SetupClick();
-    centre().SB_syssetClick();
+    centre().openSetup();
+    centre().showSettingsPages();
     int remoteSteps = 0;
     QString markerAtStep5;
     QObject::connect(&centre(), &vc::SetupCentre::remoteControlSettingsSaved, [&] {
@@ -252,7 +252,7 @@ TEST_F(SetupCentreTest, SaveLeavesThePageKeysThenTheMarkerKeys) {
         markerAtStep5 = station->settings().value("P_MapSen7.top");
     });
     form->map().cameraMarker(3)->move(120, 45);
-    centre().SB_saveClick();
+    centre().saveSettings();
     const QStringList pageKeys = QStringLiteral(
     "CB_general_translucent CB_general_dual CB_conf_pass E_username E_pass1 E_pass2 CB_NoOsb CB_lang "
     "E_MapLoc CB_daily_report CB_AutoRun CB_show_protocol RB_storage_auto RB_storage_user E_storage_user E_ftp_server "
@@ -287,7 +287,7 @@ TEST_F(SetupCentreTest, SaveLeavesThePageKeysThenTheMarkerKeys) {
     ASSERT_EQ(pageKeys.size(), 198);
     QStringList names;
     const vc::SystemSettings saved = stored();
-    for (const QString &line : saved.System.lines()) names << vc::ValueList::nameOf(line);
+    for (const QString &line : saved.list().lines()) names << vc::ValueList::nameOf(line);
     EXPECT_EQ(names, expected);
     EXPECT_EQ(stored().value("P_MapCam3.left"), QStringLiteral("120"));
     EXPECT_EQ(stored().value("P_MapCam3.top"), QStringLiteral("45"));
@@ -303,8 +303,8 @@ TEST_F(SetupCentreTest, TheRecordLengthStartsAtItsInitialValue) {
         station.reset();
         QFile::remove(dir.filePath("Profile/system.dat"));
         start(QLatin1String(stored));  // "": no settings file at all, a fresh install
-        centre().SB_SetupClick();
-        centre().SB_syssetClick();
+        centre().openSetup();
+        centre().showSettingsPages();
         EXPECT_EQ(field("E_motion_rec_length")->text(), QStringLiteral("15"));
         EXPECT_EQ(station->settings().number("E_motion_rec_length"), 15);
     }
@@ -316,12 +316,12 @@ TEST_F(SetupCentreTest, FillShowsTheStoredValues) {
           "RBm_any=False\r\nRBm_group=True\r\n"
           "E_sen1=Back door\r\nRB_rec_advanced=True\r\nRB_rec_default=False\r\nCB_sen2_1=True\r\nCB_motion_launch=True\r\n"
           "CB_conf_pass=maybe");
-    centre().SB_SetupClick();
+    centre().openSetup();
     // The edits an operator left behind are replaced by the fill.
     field("E_smtp")->setText("typed but not saved");
     box("CB_conf_pass")->setChecked(true);
-    centre().SB_syssetClick();
-    EXPECT_EQ(current(), centre().pages().sys.Tab_sys);
+    centre().showSettingsPages();
+    EXPECT_EQ(current(), centre().pages().sys.settingsSheet);
     const struct {
         const char *control;
         const char *shown;
@@ -347,7 +347,7 @@ TEST_F(SetupCentreTest, FillShowsTheStoredValues) {
         {"CBox_SenCam2", "5"},
     };
     for (const auto &c : cases) {
-        QWidget *w = centre().pages().PGC->findChild<QWidget *>(QLatin1String(c.control));
+        QWidget *w = centre().pages().pageTabs->findChild<QWidget *>(QLatin1String(c.control));
         ASSERT_NE(w, nullptr) << c.control;
         QString shown;
         if (auto *e = qobject_cast<QLineEdit *>(w)) shown = e->text();
@@ -361,11 +361,11 @@ TEST_F(SetupCentreTest, FillShowsTheStoredValues) {
 
 TEST_F(SetupCentreTest, FillingRunsNoOperatorHandler) {
     start("CB_general_dual=False\r\nCB_motion_sms=False");
-    centre().SB_SetupClick();
+    centre().openSetup();
     station->settings().setValue("CB_general_dual", "True");
     station->settings().setValue("CB_motion_sms", "True");
     station->settings().setValue("E_motion_comport", "/dev/ttyNOPE0");
-    centre().SB_syssetClick();
+    centre().showSettingsPages();
     EXPECT_TRUE(box("CB_general_dual")->isChecked());
     EXPECT_FALSE(form->map().isOnSecondMonitor());  // no dual mode because a box was filled
     EXPECT_FALSE(station->modem().busy());          // no port scan either
@@ -377,12 +377,12 @@ TEST_F(SetupCentreTest, AutoRunWritesAndRemovesTheAutostartEntry) {
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     start();
-    centre().SB_SetupClick();
+    centre().openSetup();
     const QString entry = config.filePath("autostart/vigilcore.desktop");
     for (bool on : {true, false, true, false}) {
-        centre().SB_syssetClick();
+        centre().showSettingsPages();
         box("CB_AutoRun")->setChecked(on);
-        centre().SB_saveClick();
+        centre().saveSettings();
         ASSERT_EQ(QFile::exists(entry), on);
         if (!on) continue;
         QFile f(entry);
@@ -399,17 +399,17 @@ TEST_F(SetupCentreTest, HelpButtonsShowTheirPagesInTheStationsHelpWindow) {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     vc::HelpWindow &help = centre().helpWindow();
-    centre().SB_SetupClick();
-    centre().pages().SB_help->click();
+    centre().openSetup();
+    centre().pages().helpButton->click();
     EXPECT_TRUE(help.isVisible());
     EXPECT_EQ(help.topic(), QStringLiteral("ConfigurationCenter"));
     EXPECT_EQ(help.windowTitle(), msg("help_caption"));
-    centre().SB_syssetClick();
+    centre().showSettingsPages();
     const char *topics[] = {"General", "Storage", "Remote", "Alarm", "Sensor", "Record"};
     for (int tag = 0; tag < 6; ++tag) {
         centre().pages().sys.pageButtons[tag]->click();
-        EXPECT_EQ(centre().pages().sys.PGC_sys->currentIndex(), tag);
-        centre().pages().sys.SB_sys_help->click();
+        EXPECT_EQ(centre().pages().sys.settingsTabs->currentIndex(), tag);
+        centre().pages().sys.settingsHelpButton->click();
         EXPECT_EQ(help.topic(), QLatin1String(topics[tag]));
         EXPECT_TRUE(help.browser()->documentTitle().startsWith("Vigilcore: ")) << topics[tag];
     }
@@ -417,14 +417,14 @@ TEST_F(SetupCentreTest, HelpButtonsShowTheirPagesInTheStationsHelpWindow) {
     centre().pages().sys.pageButtons[3]->click();
     centre().showContextHelp();
     EXPECT_EQ(help.topic(), QStringLiteral("Alarm"));
-    centre().pages().SB_camset->click();
+    centre().pages().cameraButton->click();
     centre().showContextHelp();
     EXPECT_EQ(help.topic(), QStringLiteral("CameraSetup"));
-    centre().cameraPage().controls().SB_cam_help->click();
+    centre().cameraPage().controls().helpButton->click();
     EXPECT_EQ(help.topic(), QStringLiteral("CameraSetup"));
-    centre().SB_cancelClick();
-    centre().pages().SB_scheduler->click();
-    centre().pages().Tab_scheduler->findChild<QToolButton *>("SB_sch_help")->click();
+    centre().cancelSettings();
+    centre().pages().schedulerButton->click();
+    centre().pages().schedulerSheet->findChild<QToolButton *>("SB_sch_help")->click();
     EXPECT_EQ(help.topic(), QStringLiteral("Scheduler"));
     // Nothing went to the desktop's browser until asked for.
     EXPECT_TRUE(catcher.opened.isEmpty());
@@ -440,20 +440,20 @@ TEST_F(SetupCentreTest, HelpButtonsShowTheirPagesInTheStationsHelpWindow) {
 
 TEST_F(SetupCentreTest, HomeButtonsReachTheCore) {
     start();
-    centre().SB_SetupClick();
-    centre().pages().SB_about->click();
-    EXPECT_EQ(current(), centre().pages().Tab_about);
-    EXPECT_TRUE(centre().pages().L_about_text->text().contains(dir.path()));
-    centre().pages().SB_about_close->click();
-    EXPECT_EQ(current(), centre().pages().Tab_log);
-    centre().pages().SB_camset->click();
-    EXPECT_EQ(current(), centre().pages().Tab_camset);
-    centre().SB_cancelClick();
+    centre().openSetup();
+    centre().pages().aboutButton->click();
+    EXPECT_EQ(current(), centre().pages().aboutSheet);
+    EXPECT_TRUE(centre().pages().aboutLabel->text().contains(dir.path()));
+    centre().pages().aboutCloseButton->click();
+    EXPECT_EQ(current(), centre().pages().logSheet);
+    centre().pages().cameraButton->click();
+    EXPECT_EQ(current(), centre().pages().cameraSheet);
+    centre().cancelSettings();
     bool said = false;
     QObject::connect(&station->log(), &vc::EventLog::lineLogged, [&](const vc::LogLine &l) {
         said |= l.text.startsWith(msg("log_no_viewer")) && l.marker == QStringLiteral("**");
     });
-    centre().pages().SB_log->click();  // no log viewer in the test folder: the log says so
+    centre().pages().logButton->click();  // no log viewer in the test folder: the log says so
     EXPECT_TRUE(said);
 }
 
@@ -467,7 +467,7 @@ TEST_F(SetupCentreTest, TheLogButtonStartsTheEventBrowserOfTheProgramFolderOnIt)
                  "mv \"$(dirname \"$0\")/viewer-args.tmp\" \"$(dirname \"$0\")/viewer-args\"\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    centre().pages().SB_log->click();
+    centre().pages().logButton->click();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return QFile::exists(dir.filePath("viewer-args")); }));
     QFile args(dir.filePath("viewer-args"));
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
@@ -476,18 +476,18 @@ TEST_F(SetupCentreTest, TheLogButtonStartsTheEventBrowserOfTheProgramFolderOnIt)
 
 TEST_F(SetupCentreTest, AFailedWriteIsReportedInABoxAndTheLog) {
     start();
-    centre().SB_SetupClick();
-    centre().SB_syssetClick();
+    centre().openSetup();
+    centre().showSettingsPages();
     QDir().mkpath(dir.filePath("Profile/system.dat"));  // a folder in the file's place
-    centre().SB_saveClick();
+    centre().saveSettings();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(msg("msg_sys_save_err")));
 }
 
 TEST_F(SetupCentreTest, ChangesHoldAfterARestart) {
     start();
-    centre().SB_SetupClick();
-    centre().SB_syssetClick();
+    centre().openSetup();
+    centre().showSettingsPages();
     box("CB_motion_capture")->setChecked(true);
     box("CB_motion_rec")->setChecked(true);
     field("E_motion_rec_length")->setText("30");
@@ -496,7 +496,7 @@ TEST_F(SetupCentreTest, ChangesHoldAfterARestart) {
     ASSERT_GE(german, 0);
     lang->setCurrentIndex(german);
     emit lang->activated(german);
-    centre().SB_saveClick();
+    centre().saveSettings();
     ASSERT_TRUE(boxes.isEmpty());
     form.reset();
     station.reset();
@@ -505,9 +505,9 @@ TEST_F(SetupCentreTest, ChangesHoldAfterARestart) {
     EXPECT_TRUE(station->settings().flag("CB_motion_capture"));
     EXPECT_TRUE(station->settings().flag("CB_motion_rec"));
     EXPECT_EQ(station->settings().number("E_motion_rec_length"), 30);
-    EXPECT_EQ(centre().pages().sys.SB_save->text(), QStringLiteral("Speichern"));
-    centre().SB_SetupClick();
-    centre().SB_syssetClick();
+    EXPECT_EQ(centre().pages().sys.saveButton->text(), QStringLiteral("Speichern"));
+    centre().openSetup();
+    centre().showSettingsPages();
     EXPECT_EQ(control<QComboBox>("CB_lang")->currentText(), QStringLiteral("Deutsch"));
 }
 
@@ -516,8 +516,8 @@ TEST_F(SetupCentreTest, SensorPageRulesAndAStationWithoutPort) {
     start("CB_input_parallel=True\r\nCB_SenCam2=True\r\nCB_SenProg4=False\r\nCB_daily_report=False");
     qunsetenv("VIGILCORE_LPT_SIM");
     ASSERT_TRUE(vc::testing::waitUntil([this] { return station->sensors().detectionDone(); }));
-    centre().SB_SetupClick();
-    centre().SB_syssetClick();
+    centre().openSetup();
+    centre().showSettingsPages();
     EXPECT_FALSE(box("CB_input_parallel")->isEnabled());
     EXPECT_FALSE(box("CB_input_parallel")->isChecked());
     EXPECT_TRUE(control<QComboBox>("CBox_SenCam2")->isEnabled());
@@ -583,13 +583,13 @@ TEST_F(SetupCentreTest, SensorLightsAndTheArmLightFollowThePort) {
 // a box while the rest of the save goes on.
 TEST_F(SetupCentreTest, SaveOpensAndClosesTheRemoteControlServer) {
     start();
-    centre().SB_SetupClick();
-    centre().SB_syssetClick();
+    centre().openSetup();
+    centre().showSettingsPages();
     box("CB_remote_tcp")->setChecked(true);
     field("E_auth_code")->setText("k3y");
     field("E_remote_tcp_port")->setText("99999");
     field("E_ftp_server")->setText("saved.example.org");
-    centre().SB_saveClick();
+    centre().saveSettings();
     EXPECT_EQ(boxes, QStringList{msg("msg_invalid_tcp_port")});
     EXPECT_FALSE(station->remote().server().isListening());
     EXPECT_EQ(stored().value("E_ftp_server"), QStringLiteral("saved.example.org"));
@@ -597,23 +597,23 @@ TEST_F(SetupCentreTest, SaveOpensAndClosesTheRemoteControlServer) {
     const quint16 port = vc::testing::freeTcpPort();
     ASSERT_NE(port, 0);
     boxes.clear();
-    centre().SB_syssetClick();
+    centre().showSettingsPages();
     field("E_remote_tcp_port")->setText(QString::number(port));
-    centre().SB_saveClick();
+    centre().saveSettings();
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(station->remote().server().isListening());
     EXPECT_EQ(station->remote().server().port(), port);
 
-    centre().SB_syssetClick();
+    centre().showSettingsPages();
     box("CB_remote_tcp")->setChecked(false);
-    centre().SB_saveClick();
+    centre().saveSettings();
     EXPECT_FALSE(station->remote().server().isListening());
 }
 
 TEST_F(SetupCentreTest, RemoteFieldsFollowTheirBoxes) {
     start("CB_remote_tcp=False\r\nCB_proc_from=True");
-    centre().SB_SetupClick();
-    centre().SB_syssetClick();
+    centre().openSetup();
+    centre().showSettingsPages();
     EXPECT_FALSE(field("E_remote_tcp_port")->isEnabled()) << "after the fill";
     EXPECT_TRUE(field("E_proc_from")->isEnabled());
     box("CB_remote_tcp")->click();
@@ -645,13 +645,13 @@ TEST_F(SetupCentreTest, RemoteFieldsFollowTheirBoxes) {
 // strips.
 TEST_F(SetupCentreTest, TheMainWindowOpensTheCentreAndSavingShowsOrHidesTheButtonStrips) {
     start();
-    form->SB_SetupClick();
+    form->openSetup();
     EXPECT_TRUE(centre().window()->isVisible());
-    EXPECT_EQ(current(), centre().pages().Tab_log);
-    centre().SB_syssetClick();
+    EXPECT_EQ(current(), centre().pages().logSheet);
+    centre().showSettingsPages();
     for (const bool hidden : {true, false, true}) {
         box("CB_NoOsb")->setChecked(hidden);
-        centre().SB_saveClick();
+        centre().saveSettings();
         for (int n = 0; n < 16; ++n) EXPECT_EQ(form->buttonStrip(n)->isHidden(), hidden) << hidden << " tile " << n;
     }
 }

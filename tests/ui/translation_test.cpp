@@ -272,7 +272,7 @@ protected:
         QFile::remove(fixture->dir.filePath("Lang/default.lan"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VIGILCORE_SOURCE_DIR "/lang/") + QLatin1String(GetParam()),
                                 fixture->dir.filePath("Lang/default.lan")));
-        form = std::make_unique<vc::TFormMain>(*fixture->station);
+        form = std::make_unique<vc::MainWindow>(*fixture->station);
         form->startUp();
         form->show();
         centre().errorBox = [](const QString &) {};
@@ -302,20 +302,20 @@ protected:
     }
 
     std::unique_ptr<vc::testing::StationFixture> fixture;
-    std::unique_ptr<vc::TFormMain> form;
+    std::unique_ptr<vc::MainWindow> form;
 };
 
 }  // namespace
 
 TEST_P(TranslationTest, EveryPageAndDialogSpeaksTheLanguageAndFits) {
     look(form.get(), "main window");
-    centre().SB_SetupClick();
+    centre().openSetup();
     QWidget *window = centre().window();
     look(window, "home page");
-    centre().SB_syssetClick();
+    centre().showSettingsPages();
     for (int tag = 0; tag < 6; ++tag) {
         centre().pages().sys.pageButtons[tag]->click();
-        QWidget *page = centre().pages().sys.PGC_sys->currentWidget();
+        QWidget *page = centre().pages().sys.settingsTabs->currentWidget();
         // Every inner page of a settings page too.
         const auto inner = page->findChildren<QTabWidget *>();
         if (inner.isEmpty()) look(window, "settings page");
@@ -325,14 +325,14 @@ TEST_P(TranslationTest, EveryPageAndDialogSpeaksTheLanguageAndFits) {
                 look(window, "settings page");
             }
     }
-    centre().SB_cancelClick();
-    centre().pages().SB_camset->click();
+    centre().cancelSettings();
+    centre().pages().cameraButton->click();
     look(window, "camera page");
-    centre().SB_cancelClick();
-    centre().pages().SB_scheduler->click();
+    centre().cancelSettings();
+    centre().pages().schedulerButton->click();
     look(window, "scheduler page");
-    centre().SB_cancelClick();
-    centre().pages().SB_about->click();
+    centre().cancelSettings();
+    centre().pages().aboutButton->click();
     look(window, "about page");
 
     vc::NetworkCameraForm dialog(fixture->station->texts(), vc::SourceEntry{}, window);
@@ -346,7 +346,7 @@ TEST_P(TranslationTest, EveryPageAndDialogSpeaksTheLanguageAndFits) {
 }
 
 TEST_P(TranslationTest, TheLogViewSpeaksTheLanguageWithItsDates) {
-    const vc::ValueList &lang = fixture->station->texts().Lang;
+    const vc::ValueList &lang = fixture->station->texts().values;
     ASSERT_GT(form->logView()->lineCount(), 3) << "the start-up is logged";
     QStringList titles;
     for (int n = 0; n < vc::CameraSlots::kCount; ++n) titles << vc::cameraName(fixture->cameras().slot(n), fixture->station->texts());
@@ -356,7 +356,7 @@ TEST_P(TranslationTest, TheLogViewSpeaksTheLanguageWithItsDates) {
 }
 
 TEST_P(TranslationTest, EveryHelpPageSpeaksTheLanguageAndNamesItsCaptions) {
-    const vc::ValueList &lang = fixture->station->texts().Lang;
+    const vc::ValueList &lang = fixture->station->texts().values;
     const bool english = QLocale(lang.value(QStringLiteral("lang_locale"))).language() == QLocale::English;
     const LanguageTexts texts(fileTexts());
     vc::HelpWindow &help = centre().helpWindow();

@@ -107,8 +107,8 @@ protected:
     void SetUp() override { texts.load(dir.filePath("Lang")); }
     void alarm(int camera) {
         const QString name = QStringLiteral("V%1_%2").arg(camera).arg(++alarms);
-        station.log().AlarmLog(QString::number(camera), "P", dir.filePath(name + ".jpg"));
-        station.log().AlarmLog(QString::number(camera), "M", dir.filePath(name + ".avi"));
+        station.log().logAlarm(QString::number(camera), "P", dir.filePath(name + ".jpg"));
+        station.log().logAlarm(QString::number(camera), "M", dir.filePath(name + ".avi"));
     }
     QStringList strips() const {
         QStringList names;

@@ -40,23 +40,23 @@ protected:
         vc::testing::StationWriter station(dir.filePath("Log.db"));
         auto &log = station.log();
         station.at(at(7, 8, 0));
-        log.Log("motion-on-1", vc::grade::Alarm);
+        log.logLine("motion-on-1", vc::grade::Alarm);
         station.at(at(7, 8, 0, 1));
-        log.AlarmLog("1", "P", dir.filePath("frame/V1_260307_080001.jpg"));
+        log.logAlarm("1", "P", dir.filePath("frame/V1_260307_080001.jpg"));
         station.at(at(7, 8, 0, 2));
-        log.AlarmLog("1", "M", dir.filePath("video/V1_260307_080002.avi"));
+        log.logAlarm("1", "M", dir.filePath("video/V1_260307_080002.avi"));
         station.at(at(7, 9, 0));
-        log.Log("started", vc::grade::Plain);
+        log.logLine("started", vc::grade::Plain);
         station.at(at(7, 9, 30));
-        log.SensorRow(2, "Back door", "opened");
+        log.logSensor(2, "Back door", "opened");
         station.at(at(7, 10, 0));
-        log.Log("upload 100% of x_y failed", vc::grade::Warning);
+        log.logLine("upload 100% of x_y failed", vc::grade::Warning);
         station.at(at(7, 11, 0));
-        log.Log("1000 frames kept xzy", vc::grade::Trace);
+        log.logLine("1000 frames kept xzy", vc::grade::Trace);
         station.at(at(8, 7, 0));
-        log.AlarmLog("2", "P", dir.filePath("frame/V2_260308_070000.jpg"));
-        log.Log("lost-2", vc::grade::Minor);
-        log.Log("same-moment", vc::grade::Notice);
+        log.logAlarm("2", "P", dir.filePath("frame/V2_260308_070000.jpg"));
+        log.logLine("lost-2", vc::grade::Minor);
+        log.logLine("same-moment", vc::grade::Notice);
         ASSERT_TRUE(log.waitUntilWritten());
         ASSERT_TRUE(query.open(dir.filePath("Log.db")));
     }
@@ -141,11 +141,11 @@ TEST_F(EventQueryTest, NewerGivesTheRowsWrittenSinceWhereverTheyAreListed) {
         // The newest moment again: a still of the same millisecond is listed below the
         // system lines already read, and a clock set back lists a line far down.
         station.at(at(8, 7, 0));
-        station.log().AlarmLog("2", "P", dir.filePath("frame/V2_late.jpg"));
+        station.log().logAlarm("2", "P", dir.filePath("frame/V2_late.jpg"));
         station.at(at(7, 8, 30));
-        station.log().Log("clock-set-back", vc::grade::Notice);
+        station.log().logLine("clock-set-back", vc::grade::Notice);
         station.at(at(9, 6, 0));
-        station.log().Log("next-day", vc::grade::Notice);
+        station.log().logLine("next-day", vc::grade::Notice);
     }
     EXPECT_EQ(labels(query.newer(EventFilter{}, seen, 100)), (QStringList{"next-day", "V2_late", "clock-set-back"}));
     EventFilter stills;

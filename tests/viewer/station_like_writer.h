@@ -36,8 +36,8 @@ public:
     void step() {
         const int what = int(random_() % 10);
         if (what < 5) alarm(int(random_() % kCameras));
-        else if (what < 7) log_.Log(QStringLiteral("storage: free space checked"), grade::Plain);
-        else if (what < 8) log_.SensorRow(int(random_() % 3), QStringLiteral("Back door"), QStringLiteral("opened"));
+        else if (what < 7) log_.logLine(QStringLiteral("storage: free space checked"), grade::Plain);
+        else if (what < 8) log_.logSensor(int(random_() % 3), QStringLiteral("Back door"), QStringLiteral("opened"));
         else rotate(int(random_() % 4));
     }
     // The colour a still was written in; invalid for files this writer did not make.
@@ -53,14 +53,14 @@ private:
         const QColor colour = QColor::fromHsv((n * 37) % 360, 255, 230);
         const QString still = home_.filePath("VCLog/frame/" + name + ".jpg");
         const QString clip = home_.filePath("VCLog/video/" + name + ".avi");
-        log_.Log(QStringLiteral("Motion detected on camera %1").arg(camera), grade::Alarm);
+        log_.logLine(QStringLiteral("Motion detected on camera %1").arg(camera), grade::Alarm);
         if (writeStill(still, colour)) {
             colours_.insert(still, colour);
-            log_.AlarmLog(QString::number(camera), QStringLiteral("P"), still);
+            log_.logAlarm(QString::number(camera), QStringLiteral("P"), still);
             files_.push_back(still);
         }
         if (QFile::copy(clip_, clip)) {
-            log_.AlarmLog(QString::number(camera), QStringLiteral("M"), clip);
+            log_.logAlarm(QString::number(camera), QStringLiteral("M"), clip);
             files_.push_back(clip);
         }
     }

@@ -43,13 +43,13 @@ protected:
     QString still(int camera, QColor colour) {
         const QString file = dir.filePath(QStringLiteral("V%1_still.jpg").arg(camera));
         EXPECT_TRUE(vc::testing::writeStill(file, colour));
-        station.log().AlarmLog(QString::number(camera), "P", file);
+        station.log().logAlarm(QString::number(camera), "P", file);
         return file;
     }
     QString recording(int camera) {
         const QString file = dir.filePath(QStringLiteral("V%1_clip.avi").arg(camera));
         EXPECT_TRUE(vc::testing::writeClip(file, 10));
-        station.log().AlarmLog(QString::number(camera), "M", file);
+        station.log().logAlarm(QString::number(camera), "M", file);
         return file;
     }
     static QColor centre(const QImage &image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
@@ -105,7 +105,7 @@ TEST_F(ViewerWindowTest, AFilterThatHidesTheSelectedStillClearsThePanel) {
 TEST_F(ViewerWindowTest, ASystemLineShowsNeitherTheLastStillNorItsRecording) {
     still(4, Qt::red);
     recording(4);
-    station.log().Log("something else", vc::grade::Notice);
+    station.log().logLine("something else", vc::grade::Notice);
     open();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return window->model().rowCount() == 3; }));
     window->table().selectRow(rowOf(EventKind::Still, "4"));
@@ -119,13 +119,13 @@ TEST_F(ViewerWindowTest, ASystemLineShowsNeitherTheLastStillNorItsRecording) {
 TEST_F(ViewerWindowTest, AnExportShowsItsProgressAndOutcomeWhileTheStationWrites) {
     for (int camera = 1; camera <= 3; ++camera) still(camera, Qt::green);
     recording(2);
-    station.log().Log("a line without a file", vc::grade::Notice);
+    station.log().logLine("a line without a file", vc::grade::Notice);
     open();
     ASSERT_TRUE(vc::testing::waitUntil([&] { return window->model().rowCount() == 5; }));
     window->table().selectAll();
     // The station goes on writing; the list grows above the selection.
     QTimer writing;
-    QObject::connect(&writing, &QTimer::timeout, [&] { station.log().Log("still running", vc::grade::Notice); });
+    QObject::connect(&writing, &QTimer::timeout, [&] { station.log().logLine("still running", vc::grade::Notice); });
     writing.start(20);
     const QString target = dir.filePath("export");
     vc::ExportDialog *dialog = window->exportSelection(target);
@@ -155,7 +155,7 @@ TEST_F(ViewerWindowTest, ClosingTheExportOrTheWindowWhileFilesAreCopiedStopsIt) 
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(megabyte);
         out.close();
-        station.log().AlarmLog("1", "M", file);
+        station.log().logAlarm("1", "M", file);
     }
     open();
     ASSERT_TRUE(vc::testing::waitUntil([&] {
@@ -217,7 +217,7 @@ TEST_P(WhileTheStationWrites, TheBrowserLivesAndItsDayTabFollows) {
     int written = 0;
     QTimer writing;  // slower than the browser's look at the database: each write is seen
     QObject::connect(&writing, &QTimer::timeout, [&] {
-        station.log().AlarmLog(QString::number(3 + written % 2), "P", dir.filePath(QStringLiteral("V_%1.jpg").arg(written)));
+        station.log().logAlarm(QString::number(3 + written % 2), "P", dir.filePath(QStringLiteral("V_%1.jpg").arg(written)));
         ++written;
     });
     writing.start(400);

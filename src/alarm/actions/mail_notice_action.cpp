@@ -18,7 +18,7 @@ void MailNoticeAction::run(AlarmEvent &event) {
     const QByteArray text = (c_.texts.msg(QStringLiteral("mail_body_sensor")) + c_.settings.sensorName(n)).toUtf8();
     worker_.run([file, text] { return writeWholeFile(file, text); },
                 [this](bool written) {
-                    if (!written) c_.events.Log(QStringLiteral("Cache Error (email)!"), grade::Error);
+                    if (!written) c_.events.logLine(QStringLiteral("Cache Error (email)!"), grade::Error);
                 });
 }
 

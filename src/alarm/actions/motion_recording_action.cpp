@@ -16,13 +16,13 @@ void MotionRecordingAction::run(AlarmEvent &event) {
         if (!s.isMotionRecording()) return;
         // The file being written is the last part, even when its creation has not been
         // reported yet.
-        c_.handOver.followMotionRecording(n, s.V.CapFilename());
-        c_.recording.StopRecording(n);
+        c_.handOver.followMotionRecording(n, s.capture().capFilename());
+        c_.recording.stopRecording(n);
         s.setRecording(false);
         return;
     }
     if (!c_.settings.motionRecording() || s.recording()) return;
-    if (!c_.recording.StartRecording(n)) return;
+    if (!c_.recording.startRecording(n)) return;
     s.setRecording(true, RecordingKind::Motion);
 }
 

@@ -14,11 +14,11 @@ void SensorRecordingAction::run(AlarmEvent &event) {
     CameraSlot &slot = c_.cameras.slot(c);
     if (event.starts() && !slot.recording()) {
         slot.setRecordingNote(QStringLiteral(" <SENSOR>"));
-        c_.recording.P_rec0Click(c);
+        c_.recording.toggleRecording(c);
     } else if (event.ends() && slot.recording()) {
-        c_.handOver.handOverWhenClosed(c, slot.V.CapFilename(), c_.settings.sensorChannels(event.number));
+        c_.handOver.handOverWhenClosed(c, slot.capture().capFilename(), c_.settings.sensorChannels(event.number));
         slot.setRecordingNote(QStringLiteral(" <SENSOR>"));
-        c_.recording.P_rec0Click(c);
+        c_.recording.toggleRecording(c);
     }
 }
 

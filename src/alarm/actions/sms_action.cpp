@@ -12,10 +12,10 @@ void SmsAction::run(AlarmEvent &event) {
     const int n = event.number;
     if (event.fromCamera()) {
         if (!c_.settings.motionSms()) return;
-        c_.modem.SendSms(c_.texts.msg(QStringLiteral("msg_sms_cam")) + QStringLiteral("Cam ") + QString::number(n) +
+        c_.modem.sendSms(c_.texts.msg(QStringLiteral("msg_sms_cam")) + QStringLiteral("Cam ") + QString::number(n) +
                          u'(' + c_.cameras.slot(n).title() + u')');
     } else if (c_.settings.sensorSms()) {
-        c_.modem.SendSms(c_.texts.msg(QStringLiteral("msg_sms_sen")) + c_.settings.sensorName(n) + u'.');
+        c_.modem.sendSms(c_.texts.msg(QStringLiteral("msg_sms_sen")) + c_.settings.sensorName(n) + u'.');
     }
 }
 

@@ -24,8 +24,8 @@ void StillAction::run(AlarmEvent &event) {
     CameraSlot &s = c_.cameras.slot(n);
     const QString frame =
         c_.logFolder.path() + QStringLiteral("frame/") + eventName(s.name(), event.when) + QStringLiteral(".jpg");
-    auto picture = std::make_shared<const FrameSnapshot>(s.V.frames()->latest());  // the alarm's moment
-    c_.events.AlarmLog(QString::number(n), QStringLiteral("P"), frame);
+    auto picture = std::make_shared<const FrameSnapshot>(s.capture().frames()->latest());  // the alarm's moment
+    c_.events.logAlarm(QString::number(n), QStringLiteral("P"), frame);
     auto still = std::make_shared<StillInProgress>();
     still->frame = frame;
     event.still = still;
@@ -44,7 +44,7 @@ void StillAction::run(AlarmEvent &event) {
             return written;
         },
         [this, still](bool written) {
-            if (!written) c_.events.Log(c_.texts.msg(QStringLiteral("log_still_fail")) + still->frame, grade::Error);
+            if (!written) c_.events.logLine(c_.texts.msg(QStringLiteral("log_still_fail")) + still->frame, grade::Error);
             for (const auto &next : still->whenWritten) next();
         });
 }

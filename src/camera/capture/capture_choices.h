@@ -6,16 +6,16 @@ namespace vc {
 
 struct CaptureChoices {
     // Read at the next connect.
-    int VideoDeviceIndex = -1;
-    int VideoInputIndex = 0;
-    int AudioDeviceIndex = -1;
-    int AudioInputIndex = -1;
-    bool CaptureAudio = false;
-    // Read at the next StartCapture.
-    int VideoCodecIndex = 0;
-    int AudioCodecIndex = -1;
-    int EncoderQuality = 75;  // 1..100, for XviD, Motion JPEG and H.264 recordings
-    int PreSeconds = 3;       // 0..60 seconds kept before a resumed recording (profile PRE_SECONDS); 0 off
+    int videoDeviceIndex = -1;
+    int videoInputIndex = 0;
+    int audioDeviceIndex = -1;
+    int audioInputIndex = -1;
+    bool captureAudio = false;
+    // Read at the next startCapture.
+    int videoCodecIndex = 0;
+    int audioCodecIndex = -1;
+    int encoderQuality = 75;  // 1..100, for XviD, Motion JPEG and H.264 recordings
+    int preSeconds = 3;       // 0..60 seconds kept before a resumed recording (profile PRE_SECONDS); 0 off
 };
 
 }  // namespace vc

@@ -43,11 +43,11 @@ CaptureControl::~CaptureControl() {
 }
 
 const CaptureDevice *CaptureControl::chosenVideoDevice() const {
-    return devices_.videoDevice(choices.VideoDeviceIndex);
+    return devices_.videoDevice(choices.videoDeviceIndex);
 }
 
 const CaptureDevice *CaptureControl::chosenAudioDevice() const {
-    return devices_.audioDevice(choices.AudioDeviceIndex);
+    return devices_.audioDevice(choices.audioDeviceIndex);
 }
 
 bool CaptureControl::isSignalLost() const { return worker_ && shared_->signalLost.load(); }
@@ -58,7 +58,7 @@ void CaptureControl::reapWorkers() {
 
 void CaptureControl::setConnected(bool on) {
     reapWorkers();
-    if (on == Connected()) return;
+    if (on == isConnected()) return;
     if (!on) {
         // The worker closes its file and ends on its own thread; nothing here waits.
         if (capturing_) {
@@ -81,9 +81,9 @@ void CaptureControl::setConnected(bool on) {
     CaptureWorker::Config config;
     config.threadName = captureThreadName(objectName(), "capture");
     config.video = *video;
-    config.videoInput = std::max(0, choices.VideoInputIndex);
+    config.videoInput = std::max(0, choices.videoInputIndex);
     config.size = requestedSize_;
-    if (choices.CaptureAudio && chosenAudioDevice()) config.audio = *chosenAudioDevice();
+    if (choices.captureAudio && chosenAudioDevice()) config.audio = *chosenAudioDevice();
     config.audioThreadName = captureThreadName(objectName(), "audio");
 
     const int serial = ++workerSerial_;
@@ -94,7 +94,7 @@ void CaptureControl::setConnected(bool on) {
             if (serial != workerSerial_ || id != captureId_ || !capturing_) return;
             capturing_ = running_ = false;
             lastEnd_ = CaptureEnd{reason, message};
-            emit OnCaptureEnd(reason, message);
+            emit captureEnd(reason, message);
         });
     };
     events.signal = [this, shared, serial](bool lost) {
@@ -123,7 +123,7 @@ void CaptureControl::setConnected(bool on) {
     events.newFrame = [this, shared] {
         shared->toControl.post([this] {
             shared_->newFramePending.store(false);
-            emit OnNewFrame();
+            emit frameArrived();
         });
     };
     shared_->width.store(0);
@@ -161,7 +161,7 @@ void CaptureControl::setSourceProblem(SourceProblem problem, const QString &deta
     emit sourceProblemChanged(problem, sourceProblemDetail_);
 }
 
-bool CaptureControl::SetVideoFormat(int width, int height) {
+bool CaptureControl::setVideoFormat(int width, int height) {
     if (width < 16 || height < 16 || width > 8192 || height > 8192) return false;
     const QSize size(width, height);
     // Network streams and files keep their own size; the call is accepted and changes nothing.
@@ -182,9 +182,9 @@ bool CaptureControl::SetVideoFormat(int width, int height) {
     return true;
 }
 
-QSize CaptureControl::GetVideoFormat() const {
+QSize CaptureControl::videoFormat() const {
     const int w = shared_->width.load(), h = shared_->height.load();
-    if (Connected() && w > 0 && h > 0) return QSize(w, h);
+    if (isConnected() && w > 0 && h > 0) return QSize(w, h);
     const CaptureDevice *video = chosenVideoDevice();
     if (video && urlKindRow(urlKindOf(*video)).sizeRule == SizeRule::AddressOrRequested &&
         video->url.contains(QLatin1String("size=")))
@@ -205,20 +205,20 @@ void CaptureControl::setCapFilename(const QString &path) {
     }
 }
 
-bool CaptureControl::StartCapture(bool paused) {
-    if (!Connected() || capFilename_.isEmpty()) return false;
+bool CaptureControl::startCapture(bool paused) {
+    if (!isConnected() || capFilename_.isEmpty()) return false;
     const auto &videoCodecs = videoCodecChoices();
-    const int videoCodec = choices.VideoCodecIndex;
+    const int videoCodec = choices.videoCodecIndex;
     if (videoCodec < 0 || videoCodec >= int(videoCodecs.size())) return false;
-    if (capturing_) StopCapture();
+    if (capturing_) stopCapture();
     CaptureCommand c(CaptureCommand::Kind::Start);
     c.setup.video = videoCodecs[size_t(videoCodec)];
     const auto &audioCodecs = audioCodecChoices();
-    const int audioCodec = choices.AudioCodecIndex;
-    if (choices.CaptureAudio && chosenAudioDevice() && audioCodec >= 0 && audioCodec < int(audioCodecs.size()))
+    const int audioCodec = choices.audioCodecIndex;
+    if (choices.captureAudio && chosenAudioDevice() && audioCodec >= 0 && audioCodec < int(audioCodecs.size()))
         c.setup.audio = audioCodecs[size_t(audioCodec)];
-    c.setup.quality = std::clamp(choices.EncoderQuality, 1, 100);
-    c.setup.preSeconds = std::clamp(choices.PreSeconds, 0, 60);
+    c.setup.quality = std::clamp(choices.encoderQuality, 1, 100);
+    c.setup.preSeconds = std::clamp(choices.preSeconds, 0, 60);
     c.file = capFilename_;
     c.running = !paused;
     c.captureId = ++captureId_;
@@ -231,14 +231,14 @@ bool CaptureControl::StartCapture(bool paused) {
     return true;
 }
 
-void CaptureControl::PauseCapture() {
+void CaptureControl::pauseCapture() {
     if (!capturing_ || !running_) return;
     running_ = false;
     worker_->push(CaptureCommand(CaptureCommand::Kind::Pause));
     if (capFilename_ != workerFile_) setCapFilename(capFilename_);  // finish the earlier file now
 }
 
-void CaptureControl::ResumeCapture() {
+void CaptureControl::resumeCapture() {
     if (!capturing_) return;
     if (running_) {
         if (capFilename_ == workerFile_) return;
@@ -258,19 +258,19 @@ void CaptureControl::ResumeCapture() {
     running_ = true;
 }
 
-void CaptureControl::StopCapture() {
+void CaptureControl::stopCapture() {
     if (!capturing_) return;
     worker_->push(CaptureCommand(CaptureCommand::Kind::Stop));
     capturing_ = running_ = false;
 }
 
-qint64 CaptureControl::GetCapFileSize() const {
+qint64 CaptureControl::capFileSize() const {
     const uint64_t v = shared_->fileSize.load();
     if (int(v >> 48) != (fileGeneration_ & 0xFFFF)) return 0;
     return qint64(v & ((uint64_t(1) << 48) - 1));
 }
 
-CaptureStats CaptureControl::GetStats() const {
+CaptureStats CaptureControl::captureStats() const {
     CaptureStats s;
     s.framesDecoded = shared_->framesDecoded.load();
     s.framesDropped = shared_->framesDropped.load();
@@ -279,7 +279,7 @@ CaptureStats CaptureControl::GetStats() const {
     return s;
 }
 
-void CaptureControl::SetTextOverlay(int index, const QString &text, int x, int y, const QString &fontName,
+void CaptureControl::setTextOverlay(int index, const QString &text, int x, int y, const QString &fontName,
                                     int fontSize, quint32 textColor, quint32 backColor) {
     if (index < 0 || index >= int(overlays_.size())) return;
     TextOverlay o{text, x, y, fontName, fontSize, fromBgr(textColor), fromBgr(backColor)};
@@ -292,9 +292,9 @@ void CaptureControl::SetTextOverlay(int index, const QString &text, int x, int y
     }
 }
 
-int CaptureControl::DetectMotion() const { return Connected() ? shared_->motionLevel.load() : 0; }
+int CaptureControl::motionLevelNow() const { return isConnected() ? shared_->motionLevel.load() : 0; }
 
-void CaptureControl::SetMotionMask(int index, int left, int top, int width, int height) {
+void CaptureControl::setMotionMask(int index, int left, int top, int width, int height) {
     if (index < 0 || index >= int(masks_.size())) return;
     masks_[size_t(index)] = QRect(left, top, width, height);
     if (worker_) {
@@ -309,7 +309,7 @@ QRect CaptureControl::motionMask(int index) const {
     return index >= 0 && index < int(masks_.size()) ? masks_[size_t(index)] : QRect();
 }
 
-bool CaptureControl::SaveFrameJPG(const QString &file, int quality) {
+bool CaptureControl::saveFrameJpeg(const QString &file, int quality) {
     return stillWriter_->write(shared_->frames->latest(), file, quality);
 }
 

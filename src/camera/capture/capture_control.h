@@ -12,8 +12,8 @@
 // through a queue, results come back as atomics, the feed and queued signals.
 //
 // A capture has three states: none, running (writing) and paused (set up, not writing).
-// A file name set while paused or running is used from the next ResumeCapture on; the
-// earlier file is closed complete. While paused with PreSeconds > 0 the worker keeps the
+// A file name set while paused or running is used from the next resumeCapture on; the
+// earlier file is closed complete. While paused with preSeconds > 0 the worker keeps the
 // compressed pictures of the last seconds and writes them first when it resumes.
 //
 // Colours are 0x00BBGGRR integers, as the settings and profiles keep them.
@@ -56,13 +56,13 @@ public:
     ~CaptureControl() override;  // ends any capture with a complete file
 
     // Devices and inputs are read at the next connect, codecs, quality and pre-event
-    // seconds at the next StartCapture.
+    // seconds at the next startCapture.
     CaptureChoices choices;
 
     // true starts the worker: it opens the device and delivers live pictures (retrying a
     // device or file source with back-off 1 s to 30 s, a network camera 0.25 s to 1.5 s);
     // false stops it. Never blocks.
-    bool Connected() const { return worker_ != nullptr; }
+    bool isConnected() const { return worker_ != nullptr; }
     void setConnected(bool on);
     // True while a connected source delivers no pictures (dropped, retrying).
     bool isSignalLost() const;
@@ -75,38 +75,38 @@ public:
 
     // Frame size for the device. Devices reopen at the new size; network streams and files
     // keep their own (true, nothing changes). False for a size out of 16..8192.
-    bool SetVideoFormat(int width, int height);
-    QSize GetVideoFormat() const;  // the size in use (the requested one until the first picture)
+    bool setVideoFormat(int width, int height);
+    QSize videoFormat() const;  // the size in use (the requested one until the first picture)
 
     // Capture.
-    QString CapFilename() const { return capFilename_; }  // the name set last (after ResumeCapture: the file written)
+    QString capFilename() const { return capFilename_; }  // the name set last (after resumeCapture: the file written)
     void setCapFilename(const QString &path);
     // False when not connected, no file name or no codec chosen. `paused`: set up without
-    // writing, as after PauseCapture, so the file is not even created until ResumeCapture.
-    bool StartCapture(bool paused = false);
-    void PauseCapture();
-    void ResumeCapture();
-    void StopCapture();
-    bool IsCapturing() const { return capturing_; }
-    qint64 GetCapFileSize() const;  // bytes written to the current file
-    CaptureStats GetStats() const;
+    // writing, as after pauseCapture, so the file is not even created until resumeCapture.
+    bool startCapture(bool paused = false);
+    void pauseCapture();
+    void resumeCapture();
+    void stopCapture();
+    bool isCapturing() const { return capturing_; }
+    qint64 capFileSize() const;  // bytes written to the current file
+    CaptureStats captureStats() const;
     CaptureEnd lastEnd() const { return lastEnd_; }
 
     // Text drawn into the recorded and the shown picture; index 0..9; text "TIME" shows
     // the local time; an empty text removes the overlay.
-    void SetTextOverlay(int index, const QString &text, int x, int y, const QString &fontName,
+    void setTextOverlay(int index, const QString &text, int x, int y, const QString &fontName,
                         int fontSize, quint32 textColor, quint32 backColor);
 
     // Motion level 0..100 of the latest picture (0 while disconnected). Masks are rectangles
     // in video pixels, index 0..9; a width or height of 0 masks nothing.
-    int DetectMotion() const;
-    void SetMotionMask(int index, int left, int top, int width, int height);
+    int motionLevelNow() const;
+    void setMotionMask(int index, int left, int top, int width, int height);
     QRect motionMask(int index) const;  // as set last, in video pixels (empty when out of range)
 
     // Writes the latest picture as JPEG through a StillWriter (the camera's own JPEG
     // untouched when there is no overlay); false when there is no picture or the file cannot
     // be written. On this thread: a worker writes from frames()->latest() instead.
-    bool SaveFrameJPG(const QString &file, int quality);
+    bool saveFrameJpeg(const QString &file, int quality);
     // The latest picture at the camera's full size (a null image before the first one).
     QImage frameImage() const;
 
@@ -117,10 +117,10 @@ public:
 
 signals:
     // The latest picture changed; at most at the display rate (25 a second), never queued up.
-    void OnNewFrame();
+    void frameArrived();
     // A capture ended without being asked (disk full, write error, source lost); the file
-    // is complete. IsCapturing is false from here on.
-    void OnCaptureEnd(vc::CaptureEndReason reason, const QString &message);
+    // is complete. isCapturing is false from here on.
+    void captureEnd(vc::CaptureEndReason reason, const QString &message);
     void signalLost();
     void signalRestored();
     // sourceProblem() changed: once per change while the worker retries, None when the
@@ -146,7 +146,7 @@ private:
     bool capturing_ = false;
     bool running_ = false;
     int captureId_ = 0;       // tells a late end report of an earlier capture apart
-    int fileGeneration_ = 0;  // which file GetCapFileSize reports
+    int fileGeneration_ = 0;  // which file capFileSize reports
     int workerSerial_ = 0;    // tells reports of a disconnected worker apart
     QElapsedTimer away_;      // runs from the signal's loss to its return
     std::array<TextOverlay, 10> overlays_{};
@@ -160,7 +160,7 @@ private:
     std::shared_ptr<CaptureWorker> worker_;  // null while disconnected
     std::vector<std::shared_ptr<CaptureWorker>> retired_;  // disconnected, still closing files
     std::unique_ptr<CachedScaler> frameScaler_;  // frameImage, main thread
-    std::unique_ptr<StillWriter> stillWriter_;   // SaveFrameJPG, main thread
+    std::unique_ptr<StillWriter> stillWriter_;   // saveFrameJpeg, main thread
 };
 
 }  // namespace vc

@@ -48,7 +48,7 @@ enum class CaptureEndReason {
 };
 QString captureEndReasonText(CaptureEndReason reason);
 
-// One of the ten text overlays of SetTextOverlay; text "TIME" shows the local time.
+// One of the ten text overlays of setTextOverlay; text "TIME" shows the local time.
 struct TextOverlay {
     QString text;  // empty: overlay off
     int x = 0, y = 0;

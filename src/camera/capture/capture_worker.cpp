@@ -15,7 +15,7 @@ namespace {
 
 int64_t nowUs() { return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count(); }
 
-constexpr int64_t kNewFrameIntervalUs = 40000;  // OnNewFrame at most 25 times a second
+constexpr int64_t kNewFrameIntervalUs = 40000;  // frameArrived at most 25 times a second
 // The alarm poll reads a camera's motion level every 100 ms. A measure at most every 60 ms
 // keeps the level it reads fresh (at 25 or 30 fps every other picture is measured, at 15 fps
 // or less every one) and halves the work of a fast camera; the detector is made for any
@@ -84,7 +84,7 @@ void CaptureWorker::run(std::stop_token stop) {
         takeSound();
         publish();
     }
-    applyCommands();  // a StopCapture sent with the disconnect still counts as asked
+    applyCommands();  // a stopCapture sent with the disconnect still counts as asked
     recorder_.stop();
     if (audio_) audio_->close();
     if (source_) source_->close();
@@ -307,7 +307,7 @@ void CaptureWorker::takeSound() {
 }
 
 // Step: hand the picture to whoever looks at it: the latest picture and the feed's sinks
-// (the live stream, the tile picture), then OnNewFrame.
+// (the live stream, the tile picture), then frameArrived.
 void CaptureWorker::publish() {
     const AVCodecParameters *par = source_->codecParameters();
     const bool sourceJpeg = par->codec_id == AV_CODEC_ID_MJPEG && !overlaid_;

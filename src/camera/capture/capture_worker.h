@@ -2,7 +2,7 @@
 // The thread of one connected camera ("cam03:capture"). Its loop reads as the list of
 // steps each picture goes through:
 //   read -> decode -> measure motion -> overlay -> record (encode or copy, write)
-//   -> sound -> publish (the camera's FrameFeed and its sinks, OnNewFrame).
+//   -> sound -> publish (the camera's FrameFeed and its sinks, frameArrived).
 // The control talks to it only through commands (queued here) and CameraShared.
 #include <QDateTime>
 #include <QString>
@@ -33,7 +33,7 @@ struct CaptureCommand {
     CaptureSetup setup;
     bool running = false;
     int captureId = 0;    // Start: the capture this worker reports ends of
-    int generation = 0;   // Start, Resume, SetFile: the file generation GetCapFileSize follows
+    int generation = 0;   // Start, Resume, SetFile: the file generation capFileSize follows
     int index = 0;        // SetOverlay, SetMask
     TextOverlay overlay;
     MaskRect mask;

@@ -61,9 +61,9 @@ QStringList audioCodecNames() {
     return names;
 }
 
-int GetVideoCodecCount() { return int(videoCodecChoices().size()); }
-QString GetVideoCodecName(int index) { return videoCodecNames().value(index); }
-int GetAudioCodecCount() { return int(audioCodecChoices().size()); }
-QString GetAudioCodecName(int index) { return audioCodecNames().value(index); }
+int videoCodecCount() { return int(videoCodecChoices().size()); }
+QString videoCodecName(int index) { return videoCodecNames().value(index); }
+int audioCodecCount() { return int(audioCodecChoices().size()); }
+QString audioCodecName(int index) { return audioCodecNames().value(index); }
 
 }  // namespace vc

@@ -38,9 +38,9 @@ const std::vector<AudioCodecChoice> &audioCodecChoices();
 // "MP3" (when an encoder is present).
 QStringList videoCodecNames();
 QStringList audioCodecNames();
-int GetVideoCodecCount();
-QString GetVideoCodecName(int index);  // empty when out of range
-int GetAudioCodecCount();
-QString GetAudioCodecName(int index);
+int videoCodecCount();
+QString videoCodecName(int index);  // empty when out of range
+int audioCodecCount();
+QString audioCodecName(int index);
 
 }  // namespace vc

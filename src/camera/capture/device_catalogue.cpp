@@ -129,27 +129,27 @@ void DeviceCatalogue::takeScan(const CaptureDeviceList &list) {
     emit changed();
 }
 
-int DeviceCatalogue::GetVideoDeviceCount() const { return int(devices_.video.size()); }
-QString DeviceCatalogue::GetVideoDeviceName(int index) const { return devices_.video.value(index).name; }
-int DeviceCatalogue::GetAudioDeviceCount() const { return int(devices_.audio.size()); }
-QString DeviceCatalogue::GetAudioDeviceName(int index) const { return devices_.audio.value(index).name; }
+int DeviceCatalogue::videoDeviceCount() const { return int(devices_.video.size()); }
+QString DeviceCatalogue::videoDeviceName(int index) const { return devices_.video.value(index).name; }
+int DeviceCatalogue::audioDeviceCount() const { return int(devices_.audio.size()); }
+QString DeviceCatalogue::audioDeviceName(int index) const { return devices_.audio.value(index).name; }
 
-int DeviceCatalogue::GetVideoInputCount(int videoDevice) const {
+int DeviceCatalogue::videoInputCount(int videoDevice) const {
     const CaptureDevice *d = this->videoDevice(videoDevice);
     return d ? int(d->inputs.size()) : 0;
 }
 
-QString DeviceCatalogue::GetVideoInputName(int videoDevice, int index) const {
+QString DeviceCatalogue::videoInputName(int videoDevice, int index) const {
     const CaptureDevice *d = this->videoDevice(videoDevice);
     return d ? d->inputs.value(index) : QString();
 }
 
-int DeviceCatalogue::GetAudioInputCount(int audioDevice) const {
+int DeviceCatalogue::audioInputCount(int audioDevice) const {
     const CaptureDevice *d = this->audioDevice(audioDevice);
     return d ? int(d->inputs.size()) : 0;
 }
 
-QString DeviceCatalogue::GetAudioInputName(int audioDevice, int index) const {
+QString DeviceCatalogue::audioInputName(int audioDevice, int index) const {
     const CaptureDevice *d = this->audioDevice(audioDevice);
     return d ? d->inputs.value(index) : QString();
 }

@@ -40,18 +40,18 @@ public:
     const CaptureDeviceList &devices() const { return devices_; }
 
     // Lists (index from 0, stable order until the next scan); out of range: 0, "" or null.
-    int GetVideoDeviceCount() const;
-    QString GetVideoDeviceName(int index) const;
-    int GetAudioDeviceCount() const;
-    QString GetAudioDeviceName(int index) const;
-    int GetVideoInputCount(int videoDevice) const;
-    QString GetVideoInputName(int videoDevice, int index) const;
-    int GetAudioInputCount(int audioDevice) const;
-    QString GetAudioInputName(int audioDevice, int index) const;
+    int videoDeviceCount() const;
+    QString videoDeviceName(int index) const;
+    int audioDeviceCount() const;
+    QString audioDeviceName(int index) const;
+    int videoInputCount(int videoDevice) const;
+    QString videoInputName(int videoDevice, int index) const;
+    int audioInputCount(int audioDevice) const;
+    QString audioInputName(int audioDevice, int index) const;
     const CaptureDevice *videoDevice(int index) const;
     const CaptureDevice *audioDevice(int index) const;
     // Sizes a device offers: listed for synthetic cameras; other sources are known by their
-    // size only once they deliver (CaptureControl::GetVideoFormat).
+    // size only once they deliver (CaptureControl::videoFormat).
     QList<VideoFormat> supportedVideoFormats(int videoDevice) const;
 
 signals:

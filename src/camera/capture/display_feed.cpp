@@ -69,7 +69,7 @@ DisplayFeed::~DisplayFeed() {
     frames_->unsubscribe(sink_.get());
 }
 
-bool DisplayFeed::Preview() const { return sink_->previewOn.load(); }
+bool DisplayFeed::preview() const { return sink_->previewOn.load(); }
 void DisplayFeed::setPreview(bool on) { sink_->previewOn.store(on); }
 
 void DisplayFeed::setDisplaySize(QSize size, int fps) {

@@ -19,13 +19,13 @@ public:
     ~DisplayFeed() override;
 
     // Live picture on or off; applies to the next picture.
-    bool Preview() const;
+    bool preview() const;
     void setPreview(bool on);
     // The profile's choices for the live view; the view scales to its tile in any case and
     // no sound is played live.
-    bool PreviewScale() const { return previewScale_; }
+    bool previewScale() const { return previewScale_; }
     void setPreviewScale(bool on) { previewScale_ = on; }
-    bool PreviewAudio() const { return previewAudio_; }
+    bool previewAudio() const { return previewAudio_; }
     void setPreviewAudio(bool on) { previewAudio_ = on; }
 
     // The size pictures are made at (an empty size: none are made) and their rate.

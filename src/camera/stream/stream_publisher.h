@@ -1,9 +1,9 @@
 #pragma once
-// A camera's live MJPEG stream over HTTP (Basic authentication with ServerPassword). While
-// ServerMode is on with a usable port and a password it runs a LiveStreamServer ("<camera>:stream") and
+// A camera's live MJPEG stream over HTTP (Basic authentication with serverPassword). While
+// serverMode is on with a usable port and a password it runs a LiveStreamServer ("<camera>:stream") and
 // takes the camera's pictures from its FrameFeed: on the capture thread, only while a viewer
 // or a snapshot request waits, the camera's own JPEG untouched or else the picture encoded
-// once at ServerQuality for all viewers.
+// once at serverQuality for all viewers.
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -20,13 +20,13 @@ public:
     ~StreamPublisher() override;
 
     // A change of mode, port or password restarts the server with the current values.
-    bool ServerMode() const { return serverMode_; }
+    bool serverMode() const { return serverMode_; }
     void setServerMode(bool on);
-    int ServerPort() const { return serverPort_; }
+    int serverPort() const { return serverPort_; }
     void setServerPort(int port);
-    QString ServerPassword() const { return serverPassword_; }
+    QString serverPassword() const { return serverPassword_; }
     void setServerPassword(const QString &password);
-    int ServerQuality() const { return serverQuality_; }
+    int serverQuality() const { return serverQuality_; }
     void setServerQuality(int quality);  // 1..100, from the next picture
     // The address the server listens on (empty: every address); from the next start.
     QString bindAddress() const { return bindAddress_; }

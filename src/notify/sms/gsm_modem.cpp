@@ -21,16 +21,16 @@ QString key(const char *name) { return QString::fromLatin1(name); }
 
 GsmModem::GsmModem(SystemSettings &settings, const InterfaceTexts &texts, EventSink &events, QObject *parent)
     : QObject(parent), settings_(settings), texts_(texts), events_(events) {
-    ComPort1.setObjectName(QStringLiteral("ComPort1"));
-    connect(&ComPort1, &QSerialPort::readyRead, this, [this] {
-        if (!probing_) ComPort1RxChar(ComPort1.bytesAvailable());
+    serialPort_.setObjectName(QStringLiteral("ComPort1"));
+    connect(&serialPort_, &QSerialPort::readyRead, this, [this] {
+        if (!probing_) readModemText(serialPort_.bytesAvailable());
     });
     // A device that went away (unplugged, its other end closed) makes every further read
     // fail at once, for ever; closing the port stops that. Later messages then find the port
     // closed and say so in the log.
-    connect(&ComPort1, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if ((e == QSerialPort::ReadError || e == QSerialPort::ResourceError) && ComPort1.isOpen())
-            ComPort1.close();
+    connect(&serialPort_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if ((e == QSerialPort::ReadError || e == QSerialPort::ResourceError) && serialPort_.isOpen())
+            serialPort_.close();
     });
     connect(&dialogue_, &TimedDialogue::idle, this, &GsmModem::idle);
 }
@@ -66,35 +66,35 @@ void GsmModem::setStatus(const QString &text) {
 }
 
 bool GsmModem::openPort(const QString &name) {
-    ComPort1.close();
+    serialPort_.close();
     portName_ = name;
-    ComPort1.setPortName(name);
-    ComPort1.setBaudRate(QSerialPort::Baud9600);
-    ComPort1.setDataBits(QSerialPort::Data8);
-    ComPort1.setParity(QSerialPort::NoParity);
-    ComPort1.setStopBits(QSerialPort::OneStop);
-    ComPort1.setFlowControl(QSerialPort::NoFlowControl);
-    if (!ComPort1.open(QIODevice::ReadWrite)) return false;
+    serialPort_.setPortName(name);
+    serialPort_.setBaudRate(QSerialPort::Baud9600);
+    serialPort_.setDataBits(QSerialPort::Data8);
+    serialPort_.setParity(QSerialPort::NoParity);
+    serialPort_.setStopBits(QSerialPort::OneStop);
+    serialPort_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!serialPort_.open(QIODevice::ReadWrite)) return false;
     // DTR and RTS stay low. Pseudo-terminals have no modem lines; that is not an error.
-    ComPort1.setDataTerminalReady(false);
-    ComPort1.setRequestToSend(false);
-    ComPort1.clearError();
+    serialPort_.setDataTerminalReady(false);
+    serialPort_.setRequestToSend(false);
+    serialPort_.clearError();
     return true;
 }
 
 bool GsmModem::writeBytes(const QByteArray &bytes) {
-    if (!ComPort1.isOpen()) return false;
-    ComPort1.clearError();
-    if (ComPort1.write(bytes) != bytes.size()) return false;
+    if (!serialPort_.isOpen()) return false;
+    serialPort_.clearError();
+    if (serialPort_.write(bytes) != bytes.size()) return false;
     // Hand the bytes to the driver now, so the pause that follows is a pause on the line.
-    ComPort1.flush();
-    return ComPort1.error() == QSerialPort::NoError;
+    serialPort_.flush();
+    return serialPort_.error() == QSerialPort::NoError;
 }
 
-void GsmModem::ComPort1RxChar(qint64 count) {
-    const QByteArray bytes = ComPort1.read(count);
+void GsmModem::readModemText(qint64 count) {
+    const QByteArray bytes = serialPort_.read(count);
     if (bytes.isEmpty()) return;
-    events_.Log(QStringLiteral("MOBILEPHONE :") + QString::fromLatin1(bytes), grade::Trace);
+    events_.logLine(QStringLiteral("MOBILEPHONE :") + QString::fromLatin1(bytes), grade::Trace);
 }
 
 void GsmModem::openAtStartUp() {
@@ -103,11 +103,11 @@ void GsmModem::openAtStartUp() {
     refreshPortChoices();
     if (!ports_->contains(port)) return;
     select(int(ports_->indexOf(port)));
-    if (!openPort(port)) events_.Log(texts_.msg(key("log_port_fail")) + port, grade::Error);
+    if (!openPort(port)) events_.logLine(texts_.msg(key("log_port_fail")) + port, grade::Error);
 }
 
 // The scan: one entry after another from the last, each probed for a second.
-void GsmModem::DetectMobile() {
+void GsmModem::detectModem() {
     dialogue_.enqueue({[this] {
         refreshPortChoices();
         return scanEntry(int(ports_->size()) - 1);
@@ -140,7 +140,7 @@ int GsmModem::scanEntry(int index) {
 
 QByteArray GsmModem::probeReply() {
     probing_ = false;
-    return ComPort1.isOpen() ? ComPort1.readAll() : QByteArray();
+    return serialPort_.isOpen() ? serialPort_.readAll() : QByteArray();
 }
 
 int GsmModem::scanVerdict(int index) {
@@ -148,17 +148,17 @@ int GsmModem::scanVerdict(int index) {
     const at::ProbeReply r = at::readProbeReply(reply);
     if (r.present) {
         setStatus(texts_.msg(key("msg_gsm_detected")) + r.manufacturer);
-        events_.Log(statusText(), grade::Plain);
+        events_.logLine(statusText(), grade::Plain);
         emit scanFinished((*ports_)[index]);
         return 0;
     }
     // A device that said something is not a modem; a silent one is left as it is.
-    if (!reply.isEmpty()) ComPort1.close();
+    if (!reply.isEmpty()) serialPort_.close();
     dialogue_.then([this, index] { return scanEntry(index - 1); });
     return 0;
 }
 
-void GsmModem::CBox_comportChange(const QString &portText) {
+void GsmModem::portChosen(const QString &portText) {
     dialogue_.enqueue({
         [this, portText] {
             select(int(ports().indexOf(portText)));
@@ -166,7 +166,7 @@ void GsmModem::CBox_comportChange(const QString &portText) {
             setStatus(texts_.msg(key("msg_gsm_detecting")));
             if (openPort(portText)) return 0;
             // The status keeps saying "detecting"; the page reports the error.
-            emit portError(portText, ComPort1.errorString());
+            emit portError(portText, serialPort_.errorString());
             emit probeFinished(false);
             return TimedDialogue::End;
         },
@@ -175,7 +175,7 @@ void GsmModem::CBox_comportChange(const QString &portText) {
             if (writeBytes(at::probeCommand())) return kProbeReplyMs;
             probing_ = false;
             setStatus(texts_.msg(key("msg_gsm_none")));
-            ComPort1.close();
+            serialPort_.close();
             emit probeFinished(false);
             return TimedDialogue::End;
         },
@@ -186,7 +186,7 @@ void GsmModem::CBox_comportChange(const QString &portText) {
                 setStatus(texts_.msg(key("msg_gsm_detected")) + r.manufacturer);
             } else {
                 setStatus(texts_.msg(key("msg_gsm_none")));
-                ComPort1.close();
+                serialPort_.close();
             }
             emit probeFinished(r.present);
             return 0;
@@ -194,26 +194,26 @@ void GsmModem::CBox_comportChange(const QString &portText) {
     });
 }
 
-void GsmModem::CB_motion_smsClick() {
+void GsmModem::smsAlarmToggled() {
     if (!settings_.get(keys::MotionSms)) return;
     const QString chosen = selectedPortText();
     if (settings_.get(keys::ModemPort) != chosen)
-        DetectMobile();
+        detectModem();
     else if (portName_ != chosen)
-        CBox_comportChange(chosen);
+        portChosen(chosen);
 }
 
 int GsmModem::alarmSmsFailed() {
-    events_.Log(texts_.msg(key("log_sms_fail")) + settings_.get(keys::ModemPort), grade::Alarm);
+    events_.logLine(texts_.msg(key("log_sms_fail")) + settings_.get(keys::ModemPort), grade::Alarm);
     emit smsFinished(false);
     return TimedDialogue::End;
 }
 
-void GsmModem::SendSms(const QString &message) {
+void GsmModem::sendSms(const QString &message) {
     dialogue_.enqueue({
         [this] {
-            if (!ComPort1.isOpen()) {
-                events_.Log(texts_.msg(key("log_sms_fail")), grade::Error);
+            if (!serialPort_.isOpen()) {
+                events_.logLine(texts_.msg(key("log_sms_fail")), grade::Error);
                 emit smsFinished(false);
                 return TimedDialogue::End;
             }
@@ -231,16 +231,16 @@ void GsmModem::SendSms(const QString &message) {
     });
 }
 
-void GsmModem::SB_smsClick() {
+void GsmModem::sendTestSms() {
     // The test message's failures go to the operator's error box, not to the log.
     const auto failed = [this] {
-        emit portError(portName_, ComPort1.errorString());
+        emit portError(portName_, serialPort_.errorString());
         emit smsFinished(false);
         return TimedDialogue::End;
     };
     dialogue_.enqueue({
         [this, failed] {
-            if (!ComPort1.isOpen()) {
+            if (!serialPort_.isOpen()) {
                 const QString port = portName_.isEmpty() ? selectedPortText() : portName_;
                 if (!openPort(port)) return failed();
             }

@@ -33,25 +33,25 @@ public:
     // opens that port without probing; a failure logs "log_port_fail" + port at grade 4.
     void openAtStartUp();
 
-    // `DetectMobile`: lists the ports again and probes them from the last to the first;
+    // `detectModem`: lists the ports again and probes them from the last to the first;
     // the first that answers stays open and selected, and the status is logged.
-    void DetectMobile();
-    // `CBox_comportChange`: the operator picked `portText`; stores it in `E_motion_comport`
+    void detectModem();
+    // `portChosen`: the operator picked `portText`; stores it in `E_motion_comport`
     // and probes that port alone.
-    void CBox_comportChange(const QString &portText);
-    // `CB_motion_smsClick` (also the handler of `CB_sensor_sms` and `CB_sensor_email`):
+    void portChosen(const QString &portText);
+    // `smsAlarmToggled` (also the handler of `CB_sensor_sms` and `CB_sensor_email`):
     // with `CB_motion_sms` ticked, scans when the stored port differs from the selector, or
     // probes the selector's port when the open port is another one.
-    void CB_motion_smsClick();
-    // `SendSms`: one alarm message to `E_mobile_no`; failures are logged.
-    void SendSms(const QString &message);
-    // `SB_smsClick`: the test message ("msg_sms_test"), opening the port when needed.
-    void SB_smsClick();
-    // `ComPort1RxChar`: reads `count` bytes the modem sent and logs them as a
+    void smsAlarmToggled();
+    // `sendSms`: one alarm message to `E_mobile_no`; failures are logged.
+    void sendSms(const QString &message);
+    // `sendTestSms`: the test message ("msg_sms_test"), opening the port when needed.
+    void sendTestSms();
+    // `readModemText`: reads `count` bytes the modem sent and logs them as a
     // "MOBILEPHONE :" line at grade 0. Called on every arrival outside the probes.
-    void ComPort1RxChar(qint64 count);
+    void readModemText(qint64 count);
 
-    // The selector `CBox_comport`.
+    // The selector `portCombo`.
     // The ports are listed when first asked for (a walk of every terminal device the system
     // knows, 15 ms and more on the main thread), not while the station starts, unless SMS
     // alarms need the port open.
@@ -62,11 +62,11 @@ public:
     }
     QString selectedPortText() const { return ports().value(selected_); }
     void refreshPortChoices();
-    // The status label `L_mobile`.
+    // The status label `modemStatusLabel`.
     // Until a port answers: the language's "no modem" text (loaded after construction).
     QString statusText() const;
 
-    bool isOpen() const { return ComPort1.isOpen(); }
+    bool isOpen() const { return serialPort_.isOpen(); }
     QString portName() const { return portName_; }
     // A conversation is running or waiting.
     bool busy() const { return dialogue_.busy(); }
@@ -100,8 +100,8 @@ private:
     SystemSettings &settings_;
     const InterfaceTexts &texts_;
     EventSink &events_;
-    QSerialPort ComPort1;
-    QString portName_;     // the port `ComPort1` is set to, as listed
+    QSerialPort serialPort_;
+    QString portName_;     // the port `serialPort_` is set to, as listed
     TimedDialogue dialogue_;
     // Listed on first use (ports()); selected_ is then the stored port's place.
     mutable std::optional<QStringList> ports_;
