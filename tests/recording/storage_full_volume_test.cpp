@@ -203,11 +203,11 @@ protected:
 
     QTemporaryDir tmp;
     QDateTime now;
+    QStringList lines;  // outlives the log and the storage manager, which may log going down
     testing::TestCore ctx;
     WatchedVolumes disks;
     SimulatedCaptures captures{disks, ctx.log};
     StorageManager storage{seams(ctx), disks, &captures};
-    QStringList lines;
     int cameras = 0;
     int longestIdleWithRoom = 0;
 };

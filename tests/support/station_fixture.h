@@ -69,8 +69,10 @@ public:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<Station> station;
+    // Before the station: a station going down still logs what it held back (a lost
+    // camera's waiting line), and those lines land here.
     QList<LoggedLine> lines;
+    std::unique_ptr<Station> station;
 };
 
 // A live Motion JPEG camera profile for device `device`, titled "C<device>", with any

@@ -450,7 +450,8 @@ TEST_F(SetupCentreTest, HomeButtonsReachTheCore) {
     EXPECT_EQ(current(), centre().pages().cameraSheet);
     centre().cancelSettings();
     bool said = false;
-    QObject::connect(&station->log(), &vc::EventLog::lineLogged, [&](const vc::LogLine &l) {
+    QObject listener;  // goes before `said`: the station may log while it goes down
+    QObject::connect(&station->log(), &vc::EventLog::lineLogged, &listener, [&](const vc::LogLine &l) {
         said |= l.text.startsWith(msg("log_no_viewer")) && l.marker == QStringLiteral("**");
     });
     centre().pages().logButton->click();  // no log viewer in the test folder: the log says so
