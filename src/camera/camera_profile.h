@@ -75,6 +75,7 @@ public:
 
 class CameraProfile {
 public:
+    // Starts with no lines at all (a fresh ValueList holds one empty line).
     CameraProfile() { values_.clear(); }
     explicit CameraProfile(const ValueList &values) : values_(values) {}
 
