@@ -60,6 +60,11 @@ inline constexpr ProfileNumber preSeconds{"PRE_SECONDS"};
 inline constexpr ProfileNumber VideoQuality{"V_QUALITY"};
 inline constexpr ProfileNumber VideoWidth{"Video_Width"};
 inline constexpr ProfileNumber VideoHeight{"Video_Height"};
+// A second, smaller stream of the same network camera (its sub-stream address, stored like
+// the main one's); empty: none, and motion, tiles and stills use the main stream.
+inline constexpr ProfileText SubStreamUrl{"V_SUB_URL"};
+// The recordings' container: "AVI" (absent or any other text) or "MP4" (fragmented).
+inline constexpr ProfileText Container{"CONTAINER"};
 // A motion mask in 320 x 240 preview coordinates; ten masks, 0 to 9.
 inline constexpr NumberedProfileKey<ProfileKind::Number> MaskLeft{"A%1_X"};
 inline constexpr NumberedProfileKey<ProfileKind::Number> MaskTop{"A%1_Y"};
