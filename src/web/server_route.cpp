@@ -80,12 +80,12 @@ int WebRequest::captureNumber(int i, int fallback) const {
 }
 
 WebReply::WebReply(QTcpSocket *socket, bool headOnly, bool closeAfter)
-    : socket_(socket), headOnly_(headOnly), closeAfter_(closeAfter) {}
+    : socket_(socket), thread_(socket->thread()), headOnly_(headOnly), closeAfter_(closeAfter) {}
 
 WebReply::~WebReply() {
     // Only the socket's own thread may write to it; a reply dropped elsewhere (an answer
     // that never came back because the console stopped) leaves the connection to close.
-    if (!answered_ && socket_ && socket_->thread() == QThread::currentThread())
+    if (!answered_ && thread_ == QThread::currentThread() && socket_)
         error(500, QStringLiteral("no answer"), false);
 }
 
