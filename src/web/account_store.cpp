@@ -90,8 +90,9 @@ void AccountStore::refresh() {
     refreshLocked();
 }
 
-QString AccountStore::problem() const {
+QString AccountStore::problem() {
     QMutexLocker lock(&mutex_);
+    refreshLocked();
     return problem_;
 }
 

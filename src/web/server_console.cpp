@@ -146,6 +146,11 @@ void WebConsole::start() {
         station_.log.logLine(texts.msg(QStringLiteral("log_web_made_certificate")) + station_.folders.profile(),
                                grade::Plain);
     station_.log.logLine(texts.msg(QStringLiteral("log_web_fingerprint")) + identity_.fingerprint, grade::Plain);
+    // A users file that cannot be read lets nobody in; it is kept aside at the first change.
+    if (const QString problem = accounts_.problem(); !accounts_.hasAdmin() && !problem.isEmpty())
+        station_.log.logLine(texts.msg(QStringLiteral("log_web_users_unreadable")) + accounts_.path() +
+                                 QStringLiteral(" (") + problem + u')',
+                             grade::Error);
     if (!accounts_.hasAdmin()) station_.log.logLine(texts.msg(QStringLiteral("log_web_no_admin")), grade::Warning);
 
     WebServerSetup setup;
