@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """One browser watching the web console's live grid: logs in, opens /live/<n>.mjpg of every
 camera given over HTTPS and reads every picture as fast as it comes, for a number of
-seconds. Prints the pictures read and the seconds it read them ("pictures N S") and, for one picture in `--sample`, a line
+seconds from when every stream is open ("ready" then). Prints the pictures read and the seconds it read them ("pictures N S") and, for one picture in `--sample`, a line
 "<size> <hex of its last 64 bytes> <receipt, CLOCK_MONOTONIC microseconds>" so the bench
 can find when the camera delivered it.
 
@@ -105,6 +105,7 @@ def main():
     a = p.parse_args()
     cookie = login(a.port, a.user, a.password, a.source)
     streams = [Stream(a.port, cookie, n, a.source) for n in range(a.cameras)]
+    print("ready", flush=True)  # logged in and every stream asked for: the bench measures from here
     selector = selectors.DefaultSelector()
     for s in streams:
         selector.register(s.sock, selectors.EVENT_READ, s)

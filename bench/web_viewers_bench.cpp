@@ -156,11 +156,23 @@ int main(int argc, char **argv) {
         p->start(QStringLiteral("python3"), {client, QStringLiteral("--port"), QString::number(port), QStringLiteral("--user"),
                                               QStringLiteral("viewer"), QStringLiteral("--password"), password,
                                               QStringLiteral("--cameras"), QString::number(cameras), QStringLiteral("--seconds"),
-                                              QString::number(seconds + 3), QStringLiteral("--source"),
+                                              QString::number(seconds + 4), QStringLiteral("--source"),
                                               QStringLiteral("127.0.0.%1").arg(v + 2)});
         browsers.push_back(std::move(p));
     }
-    QTest::qWait(3000);
+    // The logins (Argon2id) and TLS handshakes are not what is measured: from when every
+    // viewer has its streams open.
+    std::vector<QByteArray> output(browsers.size());
+    const bool ready = QTest::qWaitFor([&] {
+        bool all = true;
+        for (size_t v = 0; v < browsers.size(); ++v) {
+            output[v] += browsers[v]->readAllStandardOutput();
+            all = all && output[v].startsWith("ready\n");
+        }
+        return all;
+    }, 60000);
+    if (!ready) std::fprintf(stderr, "the viewers did not all start within a minute\n");
+    QTest::qWait(2000);
     cpu0 = cpuSeconds();
     clock.restart();
     QTest::qWait(seconds * 1000);
@@ -168,9 +180,10 @@ int main(int argc, char **argv) {
 
     double pictureRate = 0;  // per stream and second, summed over the viewers
     std::vector<double> latencyMs;
-    for (auto &p : browsers) {
+    for (size_t v = 0; v < browsers.size(); ++v) {
+        QProcess *p = browsers[v].get();
         QTest::qWaitFor([&] { return p->state() == QProcess::NotRunning; }, 20000);
-        const QList<QByteArray> lines = p->readAllStandardOutput().split('\n');
+        const QList<QByteArray> lines = (output[v] + p->readAllStandardOutput()).split('\n');
         const QByteArray errors = p->readAllStandardError();
         if (p->state() != QProcess::NotRunning || p->exitCode() != 0)
             std::fprintf(stderr, "a viewer did not end well: %s\n", errors.constData());

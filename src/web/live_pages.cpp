@@ -15,6 +15,7 @@
 #include "station/station.h"
 #include "web/live_mjpeg_writer.h"
 #include "web/live_picture.h"
+#include "web/live_still.h"
 #include "web/media_pages.h"
 #include "web/server_page.h"
 
@@ -113,6 +114,13 @@ void addLivePages(WebRoutes &routes, WebContext &context) {
         auto *writer = new LiveMjpegWriter((*pictures)[n], [stream](const QByteArray &b) { return stream->write(b); },
                                            [stream] { return stream->backlog(); }, stream);
         QObject::connect(socket, &QIODevice::bytesWritten, writer, &LiveMjpegWriter::drained);
+    });
+
+    routes.get(QStringLiteral("/live/(\\d{1,2})\\.jpg"), WebRole::Viewer, [pictures](const WebRequest &request, const WebReplyPtr &reply) {
+        const int n = cameraOf(request);
+        if (n < 0) return reply->error(404, QStringLiteral("No such camera."), false);
+        if (!reply->socket()) return;
+        new LiveStill((*pictures)[n], reply, reply->socket());
     });
 
     routes.get(QStringLiteral("/api/cameras"), WebRole::Viewer, [&context](const WebRequest &, const WebReplyPtr &reply) {
