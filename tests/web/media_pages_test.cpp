@@ -208,7 +208,16 @@ TEST(PlaybackPages, ARecordingPlaysAsMp4DownloadsAsRecordedAndARowOutsideTheLogF
     const QString database = f.station.folders().database();
     ASSERT_TRUE(waitUntil([&] { return !recordingRows(database).isEmpty(); }, 10000));
     const auto [row, file] = recordingRows(database).last();
-    ASSERT_TRUE(waitUntil([&] { return test::readMedia(file).packets.size() > 10; }, 5000)) << "the file is closed";
+    // The row comes as the file opens; the capture thread closes it a little after the stop.
+    qint64 size = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        const qint64 now = QFileInfo(file).size();
+        const bool still = now == size && now > 0;
+        size = now;
+        QTest::qWait(300);
+        return still;
+    }, 10000)) << "the file is closed";
+    ASSERT_GT(test::readMedia(file).packets.size(), 10u);
 
     const WebAnswer page = f.viewer->get(QStringLiteral("/play/%1?t=1").arg(row));
     ASSERT_EQ(page.status, 200);
