@@ -239,6 +239,22 @@ TEST(PlaybackPages, ARecordingPlaysAsMp4DownloadsAsRecordedAndARowOutsideTheLogF
     EXPECT_EQ(played.codec, "h264");
     EXPECT_EQ(played.packets.size(), recorded.packets.size());
 
+    // From a second on: a Motion JPEG recording has a key frame in every picture, so it starts
+    // at the picture at or before that second.
+    const WebAnswer seeked = f.viewer->get(QStringLiteral("/media/%1.mp4?t=1.5").arg(row));
+    ASSERT_EQ(seeked.status, 200);
+    const double start = seeked.header("X-Playback-Start").toDouble();
+    EXPECT_LE(start, 1.5);
+    EXPECT_GT(start, 1.5 - 0.2) << "within a picture of the time (10 a second)";
+    QFile seekedOut(dir.filePath(QStringLiteral("seeked.mp4")));
+    ASSERT_TRUE(seekedOut.open(QIODevice::WriteOnly));
+    seekedOut.write(seeked.body);
+    seekedOut.close();
+    const test::ReadMedia fromThere = test::readMedia(seekedOut.fileName());
+    ASSERT_TRUE(fromThere.ok);
+    EXPECT_LT(fromThere.packets.size(), played.packets.size());
+    EXPECT_NEAR(fromThere.duration, recorded.duration - start, 0.15);
+
     const WebAnswer original = f.viewer->get(QStringLiteral("/media/%1/original").arg(row));
     ASSERT_EQ(original.status, 200);
     QFile recordedFile(file);
