@@ -91,7 +91,7 @@ void AccountStore::refresh() {
 }
 
 QString AccountStore::problem() const {
-    QMutexLocker lock(&const_cast<QMutex &>(mutex_));
+    QMutexLocker lock(&mutex_);
     return problem_;
 }
 

@@ -66,7 +66,7 @@ private:
     QString writeLocked(const QVector<WebAccount> &accounts);
     int indexOfLocked(const QString &name) const;
 
-    QMutex mutex_;
+    mutable QMutex mutex_;
     QString path_;
     QVector<WebAccount> accounts_;
     QString problem_;
