@@ -9,18 +9,20 @@
 
 namespace vc::testing {
 
+struct OnvifSimulatorOptions {
+    QString user = QStringLiteral("admin");
+    QString password = QStringLiteral("secret");
+    QString codec = QStringLiteral("h264");
+    QString maker = QStringLiteral("Vigilcore Test Cameras");
+    QString model = QStringLiteral("SIM-1080");
+    // normal, no-media, no-profiles, garbage or silent (see the script).
+    QString behave = QStringLiteral("normal");
+    int clockOffsetSeconds = 0;
+};
+
 class OnvifSimulator {
 public:
-    struct Options {
-        QString user = QStringLiteral("admin");
-        QString password = QStringLiteral("secret");
-        QString codec = QStringLiteral("h264");
-        QString maker = QStringLiteral("Vigilcore Test Cameras");
-        QString model = QStringLiteral("SIM-1080");
-        // normal, no-media, no-profiles, garbage or silent (see the script).
-        QString behave = QStringLiteral("normal");
-        int clockOffsetSeconds = 0;
-    };
+    using Options = OnvifSimulatorOptions;
 
     explicit OnvifSimulator(Options options = {}) : options_(std::move(options)) {}
     ~OnvifSimulator() { stop(); }

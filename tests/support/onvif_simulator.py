@@ -142,7 +142,7 @@ class Device:
         operation = body[0]
         name = operation.tag.split('}')[-1]
         if name == 'GetSystemDateAndTime' and path.endswith('device_service'):
-            return 200, self.system_date_and_time()
+            return self.system_date_and_time()
         if not self.authorised(root):
             return 400, fault('ter:NotAuthorized', 'Sender not Authorized')
         device_ops = {
