@@ -77,6 +77,23 @@ TEST(OnvifClient, DiscoveryFindsTheSimulatedCameraWithMakerAndModel) {
     EXPECT_EQ(cameras[0].model, QStringLiteral("X-200 Dome"));
 }
 
+TEST(OnvifClient, DiscoveryAlsoProbesAddressesGivenStraight) {
+    OnvifSimulator camera;
+    START_SIMULATOR(camera);
+    OnvifDiscovery discovery;
+    QSignalSpy finished(&discovery, &OnvifDiscovery::finished);
+    DiscoveryOptions probe;
+    probe.port = camera.discoveryPort();
+    probe.group = QHostAddress(QStringLiteral("239.255.255.251"));  // a group the camera never joined
+    probe.deadlineMs = 1500;
+    probe.unicastTargets = {QHostAddress::LocalHost};
+    discovery.start(probe);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 6000));
+    const auto cameras = finished.first().first().value<QList<DiscoveredCamera>>();
+    ASSERT_EQ(cameras.size(), 1);
+    EXPECT_EQ(cameras[0].address(), camera.deviceServiceUrl());
+}
+
 TEST(OnvifClient, DiscoveryWithoutAnyCameraEndsAtItsDeadlineEmpty) {
     OnvifDiscovery discovery;
     QSignalSpy finished(&discovery, &OnvifDiscovery::finished);
