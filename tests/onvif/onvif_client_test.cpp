@@ -49,6 +49,30 @@ QueryOutcome readStreams(const QString &url, const QString &user, const QString 
     return outcome;
 }
 
+struct DiscoveryRun {
+    bool ended = false;
+    QList<DiscoveredCamera> cameras;
+    int foundSignals = 0;
+    qint64 elapsedMs = 0;
+};
+
+DiscoveryRun discover(const DiscoveryOptions &options) {
+    OnvifDiscovery discovery;
+    QSignalSpy found(&discovery, &OnvifDiscovery::found);
+    QSignalSpy finished(&discovery, &OnvifDiscovery::finished);
+    QElapsedTimer clock;
+    clock.start();
+    discovery.start(options);
+    EXPECT_TRUE(discovery.isRunning());
+    DiscoveryRun run;
+    run.ended = waitUntil([&] { return finished.count() == 1; }, options.deadlineMs + 5000);
+    run.elapsedMs = clock.elapsed();
+    run.foundSignals = int(found.count());
+    if (run.ended) run.cameras = finished.first().first().value<QList<DiscoveredCamera>>();
+    EXPECT_FALSE(discovery.isRunning());
+    return run;
+}
+
 #define START_SIMULATOR(sim) \
     if (!(sim).start()) GTEST_SKIP() << "the ONVIF simulator cannot run here: " << (sim).why().toStdString()
 
@@ -61,54 +85,41 @@ TEST(OnvifClient, DiscoveryFindsTheSimulatedCameraWithMakerAndModel) {
     OnvifSimulator camera(options);
     START_SIMULATOR(camera);
 
-    OnvifDiscovery discovery;
-    QSignalSpy found(&discovery, &OnvifDiscovery::found);
-    QSignalSpy finished(&discovery, &OnvifDiscovery::finished);
     DiscoveryOptions probe;
     probe.port = camera.discoveryPort();  // the multicast group, on a port of this test's own
     probe.deadlineMs = 3000;
-    discovery.start(probe);
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 8000));
-    const auto cameras = finished.first().first().value<QList<DiscoveredCamera>>();
-    ASSERT_EQ(cameras.size(), 1) << "the probe is repeated, the camera listed once";
-    EXPECT_EQ(found.count(), 1);
-    EXPECT_EQ(cameras[0].address(), camera.deviceServiceUrl());
-    EXPECT_EQ(cameras[0].maker, QStringLiteral("Acme Optics"));
-    EXPECT_EQ(cameras[0].model, QStringLiteral("X-200 Dome"));
+    const DiscoveryRun run = discover(probe);
+    ASSERT_TRUE(run.ended);
+    ASSERT_EQ(run.cameras.size(), 1) << "the probe is repeated, the camera listed once";
+    EXPECT_EQ(run.foundSignals, 1);
+    EXPECT_EQ(run.cameras[0].address(), camera.deviceServiceUrl());
+    EXPECT_EQ(run.cameras[0].maker, QStringLiteral("Acme Optics"));
+    EXPECT_EQ(run.cameras[0].model, QStringLiteral("X-200 Dome"));
 }
 
 TEST(OnvifClient, DiscoveryAlsoProbesAddressesGivenStraight) {
     OnvifSimulator camera;
     START_SIMULATOR(camera);
-    OnvifDiscovery discovery;
-    QSignalSpy finished(&discovery, &OnvifDiscovery::finished);
     DiscoveryOptions probe;
     probe.port = camera.discoveryPort();
     probe.group = QHostAddress(QStringLiteral("239.255.255.251"));  // a group the camera never joined
     probe.deadlineMs = 1500;
     probe.unicastTargets = {QHostAddress::LocalHost};
-    discovery.start(probe);
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 6000));
-    const auto cameras = finished.first().first().value<QList<DiscoveredCamera>>();
-    ASSERT_EQ(cameras.size(), 1);
-    EXPECT_EQ(cameras[0].address(), camera.deviceServiceUrl());
+    const DiscoveryRun run = discover(probe);
+    ASSERT_TRUE(run.ended);
+    ASSERT_EQ(run.cameras.size(), 1);
+    EXPECT_EQ(run.cameras[0].address(), camera.deviceServiceUrl());
 }
 
 TEST(OnvifClient, DiscoveryWithoutAnyCameraEndsAtItsDeadlineEmpty) {
-    OnvifDiscovery discovery;
-    QSignalSpy finished(&discovery, &OnvifDiscovery::finished);
     DiscoveryOptions probe;
     probe.port = vc::testing::freeTcpPort();
     probe.deadlineMs = 1500;
     probe.unicastTargets = {QHostAddress::LocalHost};
-    QElapsedTimer clock;
-    clock.start();
-    discovery.start(probe);
-    EXPECT_TRUE(discovery.isRunning());
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 6000));
-    EXPECT_GE(clock.elapsed(), 1400);  // it waited for late answers, then gave up
-    EXPECT_TRUE(finished.first().first().value<QList<DiscoveredCamera>>().isEmpty());
-    EXPECT_FALSE(discovery.isRunning());
+    const DiscoveryRun run = discover(probe);
+    ASSERT_TRUE(run.ended);
+    EXPECT_GE(run.elapsedMs, 1400);  // it waited for late answers, then gave up
+    EXPECT_TRUE(run.cameras.isEmpty());
 }
 
 TEST(OnvifClient, TheRightPasswordGivesTheMainAndSubStream) {
