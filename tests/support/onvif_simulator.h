@@ -18,6 +18,9 @@ struct OnvifSimulatorOptions {
     // normal, no-media, no-profiles, garbage or silent (see the script).
     QString behave = QStringLiteral("normal");
     int clockOffsetSeconds = 0;
+    // How long each profile's clip plays before its stream ends (a longer one takes longer
+    // to encode the first time).
+    int seconds = 20;
 };
 
 class OnvifSimulator {
@@ -42,7 +45,8 @@ public:
                         QStringLiteral("--user"), options_.user, QStringLiteral("--password"), options_.password,
                         QStringLiteral("--codec"), options_.codec, QStringLiteral("--maker"), options_.maker,
                         QStringLiteral("--model"), options_.model, QStringLiteral("--behave"), options_.behave,
-                        QStringLiteral("--clock-offset"), QString::number(options_.clockOffsetSeconds)});
+                        QStringLiteral("--clock-offset"), QString::number(options_.clockOffsetSeconds),
+                        QStringLiteral("--seconds"), QString::number(options_.seconds)});
         const bool ready = waitUntil(
             [this] {
                 output_ += process_.readAll();
