@@ -106,7 +106,7 @@ int CameraSlots::firstFreeSlot() const {
     return -1;
 }
 
-bool CameraSlots::placeSource(int n, int videoIndex, const QString &title) {
+bool CameraSlots::placeSource(int n, int videoIndex, const QString &title, const QString &subStreamUrl) {
     const CaptureDevice *device = devices_->videoDevice(videoIndex);
     if (n < 0 || n >= kCount || !device) {
         cameraInitError_ = texts_.msg(QStringLiteral("msg_prof_ld_err"));
@@ -115,6 +115,7 @@ bool CameraSlots::placeSource(int n, int videoIndex, const QString &title) {
     CameraProfile p = defaultProfile(videoIndex, title.trimmed().isEmpty() ? slotName(n, texts_) : title.trimmed());
     // The source by name as well: its position shifts when other sources come and go.
     p.set(profileKeys::VideoDeviceName, device->stableName);
+    if (!subStreamUrl.trimmed().isEmpty()) p.set(profileKeys::SubStreamUrl, subStreamUrl.trimmed());
     const QString path = profilePath(n);
     if (!saveProfile(p, path)) {
         cameraInitError_ = QStringLiteral("%1: cannot be written").arg(path);

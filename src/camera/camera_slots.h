@@ -79,7 +79,8 @@ public:
     // titled `title`, naming the source (V_NAME) and switched on, saved and applied, and the
     // slot prepared, so its tile shows the picture. The log says which slot. False (the
     // reason in cameraInitError) when the profile cannot be written or applied.
-    bool placeSource(int n, int videoIndex, const QString &title);
+    // `subStreamUrl`, when given, is the camera's sub-stream (credentials inside the URL).
+    bool placeSource(int n, int videoIndex, const QString &title, const QString &subStreamUrl = QString());
 
     QString profilePath(int n) const;
     // Reads a profile into `into`. A profile that is no text of "name=value" lines (binary

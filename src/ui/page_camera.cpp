@@ -606,20 +606,21 @@ void CameraPage::addNetworkCamera() {
     // new source once the list has it.
     const QMetaObject::Connection placing =
         n < 0 ? QMetaObject::Connection()
-              : connect(&cameras_.devices(), &DeviceCatalogue::changed, this, [this, n, name = e.name] { placeNewSource(n, name); },
+              : connect(&cameras_.devices(), &DeviceCatalogue::changed, this,
+                        [this, n, name = e.name, sub = form.subStreamUrl()] { placeNewSource(n, name, sub); },
                         Qt::SingleShotConnection);
     if (!storeSources([&e](SourcesFile &f) { return f.append(e); }, QStringLiteral("log_source_added"), e.name))
         disconnect(placing);
 }
 
-void CameraPage::placeNewSource(int n, const QString &name) {
+void CameraPage::placeNewSource(int n, const QString &name, const QString &subStreamUrl) {
     const int device = indexOfStableName(cameras_.devices().devices().video, name);
     if (device < 0) return;  // the list lost it again: the operator can still place it by hand
     if (isConfiguring()) {
         cameras_.preview().setConnected(false);
         leaveConfiguring();
     }
-    if (!cameras_.placeSource(n, device, name)) errorBox(cameras_.cameraInitError());
+    if (!cameras_.placeSource(n, device, name, subStreamUrl)) errorBox(cameras_.cameraInitError());
     fillCameraList();
 }
 

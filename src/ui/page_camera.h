@@ -82,7 +82,7 @@ public:
 
 private:
     void fillCameraList();
-    void placeNewSource(int n, const QString &name);
+    void placeNewSource(int n, const QString &name, const QString &subStreamUrl);
     void fillDeviceLists();
     void fillPage(int n);
     void leaveConfiguring();

@@ -244,14 +244,7 @@ TEST_F(CameraPageTest, AddingANetworkCameraShowsItsPictureInTheOfferedSlot) {
     auto *view = form->tile(1)->findChild<CaptureView *>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->control(), &gate.capture());
-    ASSERT_TRUE(waitUntil([&] {
-        const QImage shot = view->grab().toImage();
-        if (shot.isNull()) return false;
-        QSet<QRgb> colours;
-        for (int y = 0; y < shot.height(); y += 7)
-            for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
-        return colours.size() > 1;
-    }, 10000)) << "no picture in the tile";
+    ASSERT_TRUE(waitUntil([&] { return paintsAPicture(*view); }, 10000)) << "no picture in the tile";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
 }
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QMap>
+#include <QSet>
+#include <QWidget>
 
 #include "camera/camera_slots.h"
 #include "settings/text_encoding.h"
@@ -18,6 +21,17 @@
 #include "ui/setup_centre.h"
 
 namespace vc {
+
+// True when `view` paints more than one colour: a camera's picture rather than an empty
+// tile of one colour.
+inline bool paintsAPicture(QWidget &view) {
+    const QImage shot = view.grab().toImage();
+    if (shot.isNull()) return false;
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 7)
+        for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
+    return colours.size() > 1;
+}
 
 // The live test profile of `device` with some keys set to other values.
 inline QString profileOf(int device, std::initializer_list<std::pair<const char *, const char *>> keys) {
