@@ -35,6 +35,7 @@
 #include "settings/settings_keys.h"
 #include "settings/settings_saver.h"
 #include "settings/unreadable_file.h"
+#include "web/server_console.h"
 
 // The shipped floor plan is compiled into the static core, which registers it by hand.
 static void initMapResource() { Q_INIT_RESOURCE(map); }
@@ -179,6 +180,7 @@ void Station::startUp() {
 
     remote_->startUp();
     integration_->applySettings();
+    applyWebConsole();
 
     const QString lastView = normalisedLastView(settings_.text(keys::LastView));
     settings_.setText(keys::LastView, lastView);
@@ -272,11 +274,30 @@ bool Station::exitStation(ExitMode mode) {
         log_.logLine(texts_.msg(QStringLiteral("log_sch_save_err")) + scheduleError, grade::Error);
 
     exited_ = true;
+    web_.reset();  // no browser changes anything while the station goes down
     emit stopAllCameras();
     cameras_->stopAll();
     emit exiting();
     QCoreApplication::quit();
     return true;
+}
+
+void Station::applyWebConsole() {
+    const SystemSettings &s = settings_;
+    if (!s.get(keys::WebConsoleOn)) {
+        web_.reset();
+        webSettingsApplied_.clear();
+        return;
+    }
+    // A running console is left alone unless what it was started with changed.
+    const QString wanted = QStringList{QString::number(s.get(keys::WebPort)), QString::number(s.get(keys::WebRedirectPort)),
+                                       s.get(keys::WebCertificate), s.get(keys::WebKey),
+                                       QString::number(s.get(keys::WebIdleMinutes)), s.get(keys::ListenAddress)}
+                               .join(u'\n');
+    if (web_ && wanted == webSettingsApplied_) return;
+    if (!web_) web_ = std::make_unique<WebConsole>(*this);
+    webSettingsApplied_ = wanted;
+    web_->start();
 }
 
 }  // namespace vc

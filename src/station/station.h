@@ -36,6 +36,7 @@ class StationEvents;
 class StorageManager;
 class VoiceAlert;
 class VolumeLayer;
+class WebConsole;
 
 class Station : public QObject {
     Q_OBJECT
@@ -79,6 +80,11 @@ public:
     SplitMirror &mirror() { return *mirror_; }
     // MQTT (and webhooks): events out, commands in.
     Integration &integration() { return *integration_; }
+    // The web console while `CB_web_on` is set, else null.
+    WebConsole *webConsole() { return web_.get(); }
+    // Starts, restarts or stops the web console as the settings now say (start-up, and the
+    // Remote page saved).
+    void applyWebConsole();
     ViewState &view() { return view_; }
     // Saves system.dat on a worker (the floor map's marker drops); a failure is logged.
     SettingsSaver &settingsSaver() { return *saver_; }
@@ -132,6 +138,8 @@ private:
     std::unique_ptr<SplitMirror> mirror_;
     std::unique_ptr<Integration> integration_;
     std::unique_ptr<StationEvents> stationEvents_;  // after the integration it feeds
+    std::unique_ptr<WebConsole> web_;
+    QString webSettingsApplied_;  // the console's settings it was started with
     std::unique_ptr<QTimer> startTimer_;
     bool exited_ = false;
     std::unique_ptr<MainThreadWatchdog> watchdog_;  // last: it reports into the log

@@ -109,6 +109,7 @@ SetupCentre::SetupCentre(Station &station, QWidget &window, CentreLink &link, Ma
         if (!station_.remote().settingsSaved())
             errorBox(station_.texts().msg(QStringLiteral("msg_invalid_tcp_port")));
         station_.integration().applySettings();
+        station_.applyWebConsole();
     });
 
     for (QWidget *w : {static_cast<QWidget *>(window_.get()), static_cast<QWidget *>(&mainWindow_)}) {
