@@ -11,6 +11,7 @@
 #include "settings/settings_keys.h"
 #include "station/station.h"
 #include "web/server_http.h"
+#include "web/events_pages.h"
 #include "web/server_pages.h"
 #include "web/session_store.h"
 #include "web/session_throttle.h"
@@ -209,6 +210,7 @@ void WebConsole::addRoutes() {
     // Every feature's routes, one line each.
     addServerRoutes(*routes_, *context_, *sessions_, *throttle_);
     addStatusPage(*routes_, *context_);
+    addEventsPages(*routes_, *context_);
 }
 
 }  // namespace vc
