@@ -282,6 +282,15 @@ bool Station::exitStation(ExitMode mode) {
     return true;
 }
 
+void Station::saveSettingsFromConsole() {
+    QString error;
+    if (!saver_->saveNow(settings_, &error)) log_.logLine(error, grade::Error);
+    remote_->settingsSaved();
+    integration_->applySettings();
+    // A console restarting itself answers the request that asked for it first.
+    QTimer::singleShot(0, this, &Station::applyWebConsole);
+}
+
 void Station::applyWebConsole() {
     const SystemSettings &s = settings_;
     if (!s.get(keys::WebConsoleOn)) {
@@ -295,7 +304,13 @@ void Station::applyWebConsole() {
                                        QString::number(s.get(keys::WebIdleMinutes)), s.get(keys::ListenAddress)}
                                .join(u'\n');
     if (web_ && wanted == webSettingsApplied_) return;
-    if (!web_) web_ = std::make_unique<WebConsole>(*this);
+    if (!web_) {
+        WebStation parts{folders_, settings_, texts_, log_, logFolder_, *cameras_, *recording_, *arming_, *scheduler_,
+                         *remote_, {}};
+        // What the window does after its settings pages are saved.
+        parts.settingsSaved = [this] { saveSettingsFromConsole(); };
+        web_ = std::make_unique<WebConsole>(parts);
+    }
     webSettingsApplied_ = wanted;
     web_->start();
 }

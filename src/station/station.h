@@ -85,6 +85,9 @@ public:
     // Starts, restarts or stops the web console as the settings now say (start-up, and the
     // Remote page saved).
     void applyWebConsole();
+    // The settings changed through the web console: saved and put into effect as the
+    // window's Remote page does.
+    void saveSettingsFromConsole();
     ViewState &view() { return view_; }
     // Saves system.dat on a worker (the floor map's marker drops); a failure is logged.
     SettingsSaver &settingsSaver() { return *saver_; }

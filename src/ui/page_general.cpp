@@ -215,6 +215,7 @@ void SettingsPageControls::afterFill() {
     sendReportButton->setEnabled(find<QCheckBox>(keys::DailyReport)->isChecked());
     remoteTcpToggled();
     senderFilterToggled();
+    showWebFingerprint();
     smtpAuthToggled();
     const bool proxy = find<QCheckBox>(keys::UseProxy)->isChecked();
     enableField(find<QWidget>(keys::ProxyHost), proxy);

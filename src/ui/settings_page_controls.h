@@ -61,6 +61,8 @@ public:
     // Remote page: the port field follows `CB_remote_tcp`, the sender filter `CB_proc_from`.
     void remoteTcpToggled();
     void senderFilterToggled();
+    // The web console's certificate fingerprint, as the running console has it.
+    void showWebFingerprint();
     void smtpAuthToggled();
     void popBeforeSmtpToggled();
     void proxyToggled();
@@ -101,6 +103,7 @@ private:
     QComboBox *portCombo = nullptr;
     QLabel *modemStatusLabel = nullptr;
     QToolButton *sendReportButton = nullptr;
+    QLabel *webFingerprintLabel = nullptr;
 };
 
 }  // namespace vc

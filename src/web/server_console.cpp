@@ -9,7 +9,10 @@
 #include "platform/pool_job.h"
 #include "platform/volumes.h"
 #include "settings/settings_keys.h"
-#include "station/station.h"
+#include "settings/system_settings.h"
+#include "eventlog/event_log.h"
+#include "recording/recording_control.h"
+#include "core/log_folder.h"
 #include "web/server_http.h"
 #include "web/events_pages.h"
 #include "web/server_pages.h"
@@ -30,12 +33,12 @@ void WebContext::logChange(const WebRequest &request, const QString &what) const
 }
 
 void WebContext::logLine(const QString &text, int grade) const {
-    Station *s = &station;
-    calls.post([s, text, grade] { s->log().logLine(text, grade); });
+    EventLog *log = &station.log;
+    calls.post([log, text, grade] { log->logLine(text, grade); });
 }
 
-WebConsole::WebConsole(Station &station, QObject *parent)
-    : QObject(parent), station_(station), accounts_(station.folders().profile()), volumes_(makeSystemVolumes()) {
+WebConsole::WebConsole(const WebStation &station, QObject *parent)
+    : QObject(parent), station_(station), accounts_(station.folders.profile()), volumes_(makeSystemVolumes()) {
     publishTimer_.setSingleShot(true);
     publishTimer_.setInterval(kPublishDelayMs);
     connect(&publishTimer_, &QTimer::timeout, this, &WebConsole::publishSnapshot);
@@ -55,14 +58,14 @@ void WebConsole::publishSnapshot() {
     auto snap = std::make_shared<StationSnapshot>();
     snap->taken = QDateTime::currentDateTime();
     snap->version = QStringLiteral(VIGILCORE_VERSION);
-    snap->logFolder = station_.logFolder().path();
-    snap->systemArmed = station_.arming().systemArmed();
-    CameraSlots &cameras = station_.cameras();
+    snap->logFolder = station_.logFolder.path();
+    snap->systemArmed = station_.arming.systemArmed();
+    CameraSlots &cameras = station_.cameras;
     for (int n = 0; n < CameraSlots::kCount; ++n) {
         const CameraSlot &slot = cameras.slot(n);
         CameraSnapshot c;
         c.number = n;
-        c.name = cameraName(slot, station_.texts());
+        c.name = cameraName(slot, station_.texts);
         c.configured = slot.capture().isConnected();
         c.on = c.configured;
         c.armed = slot.armed();
@@ -73,14 +76,14 @@ void WebConsole::publishSnapshot() {
     }
     snap->volumes = lastVolumes_;
     snap->lastErrors = lastErrors_;
-    snap->settings = station_.settings().list();
+    snap->settings = station_.settings.list();
     board_.publish(std::move(snap));
 }
 
 void WebConsole::measureVolumes() {
     // statvfs may wait on a disk: a pool job, the answer back here.
     std::shared_ptr<VolumeLayer> layer = volumes_;
-    const QString logFolder = station_.logFolder().path();
+    const QString logFolder = station_.logFolder.path();
     if (!gate_) return;
     std::shared_ptr<CallGate> gate = gate_;
     WebConsole *self = this;
@@ -98,18 +101,18 @@ void WebConsole::measureVolumes() {
 
 void WebConsole::start() {
     stop();
-    SystemSettings &s = station_.settings();
-    const InterfaceTexts &texts = station_.texts();
-    identity_ = loadWebIdentity(station_.folders().profile(), s.get(keys::WebCertificate), s.get(keys::WebKey));
+    SystemSettings &s = station_.settings;
+    const InterfaceTexts &texts = station_.texts;
+    identity_ = loadWebIdentity(station_.folders.profile(), s.get(keys::WebCertificate), s.get(keys::WebKey));
     if (!identity_.ok()) {
         report(identity_.problem, 0);
         return;
     }
     if (identity_.made)
-        station_.log().logLine(texts.msg(QStringLiteral("log_web_made_certificate")) + station_.folders().profile(),
+        station_.log.logLine(texts.msg(QStringLiteral("log_web_made_certificate")) + station_.folders.profile(),
                                grade::Plain);
-    station_.log().logLine(texts.msg(QStringLiteral("log_web_fingerprint")) + identity_.fingerprint, grade::Plain);
-    if (!accounts_.hasAdmin()) station_.log().logLine(texts.msg(QStringLiteral("log_web_no_admin")), grade::Warning);
+    station_.log.logLine(texts.msg(QStringLiteral("log_web_fingerprint")) + identity_.fingerprint, grade::Plain);
+    if (!accounts_.hasAdmin()) station_.log.logLine(texts.msg(QStringLiteral("log_web_no_admin")), grade::Warning);
 
     WebServerSetup setup;
     const QString bind = s.get(keys::ListenAddress).trimmed();
@@ -132,19 +135,19 @@ void WebConsole::start() {
     routes_ = std::make_unique<WebRoutes>();
     server_ = new WebHttpServer(*routes_, accounts_, *sessions_, setup);
     gate_ = std::make_shared<CallGate>(this, server_);
-    context_.reset(new WebContext{station_, station_.folders(), board_, MainThreadCalls(gate_), accounts_,
+    context_.reset(new WebContext{station_, station_.folders, board_, MainThreadCalls(gate_), accounts_,
                                   [this](std::function<void()> hook) { stopHooks_.push_back(std::move(hook)); },
                                   texts});
     addRoutes();
 
     for (int n = 0; n < CameraSlots::kCount; ++n) {
-        CameraSlot &slot = station_.cameras().slot(n);
+        CameraSlot &slot = station_.cameras.slot(n);
         watches_ << connect(&slot, &CameraSlot::changed, this, &WebConsole::publishSoon);
         watches_ << connect(&slot.capture(), &CaptureControl::signalLost, this, &WebConsole::publishSoon);
         watches_ << connect(&slot.capture(), &CaptureControl::signalRestored, this, &WebConsole::publishSoon);
     }
-    watches_ << connect(&station_.arming(), &ArmingControl::systemArmChanged, this, &WebConsole::publishSoon);
-    watches_ << connect(&station_.log(), &EventLog::lineLogged, this, [this](const LogLine &line) {
+    watches_ << connect(&station_.arming, &ArmingControl::systemArmChanged, this, &WebConsole::publishSoon);
+    watches_ << connect(&station_.log, &EventLog::lineLogged, this, [this](const LogLine &line) {
         if (line.marker.size() < 4) return;  // errors and alarms only
         lastErrors_.prepend(line.viewText());
         while (lastErrors_.size() > kLastErrors) lastErrors_.removeLast();
@@ -170,15 +173,15 @@ void WebConsole::start() {
 }
 
 void WebConsole::report(const QString &problem, quint16 port) {
-    const InterfaceTexts &texts = station_.texts();
+    const InterfaceTexts &texts = station_.texts;
     if (!problem.isEmpty()) {
         problem_ = problem;
-        station_.log().logLine(texts.msg(QStringLiteral("log_web_failed")) + problem, grade::Error);
+        station_.log.logLine(texts.msg(QStringLiteral("log_web_failed")) + problem, grade::Error);
         emit failed(problem);
         return;
     }
     listeningPort_ = port;
-    station_.log().logLine(texts.msg(QStringLiteral("log_web_listening")) + QString::number(port), grade::Plain);
+    station_.log.logLine(texts.msg(QStringLiteral("log_web_listening")) + QString::number(port), grade::Plain);
     emit listening(port);
 }
 

@@ -16,20 +16,20 @@
 #include "web/server_context.h"
 #include "web/server_route.h"
 #include "web/server_snapshot.h"
+#include "web/server_station.h"
 #include "web/server_tls.h"
 
 namespace vc {
 
 class LoginThrottle;
 class SessionStore;
-class Station;
 class VolumeLayer;
 class WebHttpServer;
 
 class WebConsole : public QObject {
     Q_OBJECT
 public:
-    explicit WebConsole(Station &station, QObject *parent = nullptr);
+    explicit WebConsole(const WebStation &station, QObject *parent = nullptr);
     ~WebConsole() override;
 
     // Starts the console with the station's settings now: the identity at once, the ports
@@ -57,7 +57,7 @@ private:
     void measureVolumes();
     void report(const QString &problem, quint16 port);
 
-    Station &station_;
+    WebStation station_;
     AccountStore accounts_;
     SnapshotBoard board_;
     WebIdentity identity_;

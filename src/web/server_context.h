@@ -21,11 +21,11 @@
 #include "platform/hand_over.h"
 #include "settings/interface_texts.h"
 #include "web/server_snapshot.h"
+#include "web/server_station.h"
 
 namespace vc {
 
 class AccountStore;
-class Station;
 struct WebRequest;
 
 // Where queued calls go: the main thread's console object and the web thread's server. The
@@ -90,8 +90,8 @@ private:
 };
 
 struct WebContext {
-    // Main thread only: use it inside `calls.post` / `calls.ask` jobs, never in a handler.
-    Station &station;
+    // Main thread only: use its parts inside `calls.post` / `calls.ask` jobs, never in a handler.
+    WebStation &station;
     ProgramFolders folders;
     // Any thread: the newest copy of the station's state.
     SnapshotBoard &snapshot;

@@ -28,10 +28,6 @@ GuardedSslServer::GuardedSslServer(const WebLimits &limits, QObject *parent)
     setHandshakeTimeout(limits.handshakeMs);
     // The caps are ours; Qt's queue of accepted connections must never be what stops accepting.
     setMaxPendingConnections(limits.total + 16);
-    connect(this, &QSslServer::startedEncryptionHandshake, this, [this](QSslSocket *socket) {
-        attached_ = true;
-        new ConnectionGuard(socket, admitting_, this);
-    });
 }
 
 void GuardedSslServer::incomingConnection(qintptr descriptor) {
@@ -42,10 +38,15 @@ void GuardedSslServer::incomingConnection(qintptr descriptor) {
         ::close(int(descriptor));
         return;
     }
-    admitting_ = peer;
-    attached_ = false;
+    const qsizetype before = children().size();
     QSslServer::incomingConnection(descriptor);
-    if (!attached_) guard_.release(peer);  // no socket was made for it
+    // QSslServer makes the connection's socket as its newest child (or none when the
+    // descriptor could not be taken); the guard watches it from before its first byte.
+    auto *socket = children().size() > before ? qobject_cast<QSslSocket *>(children().last()) : nullptr;
+    if (socket)
+        new ConnectionGuard(socket, peer, this);
+    else
+        guard_.release(peer);
 }
 
 ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const QString &peer, GuardedSslServer *server)

@@ -45,8 +45,6 @@ protected:
 private:
     WebLimits limits_;
     PeerGuard guard_;
-    QString admitting_;       // the peer of the connection being set up
-    bool attached_ = false;   // whether QSslServer made a socket for it
 };
 
 // Watches one connection; a child of its socket, so it goes with it.

@@ -1,6 +1,7 @@
 #include "web/server_route.h"
 
 #include <QJsonObject>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
@@ -164,12 +165,15 @@ WebStream::WebStream(QTcpSocket *socket) : QObject(socket), socket_(socket) {
 
 bool WebStream::write(const QByteArray &chunk) {
     if (socket_->state() != QAbstractSocket::ConnectedState) return false;
-    if (socket_->bytesToWrite() + chunk.size() > kMaxBacklog && socket_->bytesToWrite() > 0) return false;
+    const qint64 waiting = backlog();
+    if (waiting > 0 && waiting + chunk.size() > kMaxBacklog) return false;
     socket_->write(chunk);
     return true;
 }
 
 qint64 WebStream::backlog() const {
+    // A TLS socket encrypts at once: what waits for the client is its encrypted bytes.
+    if (auto *tls = qobject_cast<QSslSocket *>(socket_)) return tls->bytesToWrite() + tls->encryptedBytesToWrite();
     return socket_->bytesToWrite();
 }
 

@@ -23,7 +23,7 @@ TEST(SettingsTable, PagesHoldEveryKeyOnceInPageOrder) {
             EXPECT_TRUE(s.initial == QLatin1String("True") || s.initial == QLatin1String("False")) << s.key.toStdString();
     }
     // The six pages' controls; the start-up and exit keys come after them.
-    EXPECT_EQ(onPages, 198);  // with E_mail_rate on the Remote page and CB_show_protocol on the General page, and the 15 integration keys
+    EXPECT_EQ(onPages, 204);  // with E_mail_rate on the Remote page and CB_show_protocol on the General page, the 15 integration keys and the 6 web console keys
     ASSERT_NE(findSetting(QStringLiteral("e_motion_rec_length")), nullptr);  // any letter case
     EXPECT_EQ(findSetting(QStringLiteral("CB_Gcam15"))->initial, QStringLiteral("8"));
     EXPECT_EQ(findSetting(QStringLiteral("E_sen4"))->initial, QStringLiteral("Window"));
