@@ -15,6 +15,7 @@
 #include "core/log_folder.h"
 #include "web/server_http.h"
 #include "web/events_pages.h"
+#include "web/media_pages.h"
 #include "web/server_pages.h"
 #include "web/session_store.h"
 #include "web/session_throttle.h"
@@ -214,6 +215,8 @@ void WebConsole::addRoutes() {
     addServerRoutes(*routes_, *context_, *sessions_, *throttle_);
     addStatusPage(*routes_, *context_);
     addEventsPages(*routes_, *context_);
+    addLivePages(*routes_, *context_);
+    addPlaybackPages(*routes_, *context_);
 }
 
 }  // namespace vc

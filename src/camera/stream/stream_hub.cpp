@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "camera/stream/http_request.h"
+#include "camera/stream/mjpeg_parts.h"
 
 namespace vc {
 
@@ -25,8 +26,6 @@ constexpr int kSweepIntervalMs = 250;
 // Qt reads no more than this ahead of us; beyond it the peer waits in TCP.
 constexpr qint64 kReadBufferBytes = 2 * kMaxRequestHeadBytes;
 
-const QByteArray kBoundary = "vcframe";
-
 std::atomic<int> allStreamConnections{0};
 
 QByteArray streamHeader() {
@@ -35,8 +34,8 @@ QByteArray streamHeader() {
            "Connection: close\r\n"
            "Cache-Control: no-cache, no-store, must-revalidate\r\n"
            "Pragma: no-cache\r\n"
-           "Content-Type: multipart/x-mixed-replace; boundary=" +
-           kBoundary + "\r\n\r\n";
+           "Content-Type: " +
+           mjpegContentType() + "\r\n\r\n";
 }
 
 }  // namespace
@@ -167,8 +166,7 @@ void StreamHub::sendPart(QTcpSocket *socket, Client &c) {
     }
     c.wantsLatest = false;
     c.sentSequence = sequence;
-    socket->write("--" + kBoundary + "\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-                  QByteArray::number(jpeg.size()) + "\r\n\r\n");
+    socket->write(mjpegPartHead(jpeg.size()));
     socket->write(jpeg);  // Qt keeps a reference to a large array rather than copying it
     socket->write("\r\n");
 }

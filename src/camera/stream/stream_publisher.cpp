@@ -4,31 +4,10 @@
 #include <atomic>
 
 #include "camera/capture/frame_feed.h"
-#include "camera/capture/video_encoder.h"
+#include "camera/stream/jpeg_frame_sink.h"
 #include "camera/stream/live_stream_server.h"
 
 namespace vc {
-
-// Runs on the capture thread. It holds the server: a picture already on its way when the
-// publisher lets go still finds a server, and the server is deleted on the publisher's thread.
-class StreamPublisher::Sink : public FrameSink {
-public:
-    Sink(std::shared_ptr<LiveStreamServer> server, int quality) : server(std::move(server)), quality(quality) {}
-
-    bool wantsFrames() const override { return server->wantsFrames(); }
-
-    void onFrame(const PublishedFrame &frame) override {
-        if (frame.cameraJpeg)
-            server->publishJpeg(
-                QByteArray(reinterpret_cast<const char *>(frame.cameraJpeg->data), frame.cameraJpeg->size));
-        else
-            server->publishJpeg(encoder.encode(frame.picture, quality.load(std::memory_order_relaxed)));
-    }
-
-    const std::shared_ptr<LiveStreamServer> server;
-    std::atomic<int> quality;
-    JpegEncoder encoder;  // capture thread only
-};
 
 StreamPublisher::StreamPublisher(const QString &cameraName, std::shared_ptr<FrameFeed> frames, QObject *parent)
     : QObject(parent), cameraName_(cameraName), frames_(std::move(frames)) {}
@@ -60,16 +39,17 @@ void StreamPublisher::setBindAddress(const QString &address) {
 
 void StreamPublisher::setServerQuality(int quality) {
     serverQuality_ = std::clamp(quality, 1, 100);
-    if (sink_) sink_->quality.store(serverQuality_);
+    if (sink_) sink_->setQuality(serverQuality_);
 }
 
-bool StreamPublisher::isServing() const { return sink_ && sink_->server->isRunning(); }
+bool StreamPublisher::isServing() const { return server_ && server_->isRunning(); }
 
 void StreamPublisher::stopServing() {
     if (!sink_) return;
     frames_->unsubscribe(sink_.get());
-    sink_->server->stop();
+    server_->stop();
     sink_.reset();
+    server_.reset();
 }
 
 void StreamPublisher::apply() {
@@ -87,7 +67,12 @@ void StreamPublisher::apply() {
         return;
     }
     lastError_.clear();
-    sink_ = std::make_shared<Sink>(std::move(server), serverQuality_);
+    // The sink holds the server too: a picture already on its way when the publisher lets go
+    // still finds a server, and the server is deleted on the publisher's thread.
+    sink_ = std::make_shared<JpegFrameSink>([server] { return server->wantsFrames(); },
+                                            [server](const QByteArray &jpeg, int64_t) { server->publishJpeg(jpeg); },
+                                            serverQuality_);
+    server_ = std::move(server);
     frames_->subscribe(sink_);
 }
 

@@ -11,6 +11,8 @@
 namespace vc {
 
 class FrameFeed;
+class JpegFrameSink;
+class LiveStreamServer;
 
 class StreamPublisher : public QObject {
     Q_OBJECT
@@ -40,7 +42,6 @@ signals:
     void loginRefused(const QString &peer, int failures);
 
 private:
-    class Sink;
     void apply();
     void stopServing();
 
@@ -52,7 +53,8 @@ private:
     QString bindAddress_;
     int serverQuality_ = 100;
     QString lastError_;
-    std::shared_ptr<Sink> sink_;  // subscribed to frames_ while serving
+    std::shared_ptr<LiveStreamServer> server_;  // while serving
+    std::shared_ptr<JpegFrameSink> sink_;      // subscribed to frames_ while serving
 };
 
 }  // namespace vc
