@@ -239,12 +239,6 @@ std::optional<EventRow> EventQuery::recordingBefore(const QString &camera, const
     return found.first();
 }
 
-std::optional<EventRow> EventQuery::cameraRow(qint64 id) {
-    const EventRows found = rows(QLatin1String(kCameraColumns) + QStringLiteral(" WHERE rowid = ?"), {id});
-    if (found.isEmpty()) return std::nullopt;
-    return found.first();
-}
-
 RowIds EventQuery::lastRowIds() {
     RowIds ids;
     run(QStringLiteral("SELECT (SELECT max(rowid) FROM System), (SELECT max(rowid) FROM Camera), "

@@ -44,8 +44,6 @@ public:
     EventRows cameraDay(const QDate &day);
     // The recording of `camera` that started last at or before `time` (Time text).
     std::optional<EventRow> recordingBefore(const QString &camera, const QString &time);
-    // The Camera row (a still or a recording) with this rowid, if there is one.
-    std::optional<EventRow> cameraRow(qint64 id);
 
     // Changes whenever another connection has committed to the database since the last call.
     qint64 dataVersion();

@@ -1,9 +1,6 @@
 #pragma once
-// Which files of the log the console hands out: a still or recording is asked for by its row
-// in the Camera table, never by a path, and even then only when the row's file lies inside
-// one of the station's log folders (the row could name any file: a database restored from
-// elsewhere, or edited). Links are followed first, so a link inside the log folder that
-// points outside it is refused too.
+// Where the console's stills and recordings may lie: a row's file is served only inside one
+// of these folders (media_files.h checks it, links followed).
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +13,5 @@ namespace vc {
 // program folder's VCLog/ and each volume's VCLog/ (the station moves between them as
 // disks fill).
 QStringList stationLogFolders(const StationSnapshot &snapshot, const ProgramFolders &folders);
-
-// The file's real path when it exists and lies inside one of `logFolders`; empty otherwise.
-QString servableLogFile(const QString &file, const QStringList &logFolders);
 
 }  // namespace vc

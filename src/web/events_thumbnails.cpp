@@ -1,27 +1,22 @@
 #include "web/events_thumbnails.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImage>
 
 #include "core/scaled_image.h"
-#include "eventlog/event_query.h"
 #include "platform/pool_job.h"
 #include "web/events_files.h"
+#include "web/media_files.h"
 
 namespace vc {
 
 EventThumbnails::EventThumbnails(WebContext &context) : context_(context) {}
 
 EventThumbnails::Result EventThumbnails::make(qint64 row, const QString &database, const QStringList &logFolders) {
-    EventQuery query;
-    QString error;
-    if (!query.open(database, &error)) return {404, {}, QStringLiteral("the event log cannot be read: ") + error};
-    const std::optional<EventRow> found = query.cameraRow(row);
-    if (!found || found->kind != EventKind::Still) return {404, {}, QStringLiteral("no still in row %1").arg(row)};
-    if (!QFileInfo::exists(found->file)) return {404, {}, QStringLiteral("the still of row %1 has been deleted").arg(row)};
-    const QString file = servableLogFile(found->file, logFolders);
-    if (file.isEmpty()) return {403, {}, QStringLiteral("the still of row %1 lies outside the log folder").arg(row)};
+    const MediaFile found = findMediaFile(database, row, logFolders);
+    if (!found.found() || found.type != QLatin1String("P"))
+        return {found.found() ? 404 : found.httpStatus(), {}, QStringLiteral("No such still.")};
+    const QString file = found.path;
     {
         QMutexLocker lock(&mutex_);
         if (const QByteArray *kept = jpegs_.object(file)) return {200, *kept, {}};

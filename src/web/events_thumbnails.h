@@ -24,9 +24,10 @@ public:
 
     explicit EventThumbnails(WebContext &context);
 
-    // Answers `reply` with the thumbnail of the still in Camera row `row`: 200 with the JPEG,
-    // 404 when there is no such still or it cannot be read, 403 when its file lies outside
-    // the log folders. Web thread; returns at once.
+    // Answers `reply` with the thumbnail of the still in Camera row `row`: 200 with the JPEG;
+    // 404 when there is no such still, it cannot be read or its file lies outside the log
+    // folders, as for a recording (media_files.h); 503 when the log cannot be read. Web
+    // thread; returns at once.
     void answer(qint64 row, const WebReplyPtr &reply);
 
     struct Result {

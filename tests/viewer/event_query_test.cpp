@@ -178,19 +178,6 @@ TEST_F(EventQueryTest, ARecordingIsFoundForAStill) {
     EXPECT_FALSE(query.recordingBefore("2", "2026-03-09 00:00:00.000").has_value());
 }
 
-TEST_F(EventQueryTest, ACameraRowIsFoundByItsRowid) {
-    const EventRows day = query.cameraDay(QDate(2026, 3, 7));
-    ASSERT_EQ(day.size(), 2);
-    for (const EventRow &row : day) {
-        const auto found = query.cameraRow(row.id);
-        ASSERT_TRUE(found.has_value());
-        EXPECT_EQ(found->file, row.file);
-        EXPECT_EQ(found->kind, row.kind);
-    }
-    EXPECT_FALSE(query.cameraRow(day.last().id + 1000).has_value());
-    EXPECT_FALSE(query.cameraRow(0).has_value());
-}
-
 TEST_F(EventQueryTest, TheDayHoldsItsCameraRowsOldestFirst) {
     EXPECT_EQ(labels(query.cameraDay(QDate(2026, 3, 7))), (QStringList{"V1_260307_080001", "V1_260307_080002"}));
     EXPECT_EQ(labels(query.cameraDay(QDate(2026, 3, 8))), (QStringList{"V2_260308_070000"}));

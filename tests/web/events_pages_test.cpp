@@ -189,8 +189,10 @@ TEST_F(EventsPages, AThumbnailIsServedByItsRowAndOnlyFromInsideTheLogFolder) {
         QString path;
         int status;
     } cases[] = {
-        {QStringLiteral("/thumb/%1.jpg").arg(rowOf("outside.jpg")), 403},   // a row naming a file elsewhere
-        {QStringLiteral("/thumb/%1.jpg").arg(rowOf("P0_link.jpg")), 403},   // a link in the log folder to elsewhere
+        // Refused as if there were no such row: a row naming a file elsewhere, a link in the
+        // log folder to elsewhere.
+        {QStringLiteral("/thumb/%1.jpg").arg(rowOf("outside.jpg")), 404},
+        {QStringLiteral("/thumb/%1.jpg").arg(rowOf("P0_link.jpg")), 404},
         {QStringLiteral("/thumb/%1.jpg").arg(rowOf("V1_rec.avi")), 404},    // a recording has no still
         {QStringLiteral("/thumb/999999.jpg"), 404},
         {QStringLiteral("/thumb/..%2Foutside.jpg"), 400},                  // no path reaches a file
