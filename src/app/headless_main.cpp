@@ -1,5 +1,6 @@
 // vigilcore-headless: the station without any window, built from the core alone (no widget
-// library is linked), for servers and service managers. Runs like `vigilcore --headless`.
+// library is linked), for servers and service managers. Runs like `vigilcore --headless`;
+// its tools set settings and web console users on a box without a display.
 #include <QGuiApplication>
 
 #include "station/station_check.h"
@@ -14,6 +15,8 @@ int main(int argc, char **argv) {
     // without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (vc::describeStation(app).check) return vc::runCheck();
+    const vc::StationOptions options = vc::describeStation(app, true);
+    if (options.check) return vc::runCheck();
+    if (options.runsTool()) return vc::runStationTool(options, vc::ProgramFolders::fromEnvironment());
     return vc::runHeadless(vc::ProgramFolders::fromEnvironment());
 }

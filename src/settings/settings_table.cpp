@@ -71,4 +71,11 @@ const SettingEntry *findSetting(const QString &key) {
     return it == byKey.cend() ? nullptr : &settingsTable()[*it];
 }
 
+bool isSecretSetting(const QString &key) {
+    const SettingEntry *entry = findSetting(key);
+    if (entry && entry->kind != SettingKind::Text) return false;  // a switch or a number is no secret
+    return key.endsWith(QLatin1String("_pass")) || key == keys::Password.name() || key == keys::PasswordRepeated.name() ||
+           key == keys::CommandAuthCode.name();
+}
+
 }  // namespace vc

@@ -27,5 +27,7 @@ struct SettingEntry {
 const QVector<SettingEntry> &settingsTable();
 // The entry of `key` (letters compared without regard to case), or null.
 const SettingEntry *findSetting(const QString &key);
+// Whether a key holds a password or code: shown masked, never listed in clear.
+bool isSecretSetting(const QString &key);
 
 }  // namespace vc

@@ -11,10 +11,11 @@
 #include "platform/instance_lock.h"
 #include "platform/termination_signals.h"
 #include "station/station.h"
+#include "station/station_tools.h"
 
 namespace vc {
 
-StationOptions describeStation(QCoreApplication &app) {
+StationOptions describeStation(QCoreApplication &app, bool tools) {
     QCoreApplication::setApplicationName(QStringLiteral("Vigilcore"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VIGILCORE_VERSION));
     QCommandLineParser parser;
@@ -40,8 +41,43 @@ StationOptions describeStation(QCoreApplication &app) {
                        "is missing."));
     parser.addOption(headless);
     parser.addOption(check);
+    const QCommandLineOption list(QStringLiteral("list-settings"), QStringLiteral("Print every setting as KEY=VALUE."));
+    const QCommandLineOption get(QStringLiteral("get"), QStringLiteral("Print the value of one setting."),
+                                 QStringLiteral("KEY"));
+    const QCommandLineOption set(QStringLiteral("set"),
+                                 QStringLiteral("Set one setting in system.dat (checked against the settings table; "
+                                                "refused while a station runs on the program folder). For the web "
+                                                "console: --set CB_web_on=True"),
+                                 QStringLiteral("KEY=VALUE"));
+    const QCommandLineOption addUser(QStringLiteral("add-user"),
+                                     QStringLiteral("Add a web console user (with --role); the password is asked twice "
+                                                    "on the terminal, or read as one line from standard input."),
+                                     QStringLiteral("NAME"));
+    const QCommandLineOption role(QStringLiteral("role"), QStringLiteral("The new user's role: admin or viewer."),
+                                  QStringLiteral("ROLE"), QStringLiteral("viewer"));
+    const QCommandLineOption removeUser(QStringLiteral("remove-user"), QStringLiteral("Remove a web console user."),
+                                        QStringLiteral("NAME"));
+    if (tools) parser.addOptions({list, get, set, addUser, role, removeUser});
     parser.process(app);
-    return StationOptions{parser.isSet(headless), parser.isSet(check)};
+    StationOptions options{parser.isSet(headless), parser.isSet(check)};
+    if (tools) {
+        options.listSettings = parser.isSet(list);
+        options.getKey = parser.value(get);
+        options.setAssignment = parser.value(set);
+        options.addUser = parser.value(addUser);
+        options.removeUser = parser.value(removeUser);
+        options.role = parser.value(role);
+    }
+    return options;
+}
+
+int runStationTool(const StationOptions &o, const ProgramFolders &folders) {
+    if (o.listSettings) return listSettings(folders);
+    if (!o.getKey.isEmpty()) return printSetting(folders, o.getKey);
+    if (!o.setAssignment.isEmpty()) return setSetting(folders, o.setAssignment);
+    if (!o.addUser.isEmpty()) return addWebUser(folders, o.addUser, o.role);
+    if (!o.removeUser.isEmpty()) return removeWebUser(folders, o.removeUser);
+    return 2;
 }
 
 std::unique_ptr<InstanceLock> claimProgramFolder(const ProgramFolders &folders) {

@@ -17,11 +17,20 @@ class TerminationSignals;
 struct StationOptions {
     bool headless = false;
     bool check = false;  // --check: print what the station would use, then end
+    // The headless box's tools (station_tools.h); each runs instead of a station.
+    bool listSettings = false;
+    QString getKey, setAssignment, addUser, removeUser, role;
+    bool runsTool() const {
+        return listSettings || !getKey.isEmpty() || !setAssignment.isEmpty() || !addUser.isEmpty() || !removeUser.isEmpty();
+    }
 };
 
-// The program's name, version and options (--help, --version, --headless, --check); --help
-// and --version print and end the process here.
-StationOptions describeStation(QCoreApplication &app);
+// The program's name, version and options (--help, --version, --headless, --check, and with
+// `tools` the settings and users options); --help and --version print and end the process here.
+StationOptions describeStation(QCoreApplication &app, bool tools = false);
+
+// Runs the tool the options ask for; the process's exit code.
+int runStationTool(const StationOptions &options, const ProgramFolders &folders);
 
 // The lock on the program folder, or null when another station holds it (the refusal
 // text "Another instance of program is running!" is then on stderr). A program folder

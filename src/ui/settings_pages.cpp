@@ -50,8 +50,7 @@ bool onSensorAlarmPage(const QString &key) {
 }
 
 bool isMasked(const QString &key) {
-    return key.endsWith(QLatin1String("_pass")) || key == keys::Password.name() || key == keys::PasswordRepeated.name() ||
-           key == keys::CommandAuthCode.name();
+    return isSecretSetting(key);
 }
 
 // A hidden field: the modem port the port selector writes; the operator picks in the selector.
