@@ -60,8 +60,8 @@ class Console(unittest.TestCase):
         cls.station.stop()
 
     def tearDown(self):
-        outcome = getattr(self, "_outcome", None)
-        failed = outcome is not None and not outcome.success
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        failed = result is not None and any(test is self for test, _ in result.failures + result.errors)
         if failed:
             print("\n--- station log (last lines) ---\n" + "\n".join(self.station.lines()[-30:]))
             try:
@@ -210,10 +210,14 @@ class Console(unittest.TestCase):
         self.shoot("playback")
 
     def test_5_admin_pages(self):
+        from selenium.webdriver.common.by import By
         self.log_in(ADMIN)
         for path, name in (("/status", "status"), ("/settings", "settings"), ("/users", "users")):
             self.open(path)
             self.assertTrue(self.driver.current_url.endswith(path), self.driver.current_url)
+            # A page of the console (its frame and a heading), not an error's plain text.
+            self.assertTrue(self.driver.find_elements(By.CSS_SELECTOR, "header nav a.here"), f"{path}: no console page")
+            self.assertTrue(self.driver.find_elements(By.CSS_SELECTOR, "main h1"), f"{path}: no heading")
             self.shoot(name)
 
     def test_6_phone_viewport_has_no_horizontal_overflow(self):

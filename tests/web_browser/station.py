@@ -64,7 +64,9 @@ class HeadlessStation:
         self.command("--set", f"{key}={value}")
 
     def start(self, timeout=60):
-        for key, value in {"CB_web_on": "True", "E_web_port": self.port, **self.settings}.items():
+        # Loopback only: a test station is nobody else's business.
+        for key, value in {"CB_web_on": "True", "E_web_port": self.port, "E_remote_bind": "127.0.0.1",
+                           **self.settings}.items():
             self.set(key, value)
         self.process = subprocess.Popen([self.program], env=self.env, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True, errors="replace")
