@@ -83,7 +83,7 @@ QString eventItem(const EventRow &row, const StationSnapshot &snapshot) {
     switch (row.kind) {
     case EventKind::System:
         what = htmlEscaped(row.text);
-        where = QStringLiteral("Grade %1").arg(row.grade);
+        if (row.grade > 0) where = QStringLiteral("Grade %1").arg(row.grade);  // grade 0 is the plain line
         break;
     case EventKind::Sensor:
         what = htmlEscaped(row.text) + (row.remark.isEmpty() ? QString() : QStringLiteral(" &mdash; ") + htmlEscaped(row.remark));
