@@ -22,8 +22,4 @@ int setSetting(const ProgramFolders &folders, const QString &assignment);
 int addWebUser(const ProgramFolders &folders, const QString &name, const QString &role);
 int removeWebUser(const ProgramFolders &folders, const QString &name);
 
-// Why `value` cannot be stored under the table's `key`, else empty; `normalised` gets the
-// text to store ("True"/"False" for a flag, the number without blanks).
-QString settingValueProblem(const QString &key, const QString &value, QString *normalised);
-
 }  // namespace vc

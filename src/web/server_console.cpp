@@ -138,7 +138,7 @@ void WebConsole::start() {
     gate_ = std::make_shared<CallGate>(this, server_);
     context_.reset(new WebContext{station_, station_.folders, board_, MainThreadCalls(gate_), accounts_,
                                   [this](std::function<void()> hook) { stopHooks_.push_back(std::move(hook)); },
-                                  texts});
+                                  [this] { publishSnapshot(); }, texts});
     addRoutes();
 
     for (int n = 0; n < CameraSlots::kCount; ++n) {
@@ -214,6 +214,8 @@ void WebConsole::addRoutes() {
     // Every feature's routes, one line each.
     addServerRoutes(*routes_, *context_, *sessions_, *throttle_);
     addStatusPage(*routes_, *context_);
+    addUserPages(*routes_, *context_, *sessions_);
+    addSettingsPages(*routes_, *context_);
     addEventsPages(*routes_, *context_);
     addLivePages(*routes_, *context_);
     addPlaybackPages(*routes_, *context_);

@@ -101,6 +101,8 @@ struct WebContext {
     // Runs on the main thread when the console stops, before its thread ends: a feature that
     // feeds streams from other threads unhooks its producers here.
     std::function<void(std::function<void()>)> onStop;
+    // Main thread only: publishes a new snapshot at once (after a change a page shows next).
+    std::function<void()> publishNow;
 
     // Writes a change made through the console into the event log, with the user's name
     // (from any thread; the line is written on the main thread).

@@ -13,4 +13,9 @@ void addServerRoutes(WebRoutes &routes, WebContext &context, SessionStore &sessi
 // /status: cameras, disks, the last errors, the version; /api/status the same as JSON.
 void addStatusPage(WebRoutes &routes, WebContext &context);
 
+// /users (admins): add, remove, change role or password.
+void addUserPages(WebRoutes &routes, WebContext &context, SessionStore &sessions);
+// /settings (admins): cameras, the weekly schedule, mail, integration.
+void addSettingsPages(WebRoutes &routes, WebContext &context);
+
 }  // namespace vc

@@ -143,21 +143,44 @@ TEST(WebConsole, WithoutAnAdminEveryPageOnlySaysHowToMakeOne) {
     EXPECT_TRUE(f.anonymous->login(QStringLiteral("root"), QStringLiteral("made-outside-1")));
 }
 
+// The answer's status line to a request sent as it is, byte for byte, over TLS (a client
+// library would tidy the path first).
+QByteArray rawStatusLine(quint16 port, const QByteArray &path, QByteArray *body) {
+    QSslSocket s;
+    QObject::connect(&s, &QSslSocket::sslErrors, &s, [&s] { s.ignoreSslErrors(); });
+    s.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (!waitUntil([&] { return s.isEncrypted(); }, 5000)) return "no TLS";
+    s.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray got;
+    waitUntil([&] {
+        got += s.readAll();
+        return s.state() == QAbstractSocket::UnconnectedState;
+    }, 5000);
+    got += s.readAll();
+    *body = got.mid(got.indexOf("\r\n\r\n") + 4);
+    return got.left(got.indexOf("\r\n"));
+}
+
 TEST(WebConsole, PathsInRequestsNeverReachAFile) {
     WebFixture f;
+    QByteArray body;
+    // The same channel reaches a real file: what follows is refused for its path alone.
+    EXPECT_EQ(rawStatusLine(f.port, "/static/console.css", &body), QByteArray("HTTP/1.1 200 OK"));
+    EXPECT_TRUE(body.contains("box-sizing"));
     const char *paths[] = {
         "/static/../../../../etc/passwd", "/static/%2e%2e/%2e%2e/etc/passwd", "/static/..%2f..%2fetc%2fpasswd",
         "//etc/passwd",                   "/static//etc/passwd",              "/static/%2Fetc%2Fpasswd",
-        "/static/console.css%00.js",      "/static/..%5c..%5cetc%5cpasswd",   "/static/.%2e/system.dat",
-        "/static/Profile/system.dat",     "/static/%252e%252e/etc/passwd",   "/%2e%2e/%2e%2e/etc/passwd",
+        "/static/console.css%00.js",      "/static/..%5c..%5cetc%5cpasswd",   "/static/.%2e/Profile/system.dat",
+        "/static/%252e%252e/etc/passwd",  "/%2e%2e/%2e%2e/etc/passwd",        "/static/./console.css",
+        "/static/console.css/..",         "/static/..",                       "/../Profile/webusers.dat",
+        "/static/%c0%ae%c0%ae/etc/passwd", "/static/web_key.pem",             "/static/CONSOLE.CSS",
     };
     for (const char *path : paths) {
-        QNetworkRequest r(QUrl::fromEncoded(QByteArray("https://127.0.0.1:") + QByteArray::number(f.port) + path,
-                                            QUrl::StrictMode));
-        const WebAnswer a = f.admin->get(QLatin1String(path));
-        EXPECT_TRUE(a.status == 400 || a.status == 404) << path << " gave " << a.status;
-        EXPECT_FALSE(a.body.contains("root:")) << path;
-        EXPECT_FALSE(a.body.contains("E_web_port")) << path;
+        const QByteArray status = rawStatusLine(f.port, path, &body);
+        EXPECT_TRUE(status == "HTTP/1.1 400 Bad Request" || status == "HTTP/1.1 404 Not Found") << path << " gave " << status.toStdString();
+        EXPECT_FALSE(body.contains("root:")) << path;
+        EXPECT_FALSE(body.contains("argon2")) << path;
+        EXPECT_FALSE(body.contains("PRIVATE KEY")) << path;
     }
 }
 

@@ -1,0 +1,172 @@
+// The admin pages: a viewer is refused every change, settings go through the console into
+// system.dat and back out through the command line, users and cameras and the schedule change
+// as in the window, and every change is logged with the user's name.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "camera/camera_slots.h"
+#include "scheduler/scheduler.h"
+#include "settings/system_settings.h"
+#include "web_fixture.h"
+
+namespace vc {
+namespace {
+
+using testing::WebAnswer;
+using testing::WebFixture;
+using testing::waitUntil;
+
+QString headlessGet(const QString &home, const QString &key) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VIGILCORE_HOME"), home);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VIGILCORE_HEADLESS_BINARY), {QStringLiteral("--get"), key});
+    p.waitForFinished(30000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+TEST(WebAdminPages, AViewerIsRefusedEveryAdminPageAndChange) {
+    WebFixture f({testing::quickCamera()});
+    struct Case {
+        const char *method, *path;
+        QList<QPair<QString, QString>> fields;
+    };
+    const Case cases[] = {
+        {"GET", "/users", {}},
+        {"GET", "/settings", {}},
+        {"GET", "/settings/mail", {}},
+        {"GET", "/settings/cameras", {}},
+        {"GET", "/settings/schedule", {}},
+        {"POST", "/users/add", {{"name", "intruder"}, {"role", "admin"}, {"password", "intruder-pw"}, {"again", "intruder-pw"}}},
+        {"POST", "/users/remove", {{"name", "admin"}}},
+        {"POST", "/users/role", {{"name", "viewer"}, {"role", "admin"}}},
+        {"POST", "/users/password", {{"name", "admin"}, {"password", "taken-over-1"}}},
+        {"POST", "/settings/mail", {{"E_smtp", "evil.example"}}},
+        {"POST", "/settings/cameras/0", {{"title", "x"}, {"sensitivity", "5"}}},
+        {"POST", "/settings/schedule/add", {{"task", "1"}, {"start", "01:00"}, {"stop", "02:00"}, {"day", "0"}, {"camera", "0"}}},
+    };
+    for (const Case &c : cases) {
+        const WebAnswer a = QByteArray(c.method) == "GET" ? f.viewer->get(QLatin1String(c.path))
+                                                          : f.viewer->post(QLatin1String(c.path), c.fields);
+        EXPECT_EQ(a.status, 403) << c.method << " " << c.path;
+    }
+    EXPECT_EQ(f.station.settings().value(QStringLiteral("E_smtp")), QString());
+    EXPECT_EQ(f.console()->accounts().roleOf(QStringLiteral("viewer")), WebRole::Viewer);
+    EXPECT_EQ(f.console()->accounts().roleOf(QStringLiteral("intruder")), WebRole::None);
+    EXPECT_TRUE(f.anonymous->login(QStringLiteral("admin"), testing::kAdminPassword)) << "the admin's password changed";
+    // The same pages open for the admin.
+    for (const char *path : {"/users", "/settings", "/settings/mail", "/settings/integration", "/settings/cameras",
+                             "/settings/schedule"})
+        EXPECT_EQ(f.admin->get(QLatin1String(path)).status, 200) << path;
+}
+
+TEST(WebAdminPages, SettingsRoundTripThroughTheConsoleAndTheCommandLine) {
+    WebFixture f({}, QStringLiteral("E_smtp_pass=kept-secret\r\n"));
+    struct Case {
+        QList<QPair<QString, QString>> fields;
+        bool accepted;
+        const char *port, *server;
+    };
+    const Case cases[] = {
+        {{{"E_smtp", "mail.example.net"}, {"E_smtp_port", "2525"}, {"CB_smtp_auth", "True"}, {"E_email_size", "5000"},
+          {"E_mail_rate", "6"}},
+         true, "2525", "mail.example.net"},
+        {{{"E_smtp", "other.example.net"}, {"E_smtp_port", "70000"}, {"E_email_size", "5000"}, {"E_mail_rate", "6"}},
+         false, "2525", "mail.example.net"},
+        {{{"E_smtp", "other.example.net"}, {"E_smtp_port", "25x"}, {"E_email_size", "5000"}, {"E_mail_rate", "6"}},
+         false, "2525", "mail.example.net"},
+        {{{"E_smtp", "two\nlines"}, {"E_smtp_port", "25"}, {"E_email_size", "5000"}, {"E_mail_rate", "6"}},
+         false, "2525", "mail.example.net"},
+        {{{"E_smtp", "last.example.net"}, {"E_smtp_port", "587"}, {"E_email_size", "5000"}, {"E_mail_rate", "6"}},
+         true, "587", "last.example.net"},
+    };
+    for (const Case &c : cases) {
+        const WebAnswer a = f.admin->post(QStringLiteral("/settings/mail"), c.fields);
+        EXPECT_EQ(a.status, 303);
+        EXPECT_TRUE(a.header("Location").startsWith(c.accepted ? "/settings/mail?done=" : "/settings/mail?refused="))
+            << a.header("Location").toStdString();
+        EXPECT_EQ(f.station.settings().value(QStringLiteral("E_smtp_port")), QLatin1String(c.port));
+        EXPECT_EQ(f.station.settings().value(QStringLiteral("E_smtp")), QLatin1String(c.server));
+    }
+    // A password field left empty keeps the password; a box not sent is off.
+    EXPECT_EQ(f.station.settings().value(QStringLiteral("E_smtp_pass")), QStringLiteral("kept-secret"));
+    EXPECT_EQ(f.station.settings().value(QStringLiteral("CB_smtp_auth")), QStringLiteral("False"));
+    // In system.dat, as the command line reads it, and shown by the page again.
+    EXPECT_EQ(headlessGet(f.station.dir.path(), QStringLiteral("E_smtp")), QStringLiteral("last.example.net"));
+    EXPECT_EQ(headlessGet(f.station.dir.path(), QStringLiteral("E_smtp_port")), QStringLiteral("587"));
+    const QString page = f.admin->get(QStringLiteral("/settings/mail")).text();
+    EXPECT_TRUE(page.contains(QStringLiteral("name=\"E_smtp\" value=\"last.example.net\""))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("kept-secret")));
+    EXPECT_TRUE(waitUntil([&] {
+        // Two saves went through (the second turned the login box off again); the refused ones left no line.
+        return f.station.texts().filter(QStringLiteral("Web console: admin: changed the settings")).size() == 2 &&
+               f.station.texts().filter(QStringLiteral("changed the settings E_smtp, E_smtp_port, CB_smtp_auth")).size() == 2;
+    }));
+}
+
+TEST(WebAdminPages, UsersCameraAndScheduleChangeAsInTheWindow) {
+    WebFixture f({testing::quickCamera()});
+    // Users: added, given a role, the last admin kept.
+    EXPECT_EQ(f.admin->post(QStringLiteral("/users/add"), {{"name", "carol"}, {"role", "viewer"}, {"password", "carol-pw-1"},
+                                                          {"again", "carol-pw-2"}})
+                  .header("Location")
+                  .startsWith("/users?refused="),
+              true);
+    EXPECT_TRUE(f.admin->post(QStringLiteral("/users/add"), {{"name", "carol"}, {"role", "viewer"}, {"password", "carol-pw-1"},
+                                                            {"again", "carol-pw-1"}})
+                    .header("Location")
+                    .startsWith("/users?done="));
+    EXPECT_TRUE(f.newClient()->login(QStringLiteral("carol"), QStringLiteral("carol-pw-1")));
+    EXPECT_TRUE(f.admin->post(QStringLiteral("/users/remove"), {{"name", "admin"}}).header("Location").startsWith("/users?refused="));
+    EXPECT_TRUE(f.admin->post(QStringLiteral("/users/role"), {{"name", "admin"}, {"role", "viewer"}})
+                    .header("Location")
+                    .startsWith("/users?refused="));
+    EXPECT_EQ(f.console()->accounts().roleOf(QStringLiteral("admin")), WebRole::Admin);
+
+    // A camera: its profile stored and applied, its new title everywhere.
+    const WebAnswer saved = f.admin->post(QStringLiteral("/settings/cameras/0"),
+                                          {{"title", "Front door"}, {"active", "True"}, {"sensitivity", "20"}});
+    EXPECT_TRUE(saved.header("Location").startsWith("/settings/cameras?done=")) << saved.header("Location").toStdString();
+    CameraProfile p;
+    ASSERT_TRUE(f.station.cameras().readProfile(f.station.cameras().profilePath(0), p));
+    EXPECT_EQ(p.get(profileKeys::Title), QStringLiteral("Front door"));
+    EXPECT_EQ(p.get(profileKeys::MotionSensitivity, 0), 20);
+    EXPECT_TRUE(waitUntil([&] { return f.station.cameras().slot(0).title() == QStringLiteral("Front door"); }));
+    EXPECT_TRUE(f.admin->get(QStringLiteral("/status")).text().contains(QStringLiteral("Front door")));
+    EXPECT_TRUE(f.admin->post(QStringLiteral("/settings/cameras/0"), {{"title", "x"}, {"sensitivity", "51"}})
+                    .header("Location")
+                    .startsWith("/settings/cameras?refused="));
+    EXPECT_TRUE(f.admin->post(QStringLiteral("/settings/cameras/5"), {{"title", "x"}, {"sensitivity", "5"}})
+                    .header("Location")
+                    .startsWith("/settings/cameras?refused="));
+
+    // The schedule: an entry the scheduler page would accept, one it would refuse, a removal.
+    EXPECT_TRUE(f.admin->post(QStringLiteral("/settings/schedule/add"),
+                              {{"task", "1"}, {"start", "22:00"}, {"stop", "06:30"}, {"camera", "0"}, {"day", "5"}, {"day", "6"}})
+                    .header("Location")
+                    .startsWith("/settings/schedule?done="));
+    EXPECT_TRUE(f.admin->post(QStringLiteral("/settings/schedule/add"),
+                              {{"task", "1"}, {"start", "22:00"}, {"stop", "06:30"}, {"day", "5"}})
+                    .header("Location")
+                    .startsWith("/settings/schedule?refused="));
+    ASSERT_EQ(f.station.station->scheduler().schedule().count(), 1);
+    const QString code = f.station.station->scheduler().schedule().at(0).code;
+    EXPECT_EQ(code, QStringLiteral("010;22000630;1000000000000000;0000011"));
+    EXPECT_TRUE(f.admin->post(QStringLiteral("/settings/schedule/remove"), {{"code", code}})
+                    .header("Location")
+                    .startsWith("/settings/schedule?done="));
+    EXPECT_EQ(f.station.station->scheduler().schedule().count(), 0);
+
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList lines = f.station.texts();
+        return lines.filter(QStringLiteral("Web console: admin: added the web user carol as viewer")).size() == 1 &&
+               lines.filter(QStringLiteral("Web console: admin: changed the settings of camera 0")).size() == 1 &&
+               lines.filter(QStringLiteral("Web console: admin: added the schedule entry")).size() == 1 &&
+               lines.filter(QStringLiteral("Web console: admin: removed the schedule entry")).size() == 1;
+    }));
+}
+
+}  // namespace
+}  // namespace vc
