@@ -212,7 +212,8 @@ class Console(unittest.TestCase):
     def test_5_admin_pages(self):
         from selenium.webdriver.common.by import By
         self.log_in(ADMIN)
-        for path, name in (("/status", "status"), ("/settings", "settings"), ("/users", "users")):
+        for path, name in (("/status", "status"), ("/settings", "settings"), ("/settings/cameras", "settings-cameras"),
+                           ("/settings/schedule", "settings-schedule"), ("/users", "users")):
             self.open(path)
             self.assertTrue(self.driver.current_url.endswith(path), self.driver.current_url)
             # A page of the console (its frame and a heading), not an error's plain text.
@@ -222,7 +223,8 @@ class Console(unittest.TestCase):
 
     def test_6_phone_viewport_has_no_horizontal_overflow(self):
         row = self.recording_row()
-        pages = ["/live", f"/live/{CAMERA}", "/events", f"/play/{row}", "/status", "/settings", "/users"]
+        pages = ["/live", f"/live/{CAMERA}", "/events", f"/play/{row}", "/status", "/settings", "/settings/cameras",
+                 "/settings/schedule", "/settings/mail", "/settings/integration", "/users"]
         browser.set_viewport(self.driver, browser.PHONE)
         problems = []
         for path in pages:
