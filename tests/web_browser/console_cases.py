@@ -197,6 +197,11 @@ class Console(unittest.TestCase):
         self.open("/events")
         link = wait_until(lambda: self.driver.find_elements(By.CSS_SELECTOR, f"a[href='/play/{row}']"), 10,
                           what="the recording's link in the event list")
+        # The alarm's still beside it, as a thumbnail the browser could decode.
+        thumbs = "Array.from(document.querySelectorAll('img.thumb'))"
+        wait_until(lambda: self.driver.execute_script(
+            f"return {thumbs}.length > 0 && {thumbs}.every(i => i.complete && i.naturalWidth > 0)"), 10,
+            what="the stills' thumbnails shown")
         self.shoot("events")
         link[0].click()
         wait_until(lambda: self.driver.current_url.endswith(f"/play/{row}"), 10, what="the playback page")
