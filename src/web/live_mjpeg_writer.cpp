@@ -36,8 +36,13 @@ void LiveMjpegWriter::sendLatest() {
     if (jpeg.isNull() || jpeg.sequence == sentSequence_) return;
     if (sentSequence_ != 0 && jpeg.sequence > sentSequence_ + 1) skipped_ += int(jpeg.sequence - sentSequence_ - 1);
     sentSequence_ = jpeg.sequence;
-    // Three writes: the socket keeps a reference to the shared JPEG instead of a copy.
-    if (write_(mjpegPartHead(jpeg.bytes.size())) && write_(jpeg.bytes) && write_(QByteArrayLiteral("\r\n"))) ++sent_;
+    // One write per picture: over TLS each write becomes records and a send of its own, and
+    // one copy of the picture costs less than three of them.
+    QByteArray part = mjpegPartHead(jpeg.bytes.size());
+    part.reserve(part.size() + jpeg.bytes.size() + 2);
+    part += jpeg.bytes;
+    part += "\r\n";
+    if (write_(part)) ++sent_;
 }
 
 }  // namespace vc

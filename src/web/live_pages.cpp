@@ -12,9 +12,10 @@
 #include "alarm/arming_control.h"
 #include "camera/stream/mjpeg_parts.h"
 #include "recording/recording_control.h"
-#include "station/station.h"
+#include "web/server_station.h"
 #include "web/live_mjpeg_writer.h"
 #include "web/live_picture.h"
+#include "web/live_still.h"
 #include "web/media_pages.h"
 #include "web/server_page.h"
 
@@ -81,7 +82,7 @@ void addLivePages(WebRoutes &routes, WebContext &context) {
     // viewers' writers share them on the web thread.
     auto pictures = std::make_shared<LivePictures>();
     for (int n = 0; n < CameraSlots::kCount; ++n)
-        (*pictures)[n] = std::make_shared<LivePicture>(context.station.cameras().slot(n).capture().frames(), kWebJpegQuality);
+        (*pictures)[n] = std::make_shared<LivePicture>(context.station.cameras.slot(n).capture().frames(), kWebJpegQuality);
 
     routes.get(QStringLiteral("/live"), WebRole::Viewer, [&context](const WebRequest &request, const WebReplyPtr &reply) {
         QString tiles;
@@ -115,6 +116,13 @@ void addLivePages(WebRoutes &routes, WebContext &context) {
         QObject::connect(socket, &QIODevice::bytesWritten, writer, &LiveMjpegWriter::drained);
     });
 
+    routes.get(QStringLiteral("/live/(\\d{1,2})\\.jpg"), WebRole::Viewer, [pictures](const WebRequest &request, const WebReplyPtr &reply) {
+        const int n = cameraOf(request);
+        if (n < 0) return reply->error(404, QStringLiteral("No such camera."), false);
+        if (!reply->socket()) return;
+        new LiveStill((*pictures)[n], reply, reply->socket());
+    });
+
     routes.get(QStringLiteral("/api/cameras"), WebRole::Viewer, [&context](const WebRequest &, const WebReplyPtr &reply) {
         QJsonArray cameras;
         for (const CameraSnapshot &c : context.snapshot.current()->cameras) cameras.append(cameraJson(c));
@@ -130,15 +138,15 @@ void addLivePages(WebRoutes &routes, WebContext &context) {
             return reply->error(400, QStringLiteral("on must be 1 or 0"), true);
         const bool want = on == QLatin1String("1");
         const bool arm = request.captures.value(1) == QLatin1String("arm");
-        Station *station = &context.station;
+        WebStation *station = &context.station;
         // The window's own switches, on the main thread; the answer is the state after it.
         context.calls.ask(
             [station, n, arm, want] {
                 SwitchResult r;
-                CameraSlot &slot = station->cameras().slot(n);
+                CameraSlot &slot = station->cameras.slot(n);
                 if (!slot.capture().isConnected()) return r;
-                if (arm && slot.armed() != want) station->arming().toggleArmed(n);
-                if (!arm && slot.recording() != want) station->recording().toggleRecording(n);
+                if (arm && slot.armed() != want) station->arming.toggleArmed(n);
+                if (!arm && slot.recording() != want) station->recording.toggleRecording(n);
                 r.ok = true;
                 r.armed = slot.armed();
                 r.recording = slot.recording();

@@ -6,6 +6,7 @@
 namespace vc {
 
 // /live (the grid), /live/<n> (one camera large), /live/<n>.mjpg (its MJPEG stream),
+// /live/<n>.jpg (its next picture, for grids larger than a browser's connections allow),
 // /api/cameras (each camera's title and state as JSON), POST /api/cameras/<n>/arm and
 // /api/cameras/<n>/record with on=1|0 (admins; the window's own toggles).
 void addLivePages(WebRoutes &routes, WebContext &context);

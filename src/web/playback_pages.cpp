@@ -14,7 +14,7 @@
 #include "web/media_pages.h"
 #include "web/media_pump.h"
 #include "web/playback_stream.h"
-#include "station/station.h"
+#include "web/server_station.h"
 #include "web/server_page.h"
 
 namespace vc {
@@ -30,13 +30,13 @@ void withMediaFile(WebContext &context, const WebRequest &request, const WebRepl
     if (!number || logFolder.isEmpty()) return reply->error(404, QStringLiteral("No such recording."), false);
     const QString database = context.folders.database();
     const MainThreadCalls calls = context.calls;
-    Station *station = &context.station;
-    runOnPool([database, row, logFolder, calls, station, reply, found = std::move(found)] {
+    EventLog *log = &context.station.log;
+    runOnPool([database, row, logFolder, calls, log, reply, found = std::move(found)] {
         MediaFile file = findMediaFile(database, row, {logFolder});
         if (file.outcome == MediaFile::Outcome::Outside) {
             // Someone pointed a row outside the log folder: worth the owner's attention.
             const QString line = QStringLiteral("web console: refused ") + file.error;
-            calls.post([station, line] { station->log().logLine(line, grade::Warning); });
+            calls.post([log, line] { log->logLine(line, grade::Warning); });
         }
         calls.onWebThread([reply, found, file] {
             if (!file.found()) return reply->error(file.httpStatus(), QStringLiteral("No such recording."), false);

@@ -118,6 +118,14 @@ TEST(LivePages, TheMjpegStreamGivesTheCamerasChangingPictures) {
     ASSERT_GE(parts.size(), 3);
     for (const QByteArray &p : parts) EXPECT_TRUE(p.startsWith("\xff\xd8") && p.endsWith("\xff\xd9"));
     EXPECT_NE(parts.first(), parts.last()) << "the picture is live";
+    // One picture at a time, as a large grid asks for them: each the camera's next.
+    const WebAnswer one = f.viewer->get(QStringLiteral("/live/0.jpg?i=1"));
+    const WebAnswer two = f.viewer->get(QStringLiteral("/live/0.jpg?i=2"));
+    ASSERT_EQ(one.status, 200);
+    EXPECT_EQ(one.header("Content-Type"), "image/jpeg");
+    EXPECT_TRUE(one.body.startsWith("\xff\xd8") && one.body.endsWith("\xff\xd9"));
+    EXPECT_NE(one.body, two.body);
+    EXPECT_EQ(f.anonymous->get(QStringLiteral("/live/0.jpg")).status / 100, 3) << "to the login";
     // Without a session, no picture.
     const StreamRead refused = readStream(f, *f.anonymous, QStringLiteral("/live/0.mjpg"),
                                           [](const QByteArray &) { return false; }, 1500);

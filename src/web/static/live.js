@@ -41,6 +41,21 @@
     }).then(refresh, refresh);
   });
 
+  // A browser keeps six connections to one server: a grid of more cameras than that would
+  // hold them all with streams (and starve this page's own requests), so it asks for one
+  // picture after another instead, each as soon as the last has arrived.
+  var grid = document.getElementById('grid');
+  if (grid && tiles.length > 4) {
+    Array.prototype.forEach.call(grid.querySelectorAll('figure.tile img'), function (img) {
+      var camera = img.closest('figure').getAttribute('data-camera');
+      var count = 0;
+      function next() { img.src = '/live/' + camera + '.jpg?i=' + (++count); }
+      img.addEventListener('load', function () { setTimeout(next, 0); });
+      img.addEventListener('error', function () { setTimeout(next, 1000); });
+      next();
+    });
+  }
+
   setInterval(refresh, 2000);
   refresh();
 })();
