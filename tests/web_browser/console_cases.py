@@ -88,7 +88,12 @@ class Console(unittest.TestCase):
         self.driver.find_element(By.NAME, "user").send_keys(user[0])
         self.driver.find_element(By.NAME, "password").send_keys(user[1])
         self.driver.find_element(By.CSS_SELECTOR, "form[action='/login'] button[type=submit]").click()
-        wait_until(lambda: "/login" not in self.driver.current_url, 10, what="leaving the login page")
+        try:
+            wait_until(lambda: "/login" not in self.driver.current_url, 10, what="leaving the login page")
+        except AssertionError:
+            # What the console answered the form (a refusal's text says why).
+            body = self.driver.execute_script("return document.body ? document.body.innerText : ''")
+            raise AssertionError(f"{user[0]} was not logged in; the console answered: {body[:300]!r}") from None
         type(self)._user = user[0]
 
     def fetch_json(self, path):
