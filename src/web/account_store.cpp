@@ -90,8 +90,9 @@ void AccountStore::refresh() {
     refreshLocked();
 }
 
-QString AccountStore::problem() const {
-    QMutexLocker lock(&const_cast<QMutex &>(mutex_));
+QString AccountStore::problem() {
+    QMutexLocker lock(&mutex_);
+    refreshLocked();
     return problem_;
 }
 

@@ -35,7 +35,7 @@ public:
     // Reads the file again when it changed since the last look. A file that cannot be read
     // gives no users and `problem()`; it is moved aside at the next write.
     void refresh();
-    QString problem() const;
+    QString problem();
 
     QVector<WebAccount> accounts();
     bool hasAdmin();
@@ -66,7 +66,7 @@ private:
     QString writeLocked(const QVector<WebAccount> &accounts);
     int indexOfLocked(const QString &name) const;
 
-    QMutex mutex_;
+    mutable QMutex mutex_;
     QString path_;
     QVector<WebAccount> accounts_;
     QString problem_;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QSslConfiguration>
+#include <sqlite3.h>
 
 #include "alarm/arming_control.h"
 #include "camera/camera_slots.h"
@@ -100,6 +101,40 @@ void WebConsole::measureVolumes() {
     });
 }
 
+void WebConsole::readLastErrors() {
+    // What went wrong before the console started, from the event database, read-only on a
+    // pool thread; lines logged since are put before them.
+    std::shared_ptr<CallGate> gate = gate_;
+    WebConsole *self = this;
+    const QString database = station_.folders.database();
+    runOnPool([gate, self, database] {
+        QStringList found;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 1000);
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT Time, Msg FROM System WHERE Grade = ?1 ORDER BY rowid DESC LIMIT ?2", -1, &st,
+                                   nullptr) == SQLITE_OK) {
+                sqlite3_bind_int(st, 1, grade::Error);
+                sqlite3_bind_int(st, 2, kLastErrors);
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    found << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) +
+                                 QStringLiteral(": ") +
+                                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        gate->toMain([self, found] {
+            for (const QString &line : found) {
+                if (self->lastErrors_.size() >= kLastErrors) break;
+                self->lastErrors_.append(line);
+            }
+            self->publishSoon();
+        });
+    });
+}
+
 void WebConsole::start() {
     stop();
     SystemSettings &s = station_.settings;
@@ -113,6 +148,11 @@ void WebConsole::start() {
         station_.log.logLine(texts.msg(QStringLiteral("log_web_made_certificate")) + station_.folders.profile(),
                                grade::Plain);
     station_.log.logLine(texts.msg(QStringLiteral("log_web_fingerprint")) + identity_.fingerprint, grade::Plain);
+    // A users file that cannot be read lets nobody in; it is kept aside at the first change.
+    if (const QString problem = accounts_.problem(); !accounts_.hasAdmin() && !problem.isEmpty())
+        station_.log.logLine(texts.msg(QStringLiteral("log_web_users_unreadable")) + accounts_.path() +
+                                 QStringLiteral(" (") + problem + u')',
+                             grade::Error);
     if (!accounts_.hasAdmin()) station_.log.logLine(texts.msg(QStringLiteral("log_web_no_admin")), grade::Warning);
 
     WebServerSetup setup;
@@ -149,12 +189,13 @@ void WebConsole::start() {
     }
     watches_ << connect(&station_.arming, &ArmingControl::systemArmChanged, this, &WebConsole::publishSoon);
     watches_ << connect(&station_.log, &EventLog::lineLogged, this, [this](const LogLine &line) {
-        if (line.marker.size() < 4) return;  // errors and alarms only
+        if (line.marker.size() != 4) return;  // the error grade's marker: errors only, not alarms
         lastErrors_.prepend(line.viewText());
         while (lastErrors_.size() > kLastErrors) lastErrors_.removeLast();
         publishSoon();
     });
     publishSnapshot();
+    readLastErrors();
     measureVolumes();
     volumeTimer_.start();
 

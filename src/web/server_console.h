@@ -55,6 +55,7 @@ private:
     void addRoutes();
     void publishSoon();
     void measureVolumes();
+    void readLastErrors();
     void report(const QString &problem, quint16 port);
 
     WebStation station_;

@@ -29,11 +29,13 @@ QByteArray reasonOf(int status) {
 }
 
 // Every answer of the console carries these: no script but the console's own files, no
-// plugins, no framing by another page, no guessing of types, no address in a Referer.
+// plugins, no framing by another page, no guessing of types, no address in a Referer. A
+// video may play from a blob the page's script assembled (Media Source Extensions).
 const WebHeaders &securityHeaders() {
     static const WebHeaders headers{
         {"Content-Security-Policy",
-         "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; object-src 'none'; "
+         "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; media-src 'self' blob:; "
+         "object-src 'none'; "
          "base-uri 'none'; form-action 'self'; frame-ancestors 'none'"},
         {"X-Content-Type-Options", "nosniff"},
         {"Referrer-Policy", "no-referrer"},
@@ -80,12 +82,12 @@ int WebRequest::captureNumber(int i, int fallback) const {
 }
 
 WebReply::WebReply(QTcpSocket *socket, bool headOnly, bool closeAfter)
-    : socket_(socket), headOnly_(headOnly), closeAfter_(closeAfter) {}
+    : socket_(socket), thread_(socket->thread()), headOnly_(headOnly), closeAfter_(closeAfter) {}
 
 WebReply::~WebReply() {
     // Only the socket's own thread may write to it; a reply dropped elsewhere (an answer
     // that never came back because the console stopped) leaves the connection to close.
-    if (!answered_ && socket_ && socket_->thread() == QThread::currentThread())
+    if (!answered_ && thread_ == QThread::currentThread() && socket_)
         error(500, QStringLiteral("no answer"), false);
 }
 

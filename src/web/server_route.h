@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUrlQuery>
 #include <functional>
 #include <memory>
@@ -97,6 +98,7 @@ private:
     void writeHead(int status, const QByteArray &contentType, qint64 length);
 
     QPointer<QTcpSocket> socket_;
+    QThread *thread_;  // the connection's thread: the only one that may write to it
     WebHeaders extra_;
     bool headOnly_ = false, closeAfter_ = false, answered_ = false;
 };

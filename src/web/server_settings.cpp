@@ -29,6 +29,8 @@ const QList<SettingsGroup> &settingsGroups() {
           keys::SmtpPassword.name(), keys::PopBeforeSmtp.name(), keys::SmtpSelfSigned.name(), keys::MailFrom.name(),
           keys::MailTo.name(), keys::MailMaxKilobytes.name(), keys::MailsPerMinute.name(), keys::MailLog.name(),
           keys::MotionMail.name()}},
+        {"motion", "Motion alarms",
+         {keys::MotionStill.name(), keys::MotionRecord.name(), keys::MotionRecordSeconds.name()}},
         {"integration", "Integration",
          {keys::MqttOn.name(), keys::MqttHost.name(), keys::MqttPort.name(), keys::MqttTls.name(), keys::MqttCaFile.name(),
           keys::MqttUser.name(), keys::MqttPassword.name(), keys::MqttClientId.name(), keys::MqttTopicPrefix.name(),
@@ -142,7 +144,9 @@ QString checkBox(const char *name, const char *caption, bool on) {
 }
 
 QString camerasBody(const WebRequest &request, const QList<CameraRow> &rows) {
-    QString out = QStringLiteral("<h1>Cameras</h1>%1").arg(messages(request));
+    QString out = QStringLiteral("<h1>Cameras</h1>%1<p>Recording on motion, for every armed camera: "
+                                 "<a href=\"/settings/motion\">Motion alarms</a>.</p>")
+                      .arg(messages(request));
     for (const CameraRow &r : rows) {
         if (!r.exists) continue;
         out += QStringLiteral("<h2>Camera %1</h2><form class=\"stacked\" method=\"post\" action=\"/settings/cameras/%1\">%2"
@@ -151,7 +155,7 @@ QString camerasBody(const WebRequest &request, const QList<CameraRow> &rows) {
                               "value=\"%7\"></label><button type=\"submit\">Save camera %1</button></form>")
                    .arg(QString::number(r.number), csrfField(request), htmlEscaped(r.title),
                         checkBox("active", "On", r.active), checkBox("armed", "Armed", r.armed),
-                        checkBox("record", "Record", r.record), QString::number(r.sensitivity));
+                        checkBox("record", "Record from the start", r.record), QString::number(r.sensitivity));
     }
     if (!std::any_of(rows.begin(), rows.end(), [](const CameraRow &r) { return r.exists; }))
         out += QStringLiteral("<p>No camera is set up yet. Cameras are added in the station's window.</p>");
@@ -277,9 +281,12 @@ void addSettingsPages(WebRoutes &routes, WebContext &context) {
             return backTo(reply, back, QStringLiteral("the motion sensitivity is a whole number from 1 to 50"), false);
         if (title.size() > 64 || std::any_of(title.begin(), title.end(), [](QChar c) { return c.unicode() < 0x20; }))
             return backTo(reply, back, QStringLiteral("a title is one line of at most 64 characters"), false);
-        const bool active = formValue(form, QStringLiteral("active")) == QLatin1String("True");
-        const bool armed = formValue(form, QStringLiteral("armed")) == QLatin1String("True");
         const bool record = formValue(form, QStringLiteral("record")) == QLatin1String("True");
+        // The camera page's boxes: recording or arming switches the camera on; a camera
+        // switched off is not armed.
+        bool armed = formValue(form, QStringLiteral("armed")) == QLatin1String("True");
+        const bool active = formValue(form, QStringLiteral("active")) == QLatin1String("True") || record || armed;
+        armed = armed && active;
         WebStation *station = &context.station;
         const WebContext *ctx = &context;
         context.calls.ask(

@@ -13,53 +13,18 @@
 #include "camera/camera_slots.h"
 #include "recording/recording_control.h"
 #include "remote/remote_control.h"
+#include "support/idle_flood.h"
 #include "support/station_fixture.h"
 #include "support/wait.h"
 
 namespace vc {
 namespace {
 
+using testing::openDescriptors;
 using testing::StationFixture;
 using testing::waitUntil;
 
 const QString kCode = QStringLiteral("fl00d-c0de");
-
-// Opens `count` connections from 127.0.0.2 without sending a byte, reports how many were
-// opened and, after holding them, how many the server closed. (A connection the client
-// believes open may never have left the kernel's queue, so what the station holds is
-// measured on its own side.)
-const char *kFlooder = R"(
-import errno, resource, socket, sys, time
-port, count, hold = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
-soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, count + 200), hard))
-socks = []
-for i in range(count):
-    s = socket.socket()
-    s.setblocking(False)
-    s.bind(("127.0.0.2", 0))
-    try:
-        s.connect(("127.0.0.1", port))
-    except BlockingIOError:
-        pass
-    socks.append(s)
-print("opened", len(socks), flush=True)
-time.sleep(hold)
-closed = kept = pending = 0
-for s in socks:
-    try:
-        if s.recv(1) == b"":
-            closed += 1
-    except BlockingIOError:
-        kept += 1
-    except ConnectionResetError:
-        closed += 1
-    except OSError:
-        pending += 1
-print("closed", closed, "kept", kept, "pending", pending, flush=True)
-)";
-
-int openDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size()); }
 
 int systemRows(const QString &db, const QString &text) {
     sqlite3 *h = nullptr;
@@ -108,13 +73,8 @@ TEST(StreamFlood, ThousandsOfIdleConnectionsLeaveRecordingLogAndViewerAlone) {
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(cam.capture().capFilename()).size() > 0; }, 10000));
     const int before = openDescriptors();
 
-    QTemporaryDir scratch;
-    QFile script(scratch.filePath("flood.py"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(kFlooder);
-    script.close();
     QProcess flood;
-    flood.start("python3", {script.fileName(), QString::number(port), "3000", "6"});
+    testing::startIdleFlood(flood, port, 3000, 6);
     ASSERT_TRUE(waitUntil([&] { return flood.canReadLine(); }, 20000)) << flood.readAllStandardError().toStdString();
     EXPECT_EQ(flood.readLine().trimmed(), QByteArray("opened 3000"));
 

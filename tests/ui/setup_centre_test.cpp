@@ -263,6 +263,7 @@ TEST_F(SetupCentreTest, SaveLeavesThePageKeysThenTheMarkerKeys) {
     "E_auth_code CB_smtp_selfsigned CB_pop_selfsigned CB_ftp_selfsigned E_remote_bind "
     "CB_mqtt E_mqtt_host E_mqtt_port CB_mqtt_tls E_mqtt_cafile E_mqtt_user E_mqtt_pass E_mqtt_client E_mqtt_prefix "
     "E_mqtt_keepalive CB_mqtt_discovery E_mqtt_discovery_prefix E_webhook_urls E_webhook_pass E_webhook_timeout "
+    "CB_web_on E_web_port E_web_redirect_port E_web_cert E_web_key E_web_idle "
     "CB_motion_capture CB_motion_rec E_motion_rec_length RBm_any RBm_group CB_Gcam0 "
     "CB_Gcam1 CB_Gcam2 CB_Gcam3 CB_Gcam4 CB_Gcam5 CB_Gcam6 CB_Gcam7 CB_Gcam8 CB_Gcam9 CB_Gcam10 "
     "CB_Gcam11 CB_Gcam12 CB_Gcam13 CB_Gcam14 CB_Gcam15 CB_motion_mail CB_motion_ftp CB_motion_snd "
@@ -284,7 +285,7 @@ TEST_F(SetupCentreTest, SaveLeavesThePageKeysThenTheMarkerKeys) {
     QStringList expected = pageKeys;
     for (int n = 0; n < 16; ++n) expected << QStringLiteral("P_MapCam%1.left").arg(n) << QStringLiteral("P_MapCam%1.top").arg(n);
     for (int s = 0; s < 8; ++s) expected << QStringLiteral("P_MapSen%1.left").arg(s) << QStringLiteral("P_MapSen%1.top").arg(s);
-    ASSERT_EQ(pageKeys.size(), 198);
+    ASSERT_EQ(pageKeys.size(), 204);
     QStringList names;
     const vc::SystemSettings saved = stored();
     for (const QString &line : saved.list().lines()) names << vc::ValueList::nameOf(line);

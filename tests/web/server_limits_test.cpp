@@ -7,15 +7,18 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <cstdio>
 
 #include "camera/camera_slots.h"
 #include "recording/recording_control.h"
 #include "server_harness.h"
+#include "support/idle_flood.h"
 #include "web_fixture.h"
 
 namespace vc {
 namespace {
 
+using testing::openDescriptors;
 using testing::StreamServer;
 using testing::waitUntil;
 
@@ -113,30 +116,6 @@ TEST(WebLimits, ConnectionsAreCappedPerAddressAtAccept) {
     EXPECT_TRUE(waitUntil([&] { return s.server->connections() == 0; }, 5000));
 }
 
-// Opens `count` connections from 127.0.0.2 without sending a byte and holds them.
-const char *kFlooder = R"(
-import resource, socket, sys, time
-port, count, hold = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
-soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, count + 200), hard))
-socks = []
-for i in range(count):
-    s = socket.socket()
-    s.setblocking(False)
-    s.bind(("127.0.0.2", 0))
-    try:
-        s.connect(("127.0.0.1", port))
-    except BlockingIOError:
-        pass
-    socks.append(s)
-print("opened", len(socks), flush=True)
-time.sleep(hold)
-)";
-
-int openDescriptors() {
-    return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
-}
-
 TEST(WebLimits, TwoThousandIdleConnectionsLeaveAViewerAndARecordingAlone) {
     testing::WebFixture f({testing::quickCamera()});
     CameraSlot &cam = f.station.cameras().slot(0);
@@ -146,13 +125,8 @@ TEST(WebLimits, TwoThousandIdleConnectionsLeaveAViewerAndARecordingAlone) {
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(cam.capture().capFilename()).size() > 0; }, 10000));
     const int before = openDescriptors();
 
-    QTemporaryDir scratch;
-    QFile script(scratch.filePath("flood.py"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(kFlooder);
-    script.close();
     QProcess flood;
-    flood.start(QStringLiteral("python3"), {script.fileName(), QString::number(f.port), QStringLiteral("2000"), QStringLiteral("8")});
+    testing::startIdleFlood(flood, f.port, 2000, 8);
     ASSERT_TRUE(waitUntil([&] { return flood.canReadLine(); }, 20000)) << flood.readAllStandardError().toStdString();
     EXPECT_EQ(flood.readLine().trimmed(), QByteArray("opened 2000"));
 
@@ -171,7 +145,15 @@ TEST(WebLimits, TwoThousandIdleConnectionsLeaveAViewerAndARecordingAlone) {
     EXPECT_TRUE(f.viewer->get(QStringLiteral("/status")).text().contains(QStringLiteral("C0")));
     EXPECT_LT(peak - before, 200) << "the flood held the station's descriptors";
     EXPECT_TRUE(cam.recording());
-    flood.kill();
+    // Beyond the per-address cap the flood's connections were closed at accept (those still in
+    // the kernel's queue when the flood ends were never the station's: the descriptors above
+    // are the measure).
+    ASSERT_TRUE(waitUntil([&] { return flood.canReadLine(); }, 20000));
+    const QByteArray outcome = flood.readLine().trimmed();
+    const QList<QByteArray> counts = outcome.split(' ');
+    ASSERT_EQ(counts.size(), 6);
+    std::printf("flood: %s; station descriptors %d before, %d at the peak\n", outcome.constData(), before, peak);
+    EXPECT_GT(counts[1].toInt(), 500) << "the console kept the flood's connections";
     flood.waitForFinished(5000);
 }
 

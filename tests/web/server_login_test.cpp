@@ -2,6 +2,9 @@
 // that end at log-out.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include "settings/settings_keys.h"
 #include "web_fixture.h"
 
 namespace vc {
@@ -59,6 +62,31 @@ TEST(WebLogin, LoggingOutEndsTheSessionAndAnOldCookieOpensNothing) {
     EXPECT_TRUE(testing::waitUntil([&] {
         return f.station.texts().filter(QStringLiteral("logged in: viewer from")).size() == 2;
     }));
+}
+
+TEST(WebLogin, AnUnreadableUsersFileLetsNobodyInIsLoggedAndKeptAside) {
+    WebFixture f;
+    Station &station = *f.station.station;
+    QFile users(f.console()->accounts().path());
+    ASSERT_TRUE(users.open(QIODevice::WriteOnly));
+    users.write("admin\tadmin\tnot-a-hash\n");
+    users.close();
+    station.settings().set(keys::WebConsoleOn, false);
+    station.applyWebConsole();
+    station.settings().set(keys::WebConsoleOn, true);
+    station.applyWebConsole();
+    ASSERT_TRUE(testing::waitUntil([&] { return f.console() && f.console()->isListening(); }, 10000));
+    EXPECT_EQ(f.station.texts().filter(QStringLiteral("the users file cannot be read")).size(), 1);
+    auto client = f.newClient();
+    EXPECT_EQ(client->get(QStringLiteral("/login")).status, 503) << "no admin: the page that says how to make one";
+    EXPECT_EQ(f.console()->accounts().add(QStringLiteral("fresh"), WebRole::Admin, QStringLiteral("fresh-password")), QString());
+    EXPECT_TRUE(client->login(QStringLiteral("fresh"), QStringLiteral("fresh-password")));
+    const QStringList kept = QDir(f.station.dir.filePath(QStringLiteral("Profile")))
+                                 .entryList({QStringLiteral("webusers.dat.unreadable-*")});
+    ASSERT_EQ(kept.size(), 1);
+    QFile aside(f.station.dir.filePath(QStringLiteral("Profile/") + kept.first()));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("admin\tadmin\tnot-a-hash\n"));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(WebAdminPages, AViewerIsRefusedEveryAdminPageAndChange) {
     EXPECT_EQ(f.console()->accounts().roleOf(QStringLiteral("intruder")), WebRole::None);
     EXPECT_TRUE(f.anonymous->login(QStringLiteral("admin"), testing::kAdminPassword)) << "the admin's password changed";
     // The same pages open for the admin.
-    for (const char *path : {"/users", "/settings", "/settings/mail", "/settings/integration", "/settings/cameras",
+    for (const char *path : {"/users", "/settings", "/settings/mail", "/settings/integration", "/settings/motion", "/settings/cameras",
                              "/settings/schedule"})
         EXPECT_EQ(f.admin->get(QLatin1String(path)).status, 200) << path;
 }
@@ -135,6 +135,14 @@ TEST(WebAdminPages, UsersCameraAndScheduleChangeAsInTheWindow) {
     EXPECT_EQ(p.get(profileKeys::MotionSensitivity, 0), 20);
     EXPECT_TRUE(waitUntil([&] { return f.station.cameras().slot(0).title() == QStringLiteral("Front door"); }));
     EXPECT_TRUE(f.admin->get(QStringLiteral("/status")).text().contains(QStringLiteral("Front door")));
+    // Arming switches the camera on, as the camera page's boxes do.
+    EXPECT_TRUE(f.admin->post(QStringLiteral("/settings/cameras/0"), {{"armed", "True"}, {"sensitivity", "20"}})
+                    .header("Location")
+                    .startsWith("/settings/cameras?done="));
+    ASSERT_TRUE(f.station.cameras().readProfile(f.station.cameras().profilePath(0), p));
+    EXPECT_TRUE(p.get(profileKeys::Active));
+    EXPECT_TRUE(p.get(profileKeys::Armed));
+    EXPECT_EQ(p.get(profileKeys::Title), QStringLiteral("Front door")) << "an empty title keeps the title";
     EXPECT_TRUE(f.admin->post(QStringLiteral("/settings/cameras/0"), {{"title", "x"}, {"sensitivity", "51"}})
                     .header("Location")
                     .startsWith("/settings/cameras?refused="));
@@ -162,7 +170,7 @@ TEST(WebAdminPages, UsersCameraAndScheduleChangeAsInTheWindow) {
     EXPECT_TRUE(waitUntil([&] {
         const QStringList lines = f.station.texts();
         return lines.filter(QStringLiteral("Web console: admin: added the web user carol as viewer")).size() == 1 &&
-               lines.filter(QStringLiteral("Web console: admin: changed the settings of camera 0")).size() == 1 &&
+               lines.filter(QStringLiteral("Web console: admin: changed the settings of camera 0")).size() == 2 &&
                lines.filter(QStringLiteral("Web console: admin: added the schedule entry")).size() == 1 &&
                lines.filter(QStringLiteral("Web console: admin: removed the schedule entry")).size() == 1;
     }));
