@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "camera/stream/mjpeg_parts.h"
 #include "web/live_picture.h"
 
 namespace vc {
@@ -36,13 +35,9 @@ void LiveMjpegWriter::sendLatest() {
     if (jpeg.isNull() || jpeg.sequence == sentSequence_) return;
     if (sentSequence_ != 0 && jpeg.sequence > sentSequence_ + 1) skipped_ += int(jpeg.sequence - sentSequence_ - 1);
     sentSequence_ = jpeg.sequence;
-    // One write per picture: over TLS each write becomes records and a send of its own, and
-    // one copy of the picture costs less than three of them.
-    QByteArray part = mjpegPartHead(jpeg.bytes.size());
-    part.reserve(part.size() + jpeg.bytes.size() + 2);
-    part += jpeg.bytes;
-    part += "\r\n";
-    if (write_(part)) ++sent_;
+    // One write per picture, of the part every viewer shares: over TLS each write becomes
+    // records and a send of its own.
+    if (write_(jpeg.part)) ++sent_;
 }
 
 }  // namespace vc

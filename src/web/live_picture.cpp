@@ -6,6 +6,7 @@
 
 #include "camera/capture/frame_feed.h"
 #include "camera/stream/jpeg_frame_sink.h"
+#include "camera/stream/mjpeg_parts.h"
 
 namespace vc {
 
@@ -24,8 +25,14 @@ struct LivePicture::State {
 
     void publish(const QByteArray &jpeg, int64_t timeUs) {
         if (jpeg.isEmpty()) return;  // a failed encode is no picture
+        // The stream's part made here, once: every viewer's stream writes this one array.
+        QByteArray part = mjpegPartHead(jpeg.size());
+        part.reserve(part.size() + jpeg.size() + 2);
+        part += jpeg;
+        part += "\r\n";
         QMutexLocker locker(&lock);
         latest.bytes = jpeg;
+        latest.part = std::move(part);
         latest.timeUs = timeUs;
         ++latest.sequence;
         // Posted under the lock: stopWatching takes it too, so no call is posted to a

@@ -19,6 +19,7 @@ class FrameFeed;
 
 struct LiveJpeg {
     QByteArray bytes;          // shared, never copied per viewer
+    QByteArray part;           // the same as a part of an MJPEG stream (head, picture, CRLF), made once
     std::uint64_t sequence = 0; // 0: no picture yet
     int64_t timeUs = 0;        // the picture's arrival from the camera (steady clock)
     bool isNull() const { return sequence == 0; }

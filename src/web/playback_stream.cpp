@@ -161,10 +161,18 @@ void PlaybackStream::run(const std::shared_ptr<Shared> &shared) {
         s.startSeconds = pipeline->startSeconds();
         s.pipeline = std::move(pipeline);
     }
+    bool release = false;  // nothing more will be made: free the file and codecs here, on the pool
     for (;;) {
         {
             QMutexLocker locker(&s.lock);
-            if (s.cancelled || s.unread >= s.limits.highWater) {
+            // After a cancel `running` stays set: no task starts again, so this one may free
+            // the pipeline. At the high-water mark it is cleared, and from then on the next
+            // task (started by the client's reads) owns the pipeline, not this one.
+            if (s.cancelled) {
+                release = true;
+                break;
+            }
+            if (s.unread >= s.limits.highWater) {
                 s.running = false;
                 break;
             }
@@ -172,20 +180,15 @@ void PlaybackStream::run(const std::shared_ptr<Shared> &shared) {
         const PlaybackPipeline::Step step = s.pipeline->step();
         if (step != PlaybackPipeline::Step::More) {
             QMutexLocker locker(&s.lock);
-            s.ended = true;
+            s.ended = true;  // no task starts again either
             s.failed = step == PlaybackPipeline::Step::Failed;
             s.error = s.pipeline->error();
             s.running = false;
+            release = true;
             break;
         }
     }
-    bool done;
-    {
-        QMutexLocker locker(&s.lock);
-        done = s.ended || s.cancelled;
-    }
-    // The file and codecs go as soon as nothing more will be made, here on the pool.
-    if (done) s.pipeline.reset();
+    if (release) s.pipeline.reset();
     s.notify();
 }
 

@@ -208,7 +208,16 @@ TEST(PlaybackPages, ARecordingPlaysAsMp4DownloadsAsRecordedAndARowOutsideTheLogF
     const QString database = f.station.folders().database();
     ASSERT_TRUE(waitUntil([&] { return !recordingRows(database).isEmpty(); }, 10000));
     const auto [row, file] = recordingRows(database).last();
-    ASSERT_TRUE(waitUntil([&] { return test::readMedia(file).packets.size() > 10; }, 5000)) << "the file is closed";
+    // The row comes as the file opens; the capture thread closes it a little after the stop.
+    qint64 size = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        const qint64 now = QFileInfo(file).size();
+        const bool still = now == size && now > 0;
+        size = now;
+        QTest::qWait(300);
+        return still;
+    }, 10000)) << "the file is closed";
+    ASSERT_GT(test::readMedia(file).packets.size(), 10u);
 
     const WebAnswer page = f.viewer->get(QStringLiteral("/play/%1?t=1").arg(row));
     ASSERT_EQ(page.status, 200);
@@ -229,6 +238,22 @@ TEST(PlaybackPages, ARecordingPlaysAsMp4DownloadsAsRecordedAndARowOutsideTheLogF
     ASSERT_TRUE(played.ok);
     EXPECT_EQ(played.codec, "h264");
     EXPECT_EQ(played.packets.size(), recorded.packets.size());
+
+    // From a second on: a Motion JPEG recording has a key frame in every picture, so it starts
+    // at the picture at or before that second.
+    const WebAnswer seeked = f.viewer->get(QStringLiteral("/media/%1.mp4?t=1.5").arg(row));
+    ASSERT_EQ(seeked.status, 200);
+    const double start = seeked.header("X-Playback-Start").toDouble();
+    EXPECT_LE(start, 1.5);
+    EXPECT_GT(start, 1.5 - 0.2) << "within a picture of the time (10 a second)";
+    QFile seekedOut(dir.filePath(QStringLiteral("seeked.mp4")));
+    ASSERT_TRUE(seekedOut.open(QIODevice::WriteOnly));
+    seekedOut.write(seeked.body);
+    seekedOut.close();
+    const test::ReadMedia fromThere = test::readMedia(seekedOut.fileName());
+    ASSERT_TRUE(fromThere.ok);
+    EXPECT_LT(fromThere.packets.size(), played.packets.size());
+    EXPECT_NEAR(fromThere.duration, recorded.duration - start, 0.15);
 
     const WebAnswer original = f.viewer->get(QStringLiteral("/media/%1/original").arg(row));
     ASSERT_EQ(original.status, 200);

@@ -133,7 +133,8 @@ TEST_P(PlaybackEncoded, IsEncodedToH264WithEveryPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, PlaybackEncoded,
-                         ::testing::Values(EncodedCase{"Motion JPEG", "mjpeg"}, EncodedCase{"XviD MPEG-4 Codec", "mpeg4"}));
+                         ::testing::Values(EncodedCase{"Motion JPEG", "mjpeg"}, EncodedCase{"XviD MPEG-4 Codec", "mpeg4"}),
+                         [](const ::testing::TestParamInfo<EncodedCase> &info) { return std::string(info.param.sourceCodec); });
 
 // The device gives the pipeline's bytes in order, made on the pool as they are read.
 TEST(PlaybackStream, GivesTheWholeMp4AsItIsRead) {
