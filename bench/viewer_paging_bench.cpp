@@ -16,7 +16,7 @@
 
 #include "eventlog/event_log.h"
 #include "eventlog/event_schema.h"
-#include "viewer/event_query.h"
+#include "eventlog/event_query.h"
 
 namespace {
 

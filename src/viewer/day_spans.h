@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVector>
 
-#include "viewer/event_row.h"
+#include "eventlog/event_row.h"
 
 namespace vc {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <system_error>
 
-#include "viewer/event_row.h"
+#include "eventlog/event_row.h"
 
 namespace vc {
 

@@ -8,8 +8,8 @@
 #include <QSet>
 #include <QTimer>
 
-#include "viewer/event_filter.h"
-#include "viewer/event_row.h"
+#include "eventlog/event_filter.h"
+#include "eventlog/event_row.h"
 #include "viewer/viewer_texts.h"
 
 namespace vc {

@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "viewer/day_spans.h"
-#include "viewer/event_filter.h"
-#include "viewer/event_query.h"
+#include "eventlog/event_filter.h"
+#include "eventlog/event_query.h"
 
 namespace vc {
 

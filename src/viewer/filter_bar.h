@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "viewer/event_filter.h"
+#include "eventlog/event_filter.h"
 #include "viewer/viewer_texts.h"
 
 class QCheckBox;

@@ -1,19 +1,12 @@
 #include "viewer/thumbnail_cache.h"
 
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QPointer>
 
+#include "core/scaled_image.h"
 #include "platform/pool_job.h"
 
 namespace vc {
-
-QImage readScaledImage(const QString &file, QSize bounds) {
-    QImageReader reader(file);
-    const QSize full = reader.size();
-    if (full.isValid()) reader.setScaledSize(full.scaled(bounds, Qt::KeepAspectRatio));
-    return reader.read();
-}
 
 ThumbnailCache::ThumbnailCache(QSize size, QObject *parent) : QObject(parent), size_(size), images_(kKept) {}
 

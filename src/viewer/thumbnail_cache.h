@@ -35,7 +35,4 @@ private:
     QSet<QString> unreadable_;
 };
 
-// Reads `file` scaled to fit `bounds` (aspect kept); null when unreadable. Any thread.
-QImage readScaledImage(const QString &file, QSize bounds);
-
 }  // namespace vc

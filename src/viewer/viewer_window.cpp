@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "core/scaled_image.h"
 #include "platform/pool_job.h"
 #include "viewer/clip_player.h"
 #include "viewer/day_view.h"

@@ -5,7 +5,7 @@
 
 #include "core/program_folders.h"
 #include "viewer/event_export.h"
-#include "viewer/event_row.h"
+#include "eventlog/event_row.h"
 #include "viewer/viewer_texts.h"
 
 class QLabel;

@@ -15,6 +15,7 @@
 #include "recording/recording_control.h"
 #include "core/log_folder.h"
 #include "web/server_http.h"
+#include "web/events_pages.h"
 #include "web/media_pages.h"
 #include "web/server_pages.h"
 #include "web/session_store.h"
@@ -256,6 +257,7 @@ void WebConsole::addRoutes() {
     addStatusPage(*routes_, *context_);
     addUserPages(*routes_, *context_, *sessions_);
     addSettingsPages(*routes_, *context_);
+    addEventsPages(*routes_, *context_);
     addLivePages(*routes_, *context_);
     addPlaybackPages(*routes_, *context_);
 }

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 
 #include "support/wait.h"
-#include "viewer/event_query.h"
+#include "eventlog/event_query.h"
 #include "viewer_fixture.h"
 
 using vc::EventFilter;

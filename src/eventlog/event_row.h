@@ -1,5 +1,6 @@
 #pragma once
-// One event as the browser lists it: a row of the System, Camera or Sensor table of Log.db.
+// One event as a reader of the log lists it (the event browser, the web console): a row of the
+// System, Camera or Sensor table of Log.db.
 #include <QMetaType>
 #include <QString>
 #include <QVector>

@@ -1,17 +1,17 @@
 #pragma once
-// Reads Log.db for the browser through a read-only connection while the station writes: the
+// Reads Log.db for a reader of the log through a read-only connection while the station writes: the
 // database is in WAL mode, so reading never takes a write lock and never holds up the
 // station's inserts. A busy database (the station recovering or resetting its log) is waited
 // for and the statement run again, never reported as an error. Not thread-safe: one thread
-// (the browser's database worker) owns it.
+// (the reader's database worker) owns it.
 #include <QDate>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <optional>
 
-#include "viewer/event_filter.h"
-#include "viewer/event_row.h"
+#include "eventlog/event_filter.h"
+#include "eventlog/event_row.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

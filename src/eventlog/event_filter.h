@@ -1,9 +1,9 @@
 #pragma once
-// What the browser shows: a date range, one camera, some kinds, a lowest grade and a text.
+// What a reader of the log shows: a date range, one camera, some kinds, a lowest grade and a text.
 #include <QDateTime>
 #include <QString>
 
-#include "viewer/event_row.h"
+#include "eventlog/event_row.h"
 
 namespace vc {
 

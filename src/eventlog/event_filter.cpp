@@ -1,4 +1,4 @@
-#include "viewer/event_filter.h"
+#include "eventlog/event_filter.h"
 
 namespace vc {
 

@@ -1,4 +1,4 @@
-#include "viewer/event_query.h"
+#include "eventlog/event_query.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "viewer/event_row.h"
+#include "eventlog/event_row.h"
 
 #include <algorithm>
 
