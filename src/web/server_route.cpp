@@ -38,7 +38,9 @@ const WebHeaders &securityHeaders() {
          "object-src 'none'; "
          "base-uri 'none'; form-action 'self'; frame-ancestors 'none'"},
         {"X-Content-Type-Options", "nosniff"},
-        {"Referrer-Policy", "no-referrer"},
+        // Not no-referrer: with it a browser posts forms with "Origin: null", which the
+        // origin check refuses; same-origin still tells other sites nothing.
+        {"Referrer-Policy", "same-origin"},
         {"X-Frame-Options", "DENY"},
     };
     return headers;

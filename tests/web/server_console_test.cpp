@@ -95,7 +95,7 @@ TEST(WebConsole, EveryAnswerCarriesTheStrictHeadersAndTheCookieItsFlags) {
         EXPECT_TRUE(a.header("Content-Security-Policy").contains("object-src 'none'")) << path;
         EXPECT_TRUE(a.header("Content-Security-Policy").contains("frame-ancestors 'none'")) << path;
         EXPECT_EQ(a.header("X-Content-Type-Options"), "nosniff") << path;
-        EXPECT_EQ(a.header("Referrer-Policy"), "no-referrer") << path;
+        EXPECT_EQ(a.header("Referrer-Policy"), "same-origin") << path;
     }
     // No inline script in a page: every script is a file of /static/.
     const QString page = client->get(QStringLiteral("/status")).text();
