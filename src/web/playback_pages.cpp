@@ -12,6 +12,7 @@
 #include "platform/pool_job.h"
 #include "web/media_files.h"
 #include "web/media_pages.h"
+#include "web/events_files.h"
 #include "web/media_pump.h"
 #include "web/playback_stream.h"
 #include "web/server_station.h"
@@ -26,13 +27,15 @@ void withMediaFile(WebContext &context, const WebRequest &request, const WebRepl
                    std::function<void(const MediaFile &)> found) {
     bool number = false;
     const qint64 row = request.captures.value(0).toLongLong(&number);
-    const QString logFolder = context.snapshot.current()->logFolder;
-    if (!number || logFolder.isEmpty()) return reply->error(404, QStringLiteral("No such recording."), false);
+    // Every folder the station records into (the present log folder and each volume's),
+    // so a recording kept on another volume plays too.
+    const QStringList logFolders = stationLogFolders(*context.snapshot.current(), context.folders);
+    if (!number) return reply->error(404, QStringLiteral("No such recording."), false);
     const QString database = context.folders.database();
     const MainThreadCalls calls = context.calls;
     EventLog *log = &context.station.log;
-    runOnPool([database, row, logFolder, calls, log, reply, found = std::move(found)] {
-        MediaFile file = findMediaFile(database, row, {logFolder});
+    runOnPool([database, row, logFolders, calls, log, reply, found = std::move(found)] {
+        MediaFile file = findMediaFile(database, row, logFolders);
         if (file.outcome == MediaFile::Outcome::Outside) {
             // Someone pointed a row outside the log folder: worth the owner's attention.
             const QString line = QStringLiteral("web console: refused ") + file.error;
