@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "camera/camera_slots.h"
+#include "camera/network_camera_add.h"
 #include "camera/capture/audio_source.h"
 #include "camera/capture/codec_list.h"
 #include "camera/capture/queued_poster.h"
@@ -574,23 +575,12 @@ int CameraPage::sourcesListIndex(int videoIndex) const {
 }
 
 bool CameraPage::storeSources(const std::function<bool(SourcesFile &)> &edit, const QString &logKey, const QString &name) {
-    const InterfaceTexts &t = station_.texts();
-    SourcesFile file(sourcesPath());
-    if (!file.load() || !edit(file)) {
-        errorBox(t.msg(QStringLiteral("msg_source_invalid")));
-        return false;
-    }
-    QString error;
-    if (!file.save(&error)) {
-        errorBox(t.msg(QStringLiteral("msg_sources_save_err")) + error);
-        station_.log().logLine(t.msg(QStringLiteral("msg_sources_save_err")) + error, grade::Error);
-        return false;
-    }
-    // The name only: the address may hold a password.
-    station_.log().logLine(t.msg(logKey) + name, grade::Notice);
-    cameras_.devices().refresh();
-    return true;
+    const QString problem = editSources(sourcesChange(), edit, logKey, name);
+    if (!problem.isEmpty()) errorBox(problem);
+    return problem.isEmpty();
 }
+
+SourcesChange CameraPage::sourcesChange() { return {cameras_, station_.log(), station_.texts(), sourcesPath()}; }
 
 void CameraPage::addNetworkCamera() {
     NetworkCameraForm form(station_.texts(), SourceEntry{}, c_.cameraSheet);
@@ -602,20 +592,13 @@ void CameraPage::addNetworkCamera() {
     if (!runDialog(form)) return;
     const SourceEntry e = form.entry();
     const int n = form.chosenSlot();
-    // The device list follows sources.lst a moment after it is saved; the slot takes the
-    // new source once the list has it.
-    const QMetaObject::Connection placing =
-        n < 0 ? QMetaObject::Connection()
-              : connect(&cameras_.devices(), &DeviceCatalogue::changed, this,
-                        [this, n, name = e.name, sub = form.subStreamUrl()] { placeNewSource(n, name, sub); },
-                        Qt::SingleShotConnection);
-    if (!storeSources([&e](SourcesFile &f) { return f.append(e); }, QStringLiteral("log_source_added"), e.name))
-        disconnect(placing);
+    std::function<void(int)> place;
+    if (n >= 0) place = [this, n, name = e.name, sub = form.subStreamUrl()](int device) { placeNewSource(n, device, name, sub); };
+    const QString problem = addNetworkSource(sourcesChange(), e, this, std::move(place));
+    if (!problem.isEmpty()) errorBox(problem);
 }
 
-void CameraPage::placeNewSource(int n, const QString &name, const QString &subStreamUrl) {
-    const int device = indexOfStableName(cameras_.devices().devices().video, name);
-    if (device < 0) return;  // the list lost it again: the operator can still place it by hand
+void CameraPage::placeNewSource(int n, int device, const QString &name, const QString &subStreamUrl) {
     if (isConfiguring()) {
         cameras_.preview().setConnected(false);
         leaveConfiguring();

@@ -22,6 +22,7 @@ class CameraSlots;
 class MaskAreas;
 class QueuedPoster;
 class SourcesFile;
+struct SourcesChange;
 class Station;
 
 class CameraPage : public QObject {
@@ -82,7 +83,7 @@ public:
 
 private:
     void fillCameraList();
-    void placeNewSource(int n, const QString &name, const QString &subStreamUrl);
+    void placeNewSource(int n, int device, const QString &name, const QString &subStreamUrl);
     void fillDeviceLists();
     void fillPage(int n);
     void leaveConfiguring();
@@ -92,6 +93,7 @@ private:
     int sourcesListIndex(int videoIndex) const;  // position in sources.lst, -1 for none
     QString sourcesPath() const;
     bool storeSources(const std::function<bool(SourcesFile &)> &edit, const QString &logKey, const QString &name);
+    SourcesChange sourcesChange();
 
     Station &station_;
     CameraSlots &cameras_;

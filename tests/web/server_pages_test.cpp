@@ -3,6 +3,9 @@
 // as in the window, and every change is logged with the user's name.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include "camera/camera_slots.h"
@@ -45,6 +48,8 @@ TEST(WebAdminPages, AViewerIsRefusedEveryAdminPageAndChange) {
         {"POST", "/users/password", {{"name", "admin"}, {"password", "taken-over-1"}}},
         {"POST", "/settings/mail", {{"E_smtp", "evil.example"}}},
         {"POST", "/settings/cameras/0", {{"title", "x"}, {"sensitivity", "5"}}},
+        {"POST", "/settings/cameras/test", {{"url", "synthetic:size=320x240"}}},
+        {"POST", "/settings/cameras/add", {{"name", "Intruder"}, {"url", "synthetic:size=320x240"}, {"slot", "2"}}},
         {"POST", "/settings/schedule/add", {{"task", "1"}, {"start", "01:00"}, {"stop", "02:00"}, {"day", "0"}, {"camera", "0"}}},
     };
     for (const Case &c : cases) {
@@ -178,3 +183,48 @@ TEST(WebAdminPages, UsersCameraAndScheduleChangeAsInTheWindow) {
 
 }  // namespace
 }  // namespace vc
+
+// A network camera added from the console: tried first, refused when its address is a file
+// of the box, then listed, placed in the slot chosen with its sub-stream, and live there.
+TEST(WebAdminPages, ANetworkCameraIsTestedThenAddedAndGoesLiveInItsSlot) {
+    WebFixture f({testing::quickCamera()});
+    const auto tried = [&](const QString &url) {
+        const WebAnswer a = f.admin->post(QStringLiteral("/settings/cameras/test"), {{"url", url}});
+        EXPECT_EQ(a.status, 200) << a.text().toStdString();
+        return QJsonDocument::fromJson(a.body).object();
+    };
+    const QString good = QStringLiteral("synthetic:") + testing::quickCamera();
+    QJsonObject answer = tried(good);
+    EXPECT_TRUE(answer.value(QStringLiteral("ok")).toBool()) << answer.value(QStringLiteral("text")).toString().toStdString();
+    EXPECT_TRUE(answer.value(QStringLiteral("text")).toString().contains(QStringLiteral("320 x 240")));
+    const quint16 closed = testing::freeTcpPort();
+    answer = tried(QStringLiteral("rtsp://127.0.0.1:%1/none").arg(closed));
+    EXPECT_FALSE(answer.value(QStringLiteral("ok")).toBool());
+    EXPECT_FALSE(answer.value(QStringLiteral("text")).toString().isEmpty());
+    for (const QString &local : {QStringLiteral("/etc/passwd"), QStringLiteral("file:///etc/passwd"), QStringLiteral("/dev/video0")})
+        EXPECT_FALSE(tried(local).value(QStringLiteral("ok")).toBool()) << local.toStdString();
+
+    const auto added = [&](const QList<QPair<QString, QString>> &fields) {
+        return QString::fromUtf8(f.admin->post(QStringLiteral("/settings/cameras/add"), fields).header("Location"));
+    };
+    EXPECT_TRUE(added({{"name", "Garage"}, {"url", "/etc/passwd"}, {"slot", "3"}}).startsWith("/settings/cameras?refused="));
+    EXPECT_TRUE(added({{"name", ""}, {"url", good}, {"slot", "3"}}).startsWith("/settings/cameras?refused="));
+    EXPECT_TRUE(added({{"name", "Garage"}, {"url", good}, {"slot", "16"}}).startsWith("/settings/cameras?refused="));
+    EXPECT_TRUE(added({{"name", "Garage"}, {"url", good}, {"sub", good + QStringLiteral("&fps=5")}, {"slot", "3"}})
+                    .startsWith("/settings/cameras?done="));
+
+    EXPECT_TRUE(waitUntil([&] { return f.station.cameras().slot(3).light() != LightState::Idle; }, 15000));
+    EXPECT_EQ(f.station.cameras().slot(3).title(), QStringLiteral("Garage"));
+    CameraProfile p;
+    ASSERT_TRUE(f.station.cameras().readProfile(f.station.cameras().profilePath(3), p));
+    EXPECT_EQ(p.get(profileKeys::SubStreamUrl), good + QStringLiteral("&fps=5"));
+    EXPECT_TRUE(waitUntil([&] {
+        const QJsonArray cameras = QJsonDocument::fromJson(f.admin->get(QStringLiteral("/api/cameras")).body)
+                                       .object()
+                                       .value(QStringLiteral("cameras"))
+                                       .toArray();
+        return cameras.at(3).toObject().value(QStringLiteral("signal")).toBool();
+    }));
+    EXPECT_EQ(f.station.texts().filter(QStringLiteral("admin: added the network camera Garage in slot 3")).size(), 1);
+    EXPECT_TRUE(f.station.texts().filter(QStringLiteral("synthetic:")).isEmpty()) << "an address is never logged";
+}
