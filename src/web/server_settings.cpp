@@ -120,7 +120,7 @@ QString changesOf(const SettingsGroup &group, const QUrlQuery &form, const Value
 }
 
 // What the cameras page shows of a camera's profile.
-struct CameraRow {
+struct CameraPageRow {
     int number = 0;
     bool exists = false;
     QString title;
@@ -128,10 +128,10 @@ struct CameraRow {
     int sensitivity = 12;
 };
 
-QList<CameraRow> readCameraRows(CameraSlots &cameras) {
-    QList<CameraRow> rows;
+QList<CameraPageRow> readCameraRows(CameraSlots &cameras) {
+    QList<CameraPageRow> rows;
     for (int n = 0; n < CameraSlots::kCount; ++n) {
-        CameraRow row;
+        CameraPageRow row;
         row.number = n;
         CameraProfile p;
         if (cameras.readProfile(cameras.profilePath(n), p)) {
@@ -156,9 +156,9 @@ QString checkBox(const char *name, const char *caption, bool on) {
 // The form that adds a network camera: "Test" tries the address (camera_add.js asks
 // /settings/cameras/test and shows the answer), "Add camera" lists it and places it in the
 // slot chosen, the first free one offered.
-QString addCameraForm(const WebRequest &request, const QList<CameraRow> &rows, int firstFree) {
+QString addCameraForm(const WebRequest &request, const QList<CameraPageRow> &rows, int firstFree) {
     QString options;
-    for (const CameraRow &r : rows)
+    for (const CameraPageRow &r : rows)
         options += QStringLiteral("<option value=\"%1\"%2>Camera %1%3</option>")
                        .arg(QString::number(r.number), r.number == firstFree ? QStringLiteral(" selected") : QString(),
                             r.exists ? QStringLiteral(" (in use") + (r.title.isEmpty() ? QString() : QStringLiteral(": ") + htmlEscaped(r.title)) + u')'
@@ -177,11 +177,11 @@ QString addCameraForm(const WebRequest &request, const QList<CameraRow> &rows, i
         .arg(csrfField(request), options);
 }
 
-QString camerasBody(const WebRequest &request, const QList<CameraRow> &rows, int firstFree) {
+QString camerasBody(const WebRequest &request, const QList<CameraPageRow> &rows, int firstFree) {
     QString out = QStringLiteral("<h1>Cameras</h1>%1<p>Recording on motion, for every armed camera: "
                                  "<a href=\"/settings/motion\">Motion alarms</a>.</p>")
                       .arg(messages(request));
-    for (const CameraRow &r : rows) {
+    for (const CameraPageRow &r : rows) {
         if (!r.exists) continue;
         out += QStringLiteral("<h2>Camera %1</h2><form class=\"stacked\" method=\"post\" action=\"/settings/cameras/%1\">%2"
                               "<label>Title <input name=\"title\" maxlength=\"64\" value=\"%3\"></label>%4%5%6"
@@ -191,7 +191,7 @@ QString camerasBody(const WebRequest &request, const QList<CameraRow> &rows, int
                         checkBox("active", "On", r.active), checkBox("armed", "Armed", r.armed),
                         checkBox("record", "Record from the start", r.record), QString::number(r.sensitivity));
     }
-    if (!std::any_of(rows.begin(), rows.end(), [](const CameraRow &r) { return r.exists; }))
+    if (!std::any_of(rows.begin(), rows.end(), [](const CameraPageRow &r) { return r.exists; }))
         out += QStringLiteral("<p>No camera is set up yet.</p>");
     return out + addCameraForm(request, rows, firstFree);
 }
@@ -309,7 +309,7 @@ void addSettingsPages(WebRoutes &routes, WebContext &context) {
     routes.get(QStringLiteral("/settings/cameras"), WebRole::Admin, [&context](const WebRequest &request, const WebReplyPtr &reply) {
         CameraSlots *cameras = &context.station.cameras;
         context.calls.ask([cameras] { return std::make_pair(readCameraRows(*cameras), cameras->firstFreeSlot()); },
-                          [request, reply](const std::pair<QList<CameraRow>, int> &page) {
+                          [request, reply](const std::pair<QList<CameraPageRow>, int> &page) {
                               reply->html(framedPage(request, QStringLiteral("Cameras"),
                                                      camerasBody(request, page.first, page.second),
                                                      {QStringLiteral("camera_add.js")}));
