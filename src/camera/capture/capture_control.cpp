@@ -118,7 +118,18 @@ void CaptureControl::setConnected(bool on) {
         shared->toControl.post([this, file] { emit fileCompleted(file); });
     };
     events.fileOpened = [this, shared](const QString &file) {
-        shared->toControl.post([this, file] { emit fileOpened(file); });
+        shared->toControl.post([this, file] {
+            // The worker wrote the name asked for with its container's suffix: from now on
+            // that is the name, so a later resume continues the same file.
+            if (file != capFilename_ && sameRecording(file, capFilename_)) {
+                if (workerFile_ == capFilename_) workerFile_ = file;
+                capFilename_ = file;
+            }
+            emit fileOpened(file);
+        });
+    };
+    events.containerOverridden = [this, shared](RecordingContainer used, const QString &codec) {
+        shared->toControl.post([this, used, codec] { emit containerOverridden(used, codec); });
     };
     events.newFrame = [this, shared] {
         shared->toControl.post([this] {
@@ -219,6 +230,7 @@ bool CaptureControl::startCapture(bool paused) {
         c.setup.audio = audioCodecs[size_t(audioCodec)];
     c.setup.quality = std::clamp(choices.encoderQuality, 1, 100);
     c.setup.preSeconds = std::clamp(choices.preSeconds, 0, 60);
+    c.setup.container = choices.container;
     c.file = capFilename_;
     c.running = !paused;
     c.captureId = ++captureId_;

@@ -79,7 +79,10 @@ public:
     QSize videoFormat() const;  // the size in use (the requested one until the first picture)
 
     // Capture.
-    QString capFilename() const { return capFilename_; }  // the name set last (after resumeCapture: the file written)
+    // The name set last (after resumeCapture: the file written). Once the worker has created
+    // the file, its name with the suffix of the container actually used (an H.265 camera
+    // records into MP4 whatever was chosen).
+    QString capFilename() const { return capFilename_; }
     void setCapFilename(const QString &path);
     // False when not connected, no file name or no codec chosen. `paused`: set up without
     // writing, as after pauseCapture, so the file is not even created until resumeCapture.
@@ -132,6 +135,10 @@ signals:
     // A recording file was created and its header written: from now on it exists. Reported
     // before any end of the capture that wrote it.
     void fileOpened(const QString &file);
+    // A recording goes into another container than `choices.container` because the stream
+    // cannot go into that one (`codec`: the copied or encoded codec's FFmpeg name). Once per
+    // startCapture at most.
+    void containerOverridden(vc::RecordingContainer used, const QString &codec);
 
 private:
     void reapWorkers();

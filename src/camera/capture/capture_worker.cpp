@@ -42,6 +42,9 @@ CaptureWorker::CaptureWorker(Config config, std::shared_ptr<CameraShared> shared
     recorder_.onFileOpened = [this](const QString &file) {
         if (events_.fileOpened) events_.fileOpened(file);
     };
+    recorder_.onContainerOverridden = [this](RecordingContainer used, AVCodecID codec) {
+        if (events_.containerOverridden) events_.containerOverridden(used, QLatin1String(avcodec_get_name(codec)));
+    };
 }
 
 CaptureWorker::~CaptureWorker() {
@@ -227,13 +230,14 @@ int CaptureWorker::wantedLowres() const {
     // copying recording take the camera's own packets. A JPEG camera of 640 x 480 or more is
     // decoded at half size while a tile watches it (tiles are smaller), at an eighth while
     // nobody does: the 8 x 8 block means the motion measure works on, at the decoder's
-    // least cost. An H.264 camera is decoded without deblocking while nobody watches.
+    // least cost. An H.264 or H.265 camera is decoded without deblocking while nobody watches.
     const AVCodecParameters *par = source_ ? source_->codecParameters() : nullptr;
     if (!par || overlay_.active()) return 0;
     if (recorder_.isSetUp() && !recorder_.copies(par)) return 0;
     if (par->codec_id == AV_CODEC_ID_MJPEG && par->width >= 640)
         return shared_->frames->anySinkWants() ? kTileLowres : kMotionOnlyLowres;
-    if (par->codec_id == AV_CODEC_ID_H264) return shared_->frames->anySinkWants() ? 0 : 1;
+    if (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_HEVC)
+        return shared_->frames->anySinkWants() ? 0 : 1;
     return 0;
 }
 

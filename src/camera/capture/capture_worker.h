@@ -48,6 +48,8 @@ struct WorkerEvents {
     std::function<void()> newFrame;  // sent with CameraShared::newFramePending set
     std::function<void(const QString &file)> fileClosed;  // a recording file is complete
     std::function<void(const QString &file)> fileOpened;  // a recording file was created
+    // A recording went into another container than the one chosen (Recorder).
+    std::function<void(RecordingContainer used, const QString &codec)> containerOverridden;
     // Why the source cannot be opened, each time that changes; None once it opens again.
     std::function<void(SourceProblem problem, const QString &text)> sourceProblem;
 };
