@@ -85,6 +85,8 @@ void CaptureControl::setConnected(bool on) {
     config.size = requestedSize_;
     if (choices.captureAudio && chosenAudioDevice()) config.audio = *chosenAudioDevice();
     config.audioThreadName = captureThreadName(objectName(), "audio");
+    config.subStreamUrl = choices.subStreamUrl;
+    config.mainThreadName = captureThreadName(objectName(), "main");
 
     const int serial = ++workerSerial_;
     WorkerEvents events;
@@ -139,6 +141,8 @@ void CaptureControl::setConnected(bool on) {
     };
     shared_->width.store(0);
     shared_->height.store(0);
+    shared_->motionWidth.store(0);
+    shared_->motionHeight.store(0);
     shared_->motionLevel.store(0);
     shared_->signalLost.store(false);
     shared_->framesDecoded.store(0);
@@ -305,6 +309,10 @@ void CaptureControl::setTextOverlay(int index, const QString &text, int x, int y
 }
 
 int CaptureControl::motionLevelNow() const { return isConnected() ? shared_->motionLevel.load() : 0; }
+
+QSize CaptureControl::motionMeasureSize() const {
+    return isConnected() ? QSize(shared_->motionWidth.load(), shared_->motionHeight.load()) : QSize();
+}
 
 void CaptureControl::setMotionMask(int index, int left, int top, int width, int height) {
     if (index < 0 || index >= int(masks_.size())) return;

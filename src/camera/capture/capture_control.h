@@ -5,7 +5,7 @@
 // once from what the worker publishes: motion level, latest picture, file size, frame size.
 //
 // The worker reads the source, decodes each picture once, measures motion, draws the text
-// overlays, encodes (or copies the camera's own JPEG) and writes the AVI file, then
+// overlays, encodes (or copies the camera's own packets) and writes the recording file, then
 // publishes the picture to the camera's FrameFeed. Clients of the pictures subscribe there:
 // the tile picture (display()), the live stream (StreamPublisher), stills (StillWriter on a
 // snapshot). Nothing here waits on a device, an encoder or a file: commands go to the worker
@@ -103,6 +103,10 @@ public:
     // Motion level 0..100 of the latest picture (0 while disconnected). Masks are rectangles
     // in video pixels, index 0..9; a width or height of 0 masks nothing.
     int motionLevelNow() const;
+    // The size of the pictures the motion level is measured on: the sub-stream's for a camera
+    // that has one, else the camera's (halved or an eighth where the decode is reduced);
+    // empty before the first measure or while disconnected.
+    QSize motionMeasureSize() const;
     void setMotionMask(int index, int left, int top, int width, int height);
     QRect motionMask(int index) const;  // as set last, in video pixels (empty when out of range)
 

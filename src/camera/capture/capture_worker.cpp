@@ -70,7 +70,19 @@ void CaptureWorker::run(std::stop_token stop) {
         sleepUntil(stop, steady_clock::now() + milliseconds(20));
     predecessor_.reset();
 
-    source_ = makeVideoSource(config_.video, config_.videoInput, config_.size);
+    if (config_.subStreamUrl.isEmpty()) {
+        source_ = makeVideoSource(config_.video, config_.videoInput, config_.size);
+    } else {
+        // The sub-stream is the picture everybody sees; the main stream feeds the recording.
+        CaptureDevice sub = config_.video;
+        sub.url = config_.subStreamUrl;
+        sub.inputs = {QString()};
+        source_ = makeVideoSource(sub, 0, config_.size);
+        mainSource_ = makeVideoSource(config_.video, config_.videoInput, config_.size);
+        mainReader_ = std::make_unique<PacketReader>(config_.mainThreadName);
+        mainFrame_ = makeFrame();
+        if (!mainSource_) source_.reset();
+    }
     if (config_.audio) audio_ = makeAudioSource(*config_.audio, config_.audioThreadName);
     if (audio_ && !audio_->open(nullptr)) audio_.reset();
     packet_ = makePacket();
@@ -90,6 +102,7 @@ void CaptureWorker::run(std::stop_token stop) {
     applyCommands();  // a stopCapture sent with the disconnect still counts as asked
     recorder_.stop();
     if (audio_) audio_->close();
+    closeMainStream();
     if (source_) source_->close();
     finished_.store(true);
 }
@@ -126,8 +139,9 @@ void CaptureWorker::applyCommands() {
             applyMasks();
             break;
         case CaptureCommand::Kind::Reformat:
-            // Devices reopen at the new size.
+            // Devices reopen at the new size; network streams keep theirs.
             config_.size = c.size;
+            if (mainSource_) break;
             if (source_) source_->close();
             source_ = makeVideoSource(config_.video, config_.videoInput, config_.size);
             sourceOpen_ = false;
@@ -147,6 +161,10 @@ bool CaptureWorker::openSource(std::stop_token stop) {
         const AVCodecDescriptor *codec = avcodec_descriptor_get(source_->codecParameters()->codec_id);
         failure = {SourceProblem::FormatNotSupported,
                    QStringLiteral("no decoder for ") + QLatin1String(codec ? codec->name : "this codec")};
+        source_->close();
+        opened = false;
+    }
+    if (opened && mainSource_ && !openMainStream(stop, &failure)) {
         source_->close();
         opened = false;
     }
@@ -195,7 +213,21 @@ void CaptureWorker::waitBackOff(std::stop_token stop) {
     }
 }
 
+bool CaptureWorker::openMainStream(std::stop_token stop, OpenFailure *failure) {
+    if (!mainSource_->open(stop, failure)) return false;
+    mainPackets_.clear();
+    mainReader_->start(mainSource_.get());
+    return true;
+}
+
+void CaptureWorker::closeMainStream() {
+    if (mainReader_) mainReader_->stop();
+    if (mainSource_) mainSource_->close();
+    mainPackets_.clear();
+}
+
 void CaptureWorker::loseSignal(ReadStatus why) {
+    closeMainStream();
     source_->close();
     sourceOpen_ = false;
     shared_->motionLevel.store(0);
@@ -219,6 +251,12 @@ bool CaptureWorker::readPicture(std::stop_token stop) {
     if (status == ReadStatus::Packet) {
         timeUs_ = nowUs();
         shared_->framesDropped.store(droppedBase_ + source_->droppedFrames(), std::memory_order_relaxed);
+        // The main stream's packets since the last picture; its loss is the camera's.
+        ReadStatus mainLost = ReadStatus::Lost;
+        if (mainReader_ && !mainReader_->take(mainPackets_, &mainLost)) {
+            loseSignal(mainLost);
+            return false;
+        }
         return true;
     }
     if (status != ReadStatus::Stopped) loseSignal(status);
@@ -232,8 +270,9 @@ int CaptureWorker::wantedLowres() const {
     // nobody does: the 8 x 8 block means the motion measure works on, at the decoder's
     // least cost. An H.264 or H.265 camera is decoded without deblocking while nobody watches.
     const AVCodecParameters *par = source_ ? source_->codecParameters() : nullptr;
+    // With a sub-stream the recording never takes these pictures.
     if (!par || overlay_.active()) return 0;
-    if (recorder_.isSetUp() && !recorder_.copies(par)) return 0;
+    if (!mainSource_ && recorder_.isSetUp() && !recorder_.copies(par)) return 0;
     if (par->codec_id == AV_CODEC_ID_MJPEG && par->width >= 640)
         return shared_->frames->anySinkWants() ? kTileLowres : kMotionOnlyLowres;
     if (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_HEVC)
@@ -274,6 +313,8 @@ void CaptureWorker::measureMotion() {
     lastMeasureUs_ = timeUs_;
     const int level = motion_.process(frame_->data[0], frame_->width, frame_->height, frame_->linesize[0]);
     shared_->motionLevel.store(level, std::memory_order_relaxed);
+    shared_->motionWidth.store(frame_->width, std::memory_order_relaxed);
+    shared_->motionHeight.store(frame_->height, std::memory_order_relaxed);
 }
 
 // Step: text overlays into the picture itself (shown and recorded).
@@ -289,14 +330,43 @@ void CaptureWorker::drawOverlay() {
 
 // Step: into the file (or the pre-event buffer while paused).
 void CaptureWorker::record() {
-    recorder_.onVideo(packet_.get(), source_->codecParameters(), frame_.get(), overlaid_, source_->frameRate(),
-                      timeUs_);
+    if (mainSource_)
+        recordMainStream();
+    else
+        recorder_.onVideo(packet_.get(), source_->codecParameters(), frame_.get(), overlaid_, source_->frameRate(),
+                          timeUs_);
     QString message;
     const CaptureEndReason reason = recorder_.takeFailure(&message);
     if (reason != CaptureEndReason::None) events_.captureEnded(captureId_, reason, message);
     publishFileSize();
     shared_->framesWritten.store(recorder_.framesWritten(), std::memory_order_relaxed);
     shared_->framesCopied.store(recorder_.framesCopied(), std::memory_order_relaxed);
+}
+
+// The main stream's packets into the recording, each with its own arrival time. They are
+// copied (or kept for the pre-event buffer) as they are; only a running recording that
+// encodes (another codec, an overlay, a Motion JPEG main stream whose file takes its size
+// from a picture) decodes them, at the main stream's size, with the overlays drawn anew.
+void CaptureWorker::recordMainStream() {
+    const AVCodecParameters *par = mainSource_->codecParameters();
+    const bool copiedAsIs = recorder_.copies(par) && !overlay_.active() &&
+                            (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_HEVC);
+    const bool decodes = recorder_.isRunning() && !copiedAsIs;
+    for (PacketReader::Item &item : mainPackets_) {
+        const AVFrame *picture = frame_.get();  // not read by a copy or the pre-event buffer
+        bool overlaid = false;
+        if (decodes) {
+            if (!mainDecoder_.matches(par) && !mainDecoder_.open(par)) continue;
+            if (!mainDecoder_.decode(item.packet.get(), mainFrame_.get())) continue;
+            if (overlay_.active() && av_frame_make_writable(mainFrame_.get()) >= 0) {
+                overlay_.draw(mainFrame_.get(), Clock::now());
+                overlaid = true;
+            }
+            picture = mainFrame_.get();
+        }
+        recorder_.onVideo(item.packet.get(), par, picture, overlaid, mainSource_->frameRate(), item.timeUs);
+    }
+    mainPackets_.clear();
 }
 
 // Step: the sound that arrived with this picture.
