@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "capture_test_support.h"
+#include "sub_stream_camera.h"
 #include "support/rtsp_test_server.h"
 
 namespace vc {
@@ -80,6 +81,28 @@ TEST(SubStream, TheRecordingCopiesTheMainStreamWhileMotionRunsOnTheSubStream) {
     EXPECT_EQ(p.width, 1920);
     EXPECT_EQ(p.height, 1080);
     EXPECT_GE(p.framesRead, stats.framesWritten);
+}
+
+// The main stream is decoded only while someone asks for full pictures (a still, a large
+// view): then its pictures are the camera's latest, from its next key frame on; when the
+// time asked for has passed the sub-stream's pictures come back. Motion stays on the
+// sub-stream throughout.
+TEST(SubStream, FullPicturesComeFromTheMainStreamOnlyWhileAskedFor) {
+    test::SubStreamCamera camera;
+    ASSERT_TRUE(camera.start()) << camera.server.why().toStdString();
+    CaptureControl &control = *camera.control;
+    const QSize sub = test::SubStreamCamera::kSub, main = test::SubStreamCamera::kMain;
+    control.setConnected(true);
+    ASSERT_TRUE(waitFor([&] { return control.frameImage().size() == sub; }, 20000));
+    QTest::qWait(1500);
+    EXPECT_EQ(control.frameImage().size(), sub) << "nobody asked: the sub-stream's pictures";
+
+    control.askFullPictures(2500);
+    ASSERT_TRUE(waitFor([&] { return control.frameImage().size() == main; }, 5000));
+    EXPECT_EQ(control.motionMeasureSize(), sub);
+    EXPECT_EQ(control.videoFormat(), sub) << "masks keep the sub-stream's grid";
+    ASSERT_TRUE(waitFor([&] { return control.frameImage().size() == sub; }, 8000)) << "the time asked for has passed";
+    control.setConnected(false);
 }
 
 // Losing either stream is losing the camera: the signal is lost, and the camera comes back

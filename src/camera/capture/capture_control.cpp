@@ -310,6 +310,12 @@ void CaptureControl::setTextOverlay(int index, const QString &text, int x, int y
 
 int CaptureControl::motionLevelNow() const { return isConnected() ? shared_->motionLevel.load() : 0; }
 
+void CaptureControl::askFullPictures(int ms) {
+    using namespace std::chrono;
+    const int64_t now = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    shared_->fullPicturesUntilUs.store(now + int64_t(std::max(0, ms)) * 1000);
+}
+
 QSize CaptureControl::motionMeasureSize() const {
     return isConnected() ? QSize(shared_->motionWidth.load(), shared_->motionHeight.load()) : QSize();
 }

@@ -107,6 +107,12 @@ public:
     // that has one, else the camera's (halved or an eighth where the decode is reduced);
     // empty before the first measure or while disconnected.
     QSize motionMeasureSize() const;
+    // A camera with a sub-stream publishes the sub-stream's pictures. Asked for its full
+    // pictures (a still to be taken, a large single view), it decodes its main stream for the
+    // next `ms` and publishes those instead, from the main stream's next key frame on; the
+    // motion measure stays on the sub-stream. Ask again before the time runs out to go on.
+    // Changes nothing for a camera without a sub-stream (its pictures are its full ones).
+    void askFullPictures(int ms);
     void setMotionMask(int index, int left, int top, int width, int height);
     QRect motionMask(int index) const;  // as set last, in video pixels (empty when out of range)
 

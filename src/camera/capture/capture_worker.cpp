@@ -346,12 +346,15 @@ void CaptureWorker::record() {
 // The main stream's packets into the recording, each with its own arrival time. They are
 // copied (or kept for the pre-event buffer) as they are; only a running recording that
 // encodes (another codec, an overlay, a Motion JPEG main stream whose file takes its size
-// from a picture) decodes them, at the main stream's size, with the overlays drawn anew.
+// from a picture) or a client that asked for full pictures decodes them, at the main
+// stream's size, with the overlays drawn anew.
 void CaptureWorker::recordMainStream() {
     const AVCodecParameters *par = mainSource_->codecParameters();
     const bool copiedAsIs = recorder_.copies(par) && !overlay_.active() &&
                             (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_HEVC);
-    const bool decodes = recorder_.isRunning() && !copiedAsIs;
+    const bool asked = timeUs_ < shared_->fullPicturesUntilUs.load(std::memory_order_relaxed);
+    const bool decodes = (recorder_.isRunning() && !copiedAsIs) || asked;
+    if (!asked) publishingMain_ = false;
     for (PacketReader::Item &item : mainPackets_) {
         const AVFrame *picture = frame_.get();  // not read by a copy or the pre-event buffer
         bool overlaid = false;
@@ -363,10 +366,25 @@ void CaptureWorker::recordMainStream() {
                 overlaid = true;
             }
             picture = mainFrame_.get();
+            if (asked) publishMainPicture(item);
         }
         recorder_.onVideo(item.packet.get(), par, picture, overlaid, mainSource_->frameRate(), item.timeUs);
     }
     mainPackets_.clear();
+    // A decoder left open while nobody needs its pictures would lose its place anyway: the
+    // next request starts again from a key frame.
+    if (!decodes) mainDecoder_.close();
+}
+
+// A full picture for whoever asked: it takes the sub-stream picture's place in the feed (the
+// published size stays the sub-stream's, so masks and the motion grid keep theirs). The
+// feed keeps a reference, so the decoder's next picture goes into a frame of its own.
+void CaptureWorker::publishMainPicture(const PacketReader::Item &item) {
+    const AVCodecParameters *par = mainSource_->codecParameters();
+    publishingMain_ = true;
+    const bool ownJpeg = par->codec_id == AV_CODEC_ID_MJPEG && !overlay_.active();
+    shared_->frames->publish(PublishedFrame{mainFrame_.get(), ownJpeg ? item.packet.get() : nullptr,
+                                            QSize(par->width, par->height), item.timeUs});
 }
 
 // Step: the sound that arrived with this picture.
@@ -384,6 +402,15 @@ void CaptureWorker::takeSound() {
 // (the live stream, the tile picture), then frameArrived.
 void CaptureWorker::publish() {
     const AVCodecParameters *par = source_->codecParameters();
+    if (publishingMain_) {
+        // The full pictures someone asked for are published instead; frameArrived still
+        // follows the sub-stream's pace.
+        if (timeUs_ - lastNotifyUs_ >= kNewFrameIntervalUs && !shared_->newFramePending.exchange(true)) {
+            lastNotifyUs_ = timeUs_;
+            events_.newFrame();
+        }
+        return;
+    }
     const bool sourceJpeg = par->codec_id == AV_CODEC_ID_MJPEG && !overlaid_;
     // The camera's size, also while it is decoded at half size.
     const QSize cameraSize(par->width, par->height);

@@ -103,6 +103,7 @@ private:
     bool openMainStream(std::stop_token stop, OpenFailure *failure);
     void closeMainStream();
     void recordMainStream();
+    void publishMainPicture(const PacketReader::Item &item);
     int wantedLowres() const;
     void applyMasks();
 
@@ -124,6 +125,7 @@ private:
     std::deque<PacketReader::Item> mainPackets_;
     FrameDecoder mainDecoder_;
     FramePtr mainFrame_;
+    bool publishingMain_ = false;  // the main stream's pictures are published (asked for)
     std::unique_ptr<AudioSource> audio_;
     bool sourceOpen_ = false, everOpened_ = false, lostReported_ = false;
     SourceProblem problem_ = SourceProblem::None;  // as last reported
