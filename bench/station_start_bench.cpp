@@ -42,6 +42,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "clip_cameras.h"
 #include "rtsp_server_process.h"
 #include "wait_figures.h"
 
@@ -192,56 +193,20 @@ Usage measureUsage(const QString &home, int cameras, int seconds) {
     return {(station.cpuSeconds() - before) / seconds, station.peakMb()};
 }
 
-// Makes `file` with the ffmpeg program unless it is there: a moving test picture as an H.264
-// or H.265 elementary stream (start codes, as a camera sends it), a key frame a second.
-bool makeClip(const QString &file, const QString &size, int fps) {
-    if (QFile::exists(file)) return true;
-    const bool h265 = file.endsWith(QLatin1String(".h265"));
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc2=size=%1:rate=%2").arg(size).arg(fps), QStringLiteral("-t"),
-                     QStringLiteral("10"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
-    if (h265)
-        args << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
-             << QStringLiteral("ultrafast") << QStringLiteral("-x265-params")
-             << QStringLiteral("keyint=%1:min-keyint=%1:bframes=0:log-level=error").arg(fps) << QStringLiteral("-f")
-             << QStringLiteral("hevc");
-    else
-        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-             << QStringLiteral("veryfast") << QStringLiteral("-g") << QString::number(fps) << QStringLiteral("-bf")
-             << QStringLiteral("0") << QStringLiteral("-f") << QStringLiteral("h264");
-    args << QStringLiteral("-y") << file;
-    std::printf("making %s with ffmpeg\n", qPrintable(file));
-    std::fflush(stdout);
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), args);
-    return ffmpeg.waitForFinished(900000) && ffmpeg.exitCode() == 0 && QFile::exists(file);
-}
-
 // Today's cameras (--clips): main and sub-stream clips served as they are, every camera armed
 // and recording by copy; the station's CPU and peak memory over `seconds`.
 int measureClipCameras(const QString &dir, int cameras, bool h265, bool sub, int seconds) {
-    QDir().mkpath(dir);
-    const QString mainClip = dir + (h265 ? QStringLiteral("/main_1080p25.h265") : QStringLiteral("/main_1080p25.h264"));
-    const QString subClip = dir + QStringLiteral("/sub_360p10.h264");
-    if (!makeClip(mainClip, QStringLiteral("1920x1080"), 25) || (sub && !makeClip(subClip, QStringLiteral("640x360"), 10))) {
-        std::fprintf(stderr, "the clips cannot be made\n");
+    ClipCameras clips;
+    if (!clips.start(dir, cameras, h265, sub, freePort())) {
+        std::fprintf(stderr, "the clips cannot be made or the RTSP clip server does not start\n");
         return 1;
     }
-    const int port = freePort();
-    QProcess server;
-    server.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(VIGILCORE_SOURCE_DIR "/bench/rtsp_clip_server.py"), QString::number(port),
-                  QString::number(cameras), mainClip, QStringLiteral("25"), sub ? subClip : QStringLiteral("-"),
-                  QStringLiteral("10")});
-    if (!server.waitForReadyRead(20000) || !server.readAllStandardOutput().contains("ready")) {
-        std::fprintf(stderr, "the RTSP clip server does not start\n");
-        return 1;
-    }
+    QProcess &server = clips.server;
+    const QString mainClip = clips.mainClip;
     QStringList urls, subs;
     for (int i = 0; i < cameras; ++i) {
-        urls << QStringLiteral("rtsp://127.0.0.1:%1/cam%2").arg(port).arg(i);
-        if (sub) subs << QStringLiteral("rtsp://127.0.0.1:%1/sub%2").arg(port).arg(i);
+        urls << clips.mainUrl(i);
+        if (sub) subs << clips.subUrl(i);
     }
     std::printf("vigilcore-headless, %d RTSP cameras: main 1920x1080 %s 25 fps%s, armed, recording into MP4 by "
                 "copy; load average %s\n",
@@ -270,8 +235,7 @@ int measureClipCameras(const QString &dir, int cameras, bool h265, bool sub, int
                 "%.0f %% of its clip's rate; the RTSP server used %.2f of a core; load %s\n",
                 seconds, cpu, station.peakMb(), recordedRate / 1000, 100 * recordedRate / clipRate, serverCpu,
                 qPrintable(loadAverage()));
-    server.closeWriteChannel();
-    if (!server.waitForFinished(5000)) server.kill();
+    clips.stop();
     return 0;
 }
 
