@@ -5,6 +5,7 @@
 // process), frames decoded and dropped, peak memory and the recordings' bitrate.
 //
 //   engine_bench [--cameras 16] [--seconds 60] [--warmup 5] [--codec "Motion JPEG"] [--h264] [--window]
+//   engine_bench --clips DIR [--h265] [--no-sub] [--cameras 16] [--seconds 60] [--warmup 5] [--window]
 //   engine_bench --table [--cameras 16] [--seconds 60] [--warmup 5]
 //   engine_bench --psnr
 //
@@ -12,6 +13,10 @@
 // memory) and the decode + encode floor, `ffmpeg -threads 1 -i clip -c:v mpeg4 -qscale:v 6
 // -f null -`, in the same run, and prints one table with the ratio to the floor, then the
 // --psnr line.
+//
+// --clips: today's network cameras instead of files (bench/clip_cameras.h): a 1080p25 H.264
+// (--h265: H.265) main stream recorded into MP4 by copy, and a 360p10 sub-stream (--no-sub:
+// none) for motion and the tiles.
 //
 // --psnr records a 4 s clip that does not loop (3 s of it) through one camera's XviD
 // recording at the default quality and compares the file with the clip's own pictures
@@ -27,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -34,6 +40,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "clip_cameras.h"
 #include "camera/capture/capture_control.h"
 #include "camera/capture/codec_list.h"
 #include "camera/capture/device_catalogue.h"
@@ -273,7 +280,8 @@ int main(int argc, char **argv) {
     vc::applyMallocSettings();  // as the station's programs do
     int cameras = 16, seconds = 60, warmup = 5;
     QString codec = QStringLiteral("Motion JPEG");
-    bool window = false, h264 = false, table = false, psnr = false;
+    bool window = false, h264 = false, table = false, psnr = false, h265 = false, sub = true;
+    QString clipDir;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString(); };
@@ -285,6 +293,9 @@ int main(int argc, char **argv) {
         else if (a == QLatin1String("--h264")) h264 = true;
         else if (a == QLatin1String("--table")) table = true;
         else if (a == QLatin1String("--psnr")) psnr = true;
+        else if (a == QLatin1String("--clips")) clipDir = next();
+        else if (a == QLatin1String("--h265")) h265 = true;
+        else if (a == QLatin1String("--no-sub")) sub = false;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -302,9 +313,25 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot make the H.264 clip with ffmpeg\n");
         return 1;
     }
+    ClipCameras network;
+    if (!clipDir.isEmpty()) {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const int port = probe.serverPort();
+        probe.close();
+        if (!network.start(clipDir, cameras, h265, sub, port)) {
+            std::fprintf(stderr, "the clips cannot be made or the RTSP clip server does not start\n");
+            return 1;
+        }
+        codec = QStringLiteral("H.264");  // copy
+    }
+    const QString suffix = clipDir.isEmpty() ? QStringLiteral(".avi") : QStringLiteral(".mp4");
     QFile list(work.filePath(QStringLiteral("sources.lst")));
     list.open(QIODevice::WriteOnly);
-    for (int i = 0; i < cameras; ++i) list.write(QStringLiteral("Cam%1=%2\n").arg(i).arg(h264 ? h264Clip : clip).toUtf8());
+    for (int i = 0; i < cameras; ++i) {
+        const QString source = !clipDir.isEmpty() ? network.mainUrl(i) : h264 ? h264Clip : clip;
+        list.write(QStringLiteral("Cam%1=%2\n").arg(i).arg(source).toUtf8());
+    }
     list.close();
 
     vc::DeviceCatalogue devices(work.path());
@@ -314,8 +341,12 @@ int main(int argc, char **argv) {
         auto c = std::make_unique<vc::CaptureControl>(QStringLiteral("V%1").arg(i), devices);
         c->choices.videoDeviceIndex = i;
         c->choices.videoCodecIndex = vc::videoCodecNames().indexOf(codec);
+        if (!clipDir.isEmpty()) {
+            c->choices.container = vc::RecordingContainer::Mp4;
+            c->choices.subStreamUrl = network.subUrl(i);
+        }
         c->setConnected(true);
-        c->setCapFilename(work.filePath(QStringLiteral("V%1.avi").arg(i)));
+        c->setCapFilename(work.filePath(QStringLiteral("V%1").arg(i) + suffix));
         if (!c->startCapture()) {
             std::fprintf(stderr, "capture does not start (codec %s?)\n", qPrintable(codec));
             return 1;
@@ -359,16 +390,22 @@ int main(int argc, char **argv) {
     for (auto &c : controls) c->stopCapture();
     controls.clear();  // joins the workers; files are closed complete
     qint64 recorded = 0;
-    for (int i = 0; i < cameras; ++i) recorded += QFileInfo(work.filePath(QStringLiteral("V%1.avi").arg(i))).size();
+    for (int i = 0; i < cameras; ++i) recorded += QFileInfo(work.filePath(QStringLiteral("V%1").arg(i) + suffix)).size();
+    if (!clipDir.isEmpty()) network.stop();
     const double kbitPerCamera = recorded * 8.0 / 1000.0 / (warmup + elapsed) / cameras;
 
     const double cameraSeconds = cameras * elapsed;
-    std::printf("cameras %d, codec \"%s\", window %s, %.1f s measured after %d s warm-up\n", cameras,
+    std::printf("cameras %d%s, codec \"%s\", window %s, %.1f s measured after %d s warm-up\n", cameras,
+                clipDir.isEmpty() ? ""
+                : !sub            ? (h265 ? " (RTSP 1080p25 H.265, no sub-stream)" : " (RTSP 1080p25 H.264, no sub-stream)")
+                : h265            ? " (RTSP 1080p25 H.265 + 360p10 sub-stream)"
+                                  : " (RTSP 1080p25 H.264 + 360p10 sub-stream)",
                 qPrintable(codec), window ? "4x4 shown" : "none", elapsed, warmup);
     std::printf("cpu seconds per camera-second: %.4f  (whole process: %.2f of a core)\n", cpu / cameraSeconds,
                 cpu / elapsed);
     std::printf("frames decoded %lld (expected %.0f), written %lld, dropped %lld\n",
-                static_cast<long long>(after.framesDecoded - before.framesDecoded), cameraSeconds * 25,
+                static_cast<long long>(after.framesDecoded - before.framesDecoded),
+                cameraSeconds * (!clipDir.isEmpty() && sub ? 10 : 25),
                 static_cast<long long>(after.framesWritten - before.framesWritten),
                 static_cast<long long>(after.framesDropped - before.framesDropped));
     std::printf("peak memory: %.1f MB\n", peakRssKb() / 1024.0);

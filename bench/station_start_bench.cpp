@@ -19,13 +19,21 @@
 //
 // --h264, --key-at-play, --key-clock: H.264 cameras of three kinds (bench/rtsp_server_process.h).
 //
+// --clips DIR: today's cameras instead: each a 1920 x 1080, 25 fps H.264 main stream (--h265:
+// H.265) and a 640 x 360, 10 fps H.264 sub-stream (--no-sub: none), clips made once in DIR
+// with the ffmpeg program and played in a loop by bench/rtsp_clip_server.py (no encoding in
+// the server). Every camera armed and recording into MP4 by copy; only --cpu's figures
+// (process CPU and peak memory) are taken.
+//
 //   station_start_bench [--cameras 16] [--h264 | --key-at-play | --key-clock] [--runs 3] [--down 0] [--cpu 0]
 //                       [--size 320x240] [--station PATH]
+//   station_start_bench --clips DIR [--h265] [--no-sub] [--cameras 16] --cpu 20
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -34,6 +42,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "clip_cameras.h"
 #include "rtsp_server_process.h"
 #include "wait_figures.h"
 
@@ -50,8 +59,9 @@ void writeFile(const QString &path, const QString &text) {
     if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
 }
 
-// A program folder whose cameras 0..n-1 are the sources given, each recording.
-void writeProgramFolder(const QString &home, const QStringList &sources, bool h264) {
+// A program folder whose cameras 0..n-1 are the sources given, each recording; with `subs`,
+// each camera also has that sub-stream and is armed, recording into MP4.
+void writeProgramFolder(const QString &home, const QStringList &sources, bool h264, const QStringList &subs = {}) {
     QDir().mkpath(home + QStringLiteral("/Profile"));
     QString list;
     for (int i = 0; i < sources.size(); ++i) list += QStringLiteral("Cam%1=%2\r\n").arg(i).arg(sources[i]);
@@ -59,16 +69,19 @@ void writeProgramFolder(const QString &home, const QStringList &sources, bool h2
     for (int i = 0; i < sources.size(); ++i)
         writeFile(home + QStringLiteral("/Profile/cam%1.prf").arg(i),
                   QStringLiteral("TITLE=C%1\r\nV_DEV=%1\r\nV_PRT=0\r\nA_DEV=0\r\nA_PRT=0\r\nACTIVE=True\r\n"
-                                 "RECORD=True\r\nARMED=False\r\nM_SEN=12\r\nVCODEC=%2\r\nACODEC=PCM\r\n")
+                                 "RECORD=True\r\nARMED=%3\r\nM_SEN=12\r\nVCODEC=%2\r\nACODEC=PCM\r\n%4")
                       .arg(i)
-                      .arg(h264 ? QStringLiteral("H.264") : QStringLiteral("Motion JPEG")));
+                      .arg(h264 ? QStringLiteral("H.264") : QStringLiteral("Motion JPEG"))
+                      .arg(subs.isEmpty() ? QStringLiteral("False") : QStringLiteral("True"))
+                      .arg(subs.isEmpty() ? QString()
+                                          : QStringLiteral("CONTAINER=MP4\r\nV_SUB_URL=%1\r\n").arg(subs.value(i))));
 }
 
-// The recording files under the program folder, by camera: the holding file ~V<n>.avi and
-// the recordings video/V<n>_<date>.avi.
+// The recording files under the program folder, by camera: the holding file ~V<n>.avi (.mp4)
+// and the recordings video/V<n>_<date>.avi (.mp4).
 std::map<int, qint64> recordedBytes(const QString &home, int cameras) {
     std::map<int, qint64> bytes;
-    QDirIterator it(home, {QStringLiteral("*.avi")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(home, {QStringLiteral("*.avi"), QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         QString name = it.fileName();
@@ -87,6 +100,15 @@ QString shown(const Figures &f) {
         .arg(f.median, 5, 'f', 0)
         .arg(f.max, 5, 'f', 0)
         .arg(f.missing ? QStringLiteral(" (%1 never)").arg(f.missing) : QString());
+}
+
+// A process's CPU time so far (utime + stime), in seconds.
+double processCpuSeconds(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QStringList fields = QString::fromLatin1(f.readAll()).section(u')', -1).split(u' ', Qt::SkipEmptyParts);
+    // After the command: state is field 3, utime 14 and stime 15 of the whole line.
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 QString stationProgram = QStringLiteral(VIGILCORE_HEADLESS_BINARY);
@@ -113,13 +135,7 @@ public:
         out += process.readAll();
         if (readyMs < 0 && out.contains("System ready.")) readyMs = clock.elapsed();
     }
-    double cpuSeconds() const {
-        QFile f(QStringLiteral("/proc/%1/stat").arg(process.processId()));
-        if (!f.open(QIODevice::ReadOnly)) return -1;
-        const QStringList fields = QString::fromLatin1(f.readAll()).section(u')', -1).split(u' ', Qt::SkipEmptyParts);
-        // After the command: state is field 3, utime 14 and stime 15 of the whole line.
-        return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-    }
+    double cpuSeconds() const { return processCpuSeconds(process.processId()); }
     // The process's peak resident memory so far, in MB.
     double peakMb() const {
         QFile f(QStringLiteral("/proc/%1/status").arg(process.processId()));
@@ -177,6 +193,52 @@ Usage measureUsage(const QString &home, int cameras, int seconds) {
     return {(station.cpuSeconds() - before) / seconds, station.peakMb()};
 }
 
+// Today's cameras (--clips): main and sub-stream clips served as they are, every camera armed
+// and recording by copy; the station's CPU and peak memory over `seconds`.
+int measureClipCameras(const QString &dir, int cameras, bool h265, bool sub, int seconds) {
+    ClipCameras clips;
+    if (!clips.start(dir, cameras, h265, sub, freePort())) {
+        std::fprintf(stderr, "the clips cannot be made or the RTSP clip server does not start\n");
+        return 1;
+    }
+    QProcess &server = clips.server;
+    const QString mainClip = clips.mainClip;
+    QStringList urls, subs;
+    for (int i = 0; i < cameras; ++i) {
+        urls << clips.mainUrl(i);
+        if (sub) subs << clips.subUrl(i);
+    }
+    std::printf("vigilcore-headless, %d RTSP cameras: main 1920x1080 %s 25 fps%s, armed, recording into MP4 by "
+                "copy; load average %s\n",
+                cameras, h265 ? "H.265" : "H.264", sub ? ", sub-stream 640x360 H.264 10 fps" : ", no sub-stream",
+                qPrintable(loadAverage()));
+    QTemporaryDir home;
+    // Without a sub-stream the cameras are armed all the same (motion on the main stream).
+    writeProgramFolder(home.path(), urls, true, sub ? subs : QStringList(cameras, QString()));
+    Station station(home.path());
+    waitForRecordings(station, home.path(), cameras, station.clock, {}, 15000);
+    idle(station, 2000);
+    // Whether the server kept up: the bytes recorded against the clip's own rate.
+    auto total = [&] {
+        qint64 sum = 0;
+        for (const auto &[n, size] : recordedBytes(home.path(), cameras)) sum += size;
+        return sum;
+    };
+    const qint64 bytesBefore = total();
+    const double cpuBefore = station.cpuSeconds(), serverBefore = processCpuSeconds(server.processId());
+    idle(station, seconds * 1000);
+    const double cpu = (station.cpuSeconds() - cpuBefore) / seconds;
+    const double serverCpu = (processCpuSeconds(server.processId()) - serverBefore) / seconds;
+    const double recordedRate = double(total() - bytesBefore) / seconds / cameras;
+    const double clipRate = double(QFileInfo(mainClip).size()) / 10;
+    std::printf("process CPU over %d s: %.3f of a core; peak memory %.0f MB; each camera recorded %.0f kB/s, "
+                "%.0f %% of its clip's rate; the RTSP server used %.2f of a core; load %s\n",
+                seconds, cpu, station.peakMb(), recordedRate / 1000, 100 * recordedRate / clipRate, serverCpu,
+                qPrintable(loadAverage()));
+    clips.stop();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -184,6 +246,8 @@ int main(int argc, char **argv) {
     int cameras = 16, runs = 3, down = 0, cpu = 0;
     QString width = QStringLiteral("320"), height = QStringLiteral("240");
     ServedCameras served;
+    QString clips;
+    bool h265 = false, sub = true;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]).toInt() : 0; };
@@ -193,6 +257,9 @@ int main(int argc, char **argv) {
         else if (a == QLatin1String("--down")) down = next();
         else if (a == QLatin1String("--cpu")) cpu = next();
         else if (a == QLatin1String("--station") && i + 1 < argc) stationProgram = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--clips") && i + 1 < argc) clips = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--h265")) h265 = true;
+        else if (a == QLatin1String("--no-sub")) sub = false;
         else if (a == QLatin1String("--size") && i + 1 < argc) {
             const QStringList wh = QString::fromLocal8Bit(argv[++i]).split(u'x');
             if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) {
@@ -201,6 +268,7 @@ int main(int argc, char **argv) {
             }
         }
     }
+    if (!clips.isEmpty()) return measureClipCameras(clips, cameras, h265, sub, std::max(cpu, 1));
     const int port = freePort();
     QProcess server;
     const QStringList size{width, height};

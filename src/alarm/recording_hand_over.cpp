@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 #include <utility>
 
 #include "alarm/cache_copy.h"
 #include "camera/camera_slots.h"
 #include "core/event_sink.h"
+#include "core/recording_files.h"
 #include "platform/pool_job.h"
 #include "settings/interface_texts.h"
 
@@ -29,7 +31,7 @@ RecordingHandOver::RecordingHandOver(const AlarmSettings &settings, const Progra
 
 void RecordingHandOver::followMotionRecording(int n, const QString &file) {
     QStringList &files = motionFiles_[n];
-    if (files.contains(file)) return;
+    if (std::any_of(files.begin(), files.end(), [&](const QString &f) { return sameRecording(f, file); })) return;
     files.append(file);
     // A capture that never closed a file (it failed before writing it) leaves no waiting
     // name behind for long.
@@ -41,12 +43,15 @@ void RecordingHandOver::handOverWhenClosed(int n, const QString &file, HandOverC
     if (channels.mail || channels.ftp) sensorStopped_[n] = {file, channels};
 }
 
+// The file closed is named as written: its suffix is the container's even where the
+// recording was named with the other one (an H.265 camera writes MP4).
 void RecordingHandOver::fileCompleted(int n, const QString &file) {
-    if (motionFiles_[n].removeAll(file) > 0) handOverMotionRecording(file);
+    if (motionFiles_[n].removeIf([&](const QString &f) { return sameRecording(f, file); }) > 0)
+        handOverMotionRecording(file);
     Waiting &w = sensorStopped_[n];
-    if (w.file.isEmpty() || w.file != file) return;
+    if (w.file.isEmpty() || !sameRecording(w.file, file)) return;
     const Waiting ready = std::exchange(w, Waiting{});
-    handOver(ready.file, ready.channels);
+    handOver(file, ready.channels);
 }
 
 void RecordingHandOver::handOverMotionRecording(const QString &file) { handOver(file, settings_.motionChannels()); }

@@ -62,7 +62,7 @@ QString CameraSlots::profilePath(int n) const {
 }
 
 QString CameraSlots::holdingFile(int n) const {
-    return logFolder_.path() + QStringLiteral("~V%1.avi").arg(n);
+    return logFolder_.path() + QStringLiteral("~V%1").arg(n) + containerSuffix(slot(n).capture().choices.container);
 }
 
 void CameraSlots::fillDeviceLists() { devices_->refresh(); }
@@ -279,6 +279,8 @@ bool CameraSlots::applyLoadedProfile(CameraSlot &s, const QString &path) {
         s.setMotionThreshold(Profile.required(k::MotionSensitivity));
         choices.preSeconds = Profile.get(k::preSeconds, 3);
         choices.encoderQuality = std::clamp(Profile.get(k::VideoQuality, 75), 1, 100);
+        choices.container = containerNamed(Profile.get(k::Container));
+        choices.subStreamUrl = Profile.get(k::SubStreamUrl).trimmed();
 
         if (Profile.get(k::Active)) {
             applyDeviceControls(*devices_->videoDevice(device), storedControls(Profile.values()));
@@ -347,11 +349,17 @@ bool CameraSlots::prepareCapture(int n) {
 // name under video/ and gets its Camera row. A rename in the same folder tree is one
 // metadata change; the check reads the headers only.
 void CameraSlots::keepHoldingFile(int n) {
-    const QString holding = holdingFile(n);
-    if (!QFileInfo::exists(holding) || !aviHoldsPictures(holding)) return;
+    // Either container's: the choice may have changed since, and an H.265 camera writes MP4.
+    for (RecordingContainer c : {RecordingContainer::Avi, RecordingContainer::Mp4})
+        keepHoldingFile(n, withContainerSuffix(holdingFile(n), c));
+}
+
+void CameraSlots::keepHoldingFile(int n, const QString &holding) {
+    if (!QFileInfo::exists(holding) || !recordingHoldsPictures(holding)) return;
     const QString videoFolder = logFolder_.path() + QStringLiteral("video/");
     QDir().mkpath(videoFolder);
-    const QString kept = unusedRecordingName(videoFolder, slot(n).name(), QFileInfo(holding).lastModified());
+    const QString kept =
+        unusedRecordingName(videoFolder, slot(n).name(), QFileInfo(holding).lastModified(), containerOfFile(holding));
     const QString number = QString::number(n);
     if (!QFile::rename(holding, kept)) {
         events_.logLine(texts_.msg(QStringLiteral("log_holding_kept_fail")) + number +

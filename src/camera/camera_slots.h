@@ -94,7 +94,7 @@ public:
     // Takes camera n out of service while the camera page configures it: capture
     // stopped, disconnected, idle light, not polled for motion and not armed.
     void releaseForSetup(int n);
-    QString holdingFile(int n) const;  // log folder + "~V<n>.avi"
+    QString holdingFile(int n) const;  // log folder + "~V<n>.avi" (".mp4" for an MP4 camera)
     QString cameraInitError() const { return cameraInitError_; }
     CameraProfile Profile;  // the profile in memory (loaded last or being edited)
     // Opens the picture control port of a V4L2 device node, on a pool thread when a profile
@@ -108,6 +108,7 @@ private:
     void applyDeviceControls(const CaptureDevice &device, const QMap<quint32, int> &values);
     void takeDeviceLists();
     void keepHoldingFile(int n);
+    void keepHoldingFile(int n, const QString &holding);
 
     const ProgramFolders &folders_;
     const LogFolder &logFolder_;

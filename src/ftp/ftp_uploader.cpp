@@ -10,6 +10,7 @@
 #include "camera/camera_slots.h"
 #include "core/event_sink.h"
 #include "core/log_grades.h"
+#include "core/recording_files.h"
 #include "core/program_folders.h"
 #include "ftp/ftp_settings.h"
 #include "platform/clock.h"
@@ -96,10 +97,10 @@ void FtpUploader::uploadTick() {
                 else if (!stillWriter_.write(*job.picture, job.file, 80))
                     out.failedFrames << job.file;
             }
-            out.dropped = boundFolder(queue, {QStringLiteral("*.jpg"), QStringLiteral("*.avi")}, bound);
+            out.dropped = boundFolder(queue, QStringList{QStringLiteral("*.jpg")} + recordingNameFilters(), bound);
             const QDir dir(queue);
             out.files = dir.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name) +
-                        dir.entryList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name);
+                        dir.entryList(recordingNameFilters(), QDir::Files, QDir::Name);
             return out;
         },
         [this, startPass](Listing listing) { listed(listing, startPass); });

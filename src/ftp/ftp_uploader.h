@@ -2,7 +2,7 @@
 // The FTP upload: the live pictures of the cameras whose FTP switch is on and the alarm
 // stills and clips the motion alarm queued, from the queue folder Cache/ftp/ to the FTP
 // server. Each tick of `uploadTimer` refreshes the live pictures and, unless a pass is under way,
-// starts an upload pass over the queue (.jpg, then .avi). The transfers run on the FTP
+// starts an upload pass over the queue (.jpg, then .avi and .mp4). The transfers run on the FTP
 // client's own thread, one after another; the main thread never waits on the server.
 //
 // A live picture is deleted after its upload whether or not it went through (the next tick
@@ -67,7 +67,7 @@ private:
     struct Listing {
         QStringList failedFrames;
         QStringList dropped;
-        QStringList files;  // names: .jpg, then .avi
+        QStringList files;  // names: .jpg, then .avi and .mp4
     };
     void listed(const Listing &listing, bool startPass);
     void uploadNext();

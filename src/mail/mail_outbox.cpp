@@ -6,11 +6,13 @@
 
 namespace vc {
 
-const MailKindPattern kMailKinds[5] = {{MailKind::Sensor, "*.sen"},
+// Recordings in either container are clips; one mail carries clips of one container.
+const MailKindPattern kMailKinds[6] = {{MailKind::Sensor, "*.sen"},
                                        {MailKind::Command, "*.cmd"},
                                        {MailKind::Report, "*.rep"},
                                        {MailKind::Picture, "*.jpg"},
-                                       {MailKind::Clip, "*.avi"}};
+                                       {MailKind::Clip, "*.avi"},
+                                       {MailKind::Clip, "*.mp4"}};
 
 namespace {
 

@@ -23,7 +23,7 @@ struct MailKindPattern {
     MailKind kind;
     const char *pattern;
 };
-extern const MailKindPattern kMailKinds[5];
+extern const MailKindPattern kMailKinds[6];
 
 bool isTextKind(MailKind kind);
 

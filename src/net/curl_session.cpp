@@ -88,6 +88,7 @@ const char *mimeType(const QString &name) {
     const QString suffix = QFileInfo(name).suffix().toLower();
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) return "image/jpeg";
     if (suffix == QLatin1String("avi")) return "video/x-msvideo";
+    if (suffix == QLatin1String("mp4")) return "video/mp4";
     if (suffix == QLatin1String("txt")) return "text/plain; charset=utf-8";
     return "application/octet-stream";
 }

@@ -6,7 +6,7 @@
 
 namespace vc {
 
-// True for a clean absolute path ".../video/V<n>_<digits and _>.avi" or
+// True for a clean absolute path ".../video/V<n>_<digits and _>.avi" (or ".mp4") or
 // ".../frame/V<n>_<digits and _>.jpg".
 bool isStationEventFile(const QString &path);
 

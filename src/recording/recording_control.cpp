@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "camera/event_name.h"
+#include "core/recording_files.h"
 #include "camera/source_messages.h"
 #include "core/event_sink.h"
 #include "core/log_folder.h"
@@ -49,12 +50,23 @@ RecordingControl::RecordingControl(CameraSlots &cameras, const LogFolder &logFol
         connect(&capture, &CaptureControl::fileOpened, this, [this, n](const QString &file) { fileOpened(n, file); });
         connect(&capture, &CaptureControl::fileCompleted, this, [this, n](const QString &file) { fileClosed(n, file); });
         connect(&capture, &CaptureControl::signalRestored, this, [this, n] { signalRestored(n); });
+        connect(&capture, &CaptureControl::containerOverridden, this,
+                [this, n](RecordingContainer used, const QString &codec) { containerOverridden(n, used, codec); });
     }
+}
+
+// The operator chose a container the camera's stream cannot go into: the files are written
+// in the other one, and the log says why, once per camera and container.
+void RecordingControl::containerOverridden(int n, RecordingContainer used, const QString &codec) {
+    if (containerTold_[n].contains(used)) return;
+    containerTold_[n].append(used);
+    const QString key = used == RecordingContainer::Mp4 ? QStringLiteral("log_rec_into_mp4") : QStringLiteral("log_rec_into_avi");
+    events_.logLine(texts_.msg(key) + QString::number(n) + QStringLiteral(" (") + codec + u')', grade::Notice);
 }
 
 QString RecordingControl::recordingFile(int n, const QDateTime &when) const {
     return logFolder_.path() + QStringLiteral("video/") + eventName(slots_.slot(n).name(), when) +
-           QStringLiteral(".avi");
+           containerSuffix(slots_.slot(n).capture().choices.container);
 }
 
 QString RecordingControl::endKey(int n, CaptureEndReason reason) {
@@ -90,7 +102,12 @@ bool RecordingControl::startRecording(int n) {
 
 void RecordingControl::fileOpened(int n, const QString &file) {
     open_[n].append(file);
-    if (!awaitingRow_[n].removeOne(file)) return;  // the holding file, or a row written already
+    // The file may carry another container's suffix than the name asked (an H.265 camera).
+    QStringList &awaiting = awaitingRow_[n];
+    const auto asked = std::find_if(awaiting.begin(), awaiting.end(),
+                                    [&](const QString &name) { return sameRecording(name, file); });
+    if (asked == awaiting.end()) return;  // the holding file, or a row written already
+    awaiting.erase(asked);
     rowed_[n] = file;
     events_.logAlarm(QString::number(n), QStringLiteral("M"), file);
 }
@@ -101,7 +118,7 @@ void RecordingControl::fileOpened(int n, const QString &file) {
 // one line and a count rather than a line per alarm.
 void RecordingControl::recordedAsPlanned(int n) {
     const CaptureControl &capture = slots_.slot(n).capture();
-    if (!capture.isCapturing() || capture.capFilename() != rowed_[n]) return;
+    if (!capture.isCapturing() || !sameRecording(capture.capFilename(), rowed_[n])) return;
     for (CaptureEndReason reason : kEndReasons) repeats_.conditionEnded(endKey(n, reason));
 }
 

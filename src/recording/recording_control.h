@@ -59,7 +59,8 @@ public:
     bool waitingForSpace() const override;
     QVector<int> resumeAfterSpace() override;
 
-    // "video/V<n>_YYMMDD_HHMMSS.avi" under the log folder, for a start at `when`.
+    // "video/V<n>_YYMMDD_HHMMSS.avi" (".mp4" when the camera records into MP4) under the log
+    // folder, for a start at `when`.
     QString recordingFile(int n, const QDateTime &when) const;
 
 private:
@@ -69,6 +70,7 @@ private:
     bool restart(int n, RecordingKind kind);
     void recordedAsPlanned(int n);
     void signalRestored(int n);
+    void containerOverridden(int n, RecordingContainer used, const QString &codec);
     static QString endKey(int n, CaptureEndReason reason);
 
     CameraSlots &slots_;
@@ -90,6 +92,8 @@ private:
     // Files each capture created and has not closed yet.
     std::array<QStringList, CameraSlots::kCount> open_;
     std::array<bool, CameraSlots::kCount> ended_{};
+    // Per slot: the containers a recording was moved into, told once each.
+    std::array<QList<RecordingContainer>, CameraSlots::kCount> containerTold_;
 };
 
 }  // namespace vc

@@ -24,7 +24,7 @@ public:
     // How slot `slot` (0..15) records right now.
     virtual Recording recordingOf(int slot) const = 0;
     // The file the slot's capture writes now: a dated recording file, or the holding
-    // file "~V<n>.avi" when a recording was started on it. Full path.
+    // file "~V<n>.avi" (".mp4") when a recording was started on it. Full path.
     virtual QString capFilename(int slot) const = 0;
     // Bytes written to that file so far; -1 when unknown.
     virtual qint64 capFileSize(int slot) const = 0;

@@ -26,7 +26,8 @@ const QString kHeldKey = QStringLiteral("log_rec_held_full");
 const QString kBackKey = QStringLiteral("log_rec_space_back");
 
 // The date in a recording file name "V<n>_YYMMDD_HHMMSS.avi": the six characters after the
-// first "_". A name without one (the holding file "~V<n>.avi") has no date.
+// first "_", whatever the container. A name without one (the holding file "~V<n>.avi") has
+// no date.
 QString dateInFileName(const QString &path) {
     const QString name = QFileInfo(path).fileName();
     const int underscore = int(name.indexOf(u'_'));

@@ -27,7 +27,10 @@ void CaptureView::setControl(CaptureControl *control) {
     }
     control_ = control;
     if (control_) {
-        connect(&control_->display(), &DisplayFeed::displayFrameReady, this, qOverload<>(&QWidget::update));
+        connect(&control_->display(), &DisplayFeed::displayFrameReady, this, [this] {
+            askFullPicturesWhenLarge();
+            update();
+        });
         connect(control_, &CaptureControl::signalLost, this, [this] {
             awayTick_.start();
             update();
@@ -53,6 +56,16 @@ void CaptureView::requestPictures() {
     // Pictures in device pixels, so that painting does not scale again.
     const QSize size = isVisible() ? (QSizeF(this->size()) * devicePixelRatioF()).toSize() : QSize();
     control_->display().setDisplaySize(size, maxFps_);
+}
+
+// A view larger than the camera's published pictures (a camera with a sub-stream shown on
+// its own) asks for the main stream's pictures, for two seconds at a time while it is shown
+// and pictures come; tiles of a grid are smaller and never make the main stream decoded.
+void CaptureView::askFullPicturesWhenLarge() {
+    if (!control_ || !isVisible()) return;
+    const QSize shown = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    const QSize published = control_->videoFormat();
+    if (shown.width() > published.width() || shown.height() > published.height()) control_->askFullPictures(2000);
 }
 
 void CaptureView::resizeEvent(QResizeEvent *event) {

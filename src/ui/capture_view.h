@@ -32,6 +32,7 @@ protected:
 
 private:
     void requestPictures();
+    void askFullPicturesWhenLarge();
     QPointer<CaptureControl> control_;
     int maxFps_ = 15;
     QTimer awayTick_;  // repaints the time away once a second while the signal is lost

@@ -21,6 +21,7 @@
 #include "camera/sources_file.h"
 #include "camera/v4l2_controls.h"
 #include "camera/v4l2_formats.h"
+#include "core/recording_files.h"
 #include "platform/pool_job.h"
 #include "settings/settings_keys.h"
 #include "station/station.h"
@@ -114,6 +115,8 @@ CameraPage::CameraPage(Station &station, QWidget *tab, QObject *parent)
     connect(c_.videoCompressorButton, &QToolButton::clicked, this, &CameraPage::openVideoCompressor);
     connect(c_.audioCompressorButton, &QToolButton::clicked, this, &CameraPage::openAudioCompressor);
     connect(c_.compressBox, &QCheckBox::clicked, this, &CameraPage::compressToggled);
+    connect(c_.containerCombo, &QComboBox::currentTextChanged, this, &CameraPage::showContainerNote);
+    connect(c_.videoCodecCombo, &QComboBox::currentTextChanged, this, &CameraPage::showContainerNote);
     connect(c_.audioBox, &QCheckBox::clicked, this, &CameraPage::audioToggled);
     connect(c_.enabledBox, &QCheckBox::clicked, this, &CameraPage::enabledToggled);
     connect(c_.recordBox, &QCheckBox::clicked, this, &CameraPage::recordToggled);
@@ -238,6 +241,8 @@ void CameraPage::fillPage(int n) {
         namespace k = profileKeys;
         const CameraProfile &p = profile_;
         c_.titleEdit->setText(p.get(k::Title));
+        c_.subStreamEdit->setText(p.get(k::SubStreamUrl));
+        c_.containerCombo->setCurrentText(containerText(containerNamed(p.get(k::Container))));
         const int vcodec = c_.videoCodecCombo->findText(p.get(k::VideoCodec));
         c_.videoCodecCombo->setCurrentIndex(vcodec >= 0 ? vcodec : c_.videoCodecCombo->findText(kDefaultCodec));
         c_.audioCodecCombo->setCurrentIndex(c_.audioCodecCombo->findText(p.get(k::AudioCodec)));
@@ -431,6 +436,12 @@ void CameraPage::openAudioCompressor() {
     infoBox(station_.texts().msg(QStringLiteral("dlg_no_codec_options")));
 }
 
+// Motion JPEG copied into MP4 is allowed, but fewer players take it than in AVI: say so.
+void CameraPage::showContainerNote() {
+    c_.containerNote->setVisible(c_.containerCombo->currentText() == containerText(RecordingContainer::Mp4) &&
+                                 c_.videoCodecCombo->currentText() == QLatin1String("Motion JPEG"));
+}
+
 void CameraPage::compressToggled() {
     const bool on = c_.compressBox->isChecked();
     for (QWidget *w : {static_cast<QWidget *>(c_.videoCodecLabel), static_cast<QWidget *>(c_.audioCodecLabel),
@@ -517,6 +528,8 @@ void CameraPage::saveCamera() {
     p.set(k::FtpAppend, c_.uploadAppendButton->isChecked());
     p.set(k::VideoCodec, c_.videoCodecCombo->currentText());
     p.set(k::AudioCodec, c_.audioCodecCombo->currentText());
+    p.set(k::Container, c_.containerCombo->currentText());
+    p.set(k::SubStreamUrl, c_.subStreamEdit->text().trimmed());
     for (int i = 0; i < MaskAreas::kCount; ++i) {
         const QRect r = masks_->area(i);
         p.set(k::MaskLeft[i], r.x());

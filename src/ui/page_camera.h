@@ -51,6 +51,7 @@ public:
     void openVideoCompressor();
     void openAudioCompressor();
     void compressToggled();
+    void showContainerNote();
     void audioToggled();
     void enabledToggled();
     void recordToggled();

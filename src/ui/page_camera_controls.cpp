@@ -115,6 +115,9 @@ CameraPageControls buildCameraPage(QWidget *tab) {
     netRow->addWidget(c.removeNetworkButton);
     netRow->addStretch();
     grid->addLayout(netRow, row++, 1, 1, 3);
+    c.subStreamEdit = named<QLineEdit>("E_sub_url", tab);
+    grid->addWidget(caption("L_sub_url"), row, 0);
+    grid->addWidget(c.subStreamEdit, row++, 1, 1, 3);
 
     c.audioBox = named<QCheckBox>("CB_camset_audio", tab);
     grid->addWidget(c.audioBox, row++, 0, 1, 4);
@@ -155,6 +158,14 @@ CameraPageControls buildCameraPage(QWidget *tab) {
         w->hide();
     c.audioCodecCombo->setEnabled(false);
     c.audioCompressorButton->setEnabled(false);
+    c.containerCombo = named<QComboBox>("LCB_container", tab);
+    c.containerCombo->addItems({QStringLiteral("AVI"), QStringLiteral("MP4")});  // format names, not translated
+    grid->addWidget(caption("L_container"), row, 0);
+    grid->addWidget(c.containerCombo, row++, 1);
+    c.containerNote = named<QLabel>("L_container_mjpeg", tab);
+    c.containerNote->setWordWrap(true);
+    c.containerNote->hide();
+    grid->addWidget(c.containerNote, row++, 0, 1, 4);
 
     c.enabledBox = named<QCheckBox>("CB_camset_enable", tab);
     c.timeOverlayBox = named<QCheckBox>("CB_camset_time", tab);

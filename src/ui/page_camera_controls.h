@@ -40,6 +40,9 @@ struct CameraPageControls {
     QToolButton *saveButton = nullptr, *cancelButton = nullptr, *closeButton = nullptr,
                 *helpButton = nullptr;
     QLineEdit *titleEdit = nullptr;
+    QLineEdit *subStreamEdit = nullptr;  // the camera's sub-stream address (V_SUB_URL)
+    QComboBox *containerCombo = nullptr;  // "AVI", "MP4" (CONTAINER)
+    QLabel *containerNote = nullptr;      // shown for Motion JPEG into MP4
     QComboBox *videoDeviceCombo = nullptr, *videoInputCombo = nullptr, *audioDeviceCombo = nullptr,
               *audioInputCombo = nullptr, *videoCodecCombo = nullptr, *audioCodecCombo = nullptr;
     QToolButton *videoFormatButton = nullptr, *videoSourceButton = nullptr, *audioFormatButton = nullptr,

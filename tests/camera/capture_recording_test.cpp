@@ -50,6 +50,8 @@ struct CodecCase {
     const char *codecName;
     const char *probedCodec;
     const char *fourcc;
+    RecordingContainer chosen = RecordingContainer::Avi;
+    RecordingContainer written = RecordingContainer::Avi;  // uncompressed pictures stay in AVI
 };
 
 class CaptureCodecs : public ::testing::TestWithParam<CodecCase> {};
@@ -60,8 +62,9 @@ TEST_P(CaptureCodecs, RecordingIsAnAviOfThatCodecSizeAndLength) {
     if (codec < 0) GTEST_SKIP() << c.codecName << " has no encoder here";
     Camera cam(QStringLiteral("synthetic:size=320x240&fps=25"));
     cam.control.choices.videoCodecIndex = codec;
-    const QString file = cam.file(QStringLiteral("rec.avi"));
-    cam.control.setCapFilename(file);
+    cam.control.choices.container = c.chosen;
+    const QString file = cam.file(QStringLiteral("rec") + containerSuffix(c.written));
+    cam.control.setCapFilename(cam.file(QStringLiteral("rec") + containerSuffix(c.chosen)));
     ASSERT_TRUE(cam.control.startCapture());
     EXPECT_TRUE(cam.control.isCapturing());
     QTest::qWait(2000);
@@ -78,7 +81,8 @@ TEST_P(CaptureCodecs, RecordingIsAnAviOfThatCodecSizeAndLength) {
     EXPECT_EQ(p.width, 320);
     EXPECT_EQ(p.height, 240);
     EXPECT_EQ(p.framesRead, written);
-    EXPECT_GE(p.framesHeader, p.framesRead) << "the index is complete (gaps count as empty frames)";
+    if (c.written == RecordingContainer::Avi)
+        EXPECT_GE(p.framesHeader, p.framesRead) << "the index is complete (gaps count as empty frames)";
     expectAbout(p.framesRead, 2000);
     EXPECT_TRUE(p.audioCodec.isEmpty());
 }
@@ -87,15 +91,26 @@ INSTANTIATE_TEST_SUITE_P(Codecs, CaptureCodecs,
                          ::testing::Values(CodecCase{"XviD MPEG-4 Codec", "mpeg4", "XVID"},
                                            CodecCase{"Motion JPEG", "mjpeg", "MJPG"},
                                            CodecCase{"H.264", "h264", "H264"},
-                                           CodecCase{"Uncompressed", "rawvideo", "I420"}));
+                                           CodecCase{"Uncompressed", "rawvideo", "I420"},
+                                           CodecCase{"XviD MPEG-4 Codec", "mpeg4", "mp4v", RecordingContainer::Mp4,
+                                                     RecordingContainer::Mp4},
+                                           CodecCase{"Motion JPEG", "mjpeg", "mp4v", RecordingContainer::Mp4,
+                                                     RecordingContainer::Mp4},
+                                           CodecCase{"H.264", "h264", "avc1", RecordingContainer::Mp4,
+                                                     RecordingContainer::Mp4},
+                                           CodecCase{"Uncompressed", "rawvideo", "I420", RecordingContainer::Mp4,
+                                                     RecordingContainer::Avi}));
 
+// MP4 has no PCM: its sound is AAC then.
 TEST(CaptureRecording, SoundIsInterleavedAsPcmOrMp3) {
+    for (const RecordingContainer container : {RecordingContainer::Avi, RecordingContainer::Mp4})
     for (const QString &audioCodec : audioCodecNames()) {
-        SCOPED_TRACE(audioCodec.toStdString());
+        SCOPED_TRACE(audioCodec.toStdString() + " in " + containerText(container).toStdString());
         Camera cam(QStringLiteral("synthetic:size=320x240&fps=25"), true);
         cam.control.choices.audioCodecIndex = audioCodecNames().indexOf(audioCodec);
         cam.control.choices.videoCodecIndex = test::codecIndex(QStringLiteral("XviD MPEG-4 Codec"));
-        const QString file = cam.file(QStringLiteral("sound.avi"));
+        cam.control.choices.container = container;
+        const QString file = cam.file(QStringLiteral("sound") + containerSuffix(container));
         cam.control.setCapFilename(file);
         ASSERT_TRUE(cam.control.startCapture());
         QTest::qWait(2000);
@@ -103,7 +118,8 @@ TEST(CaptureRecording, SoundIsInterleavedAsPcmOrMp3) {
         cam.finish();
         const test::Probe p = probe(file);
         ASSERT_TRUE(p.ok) << p.errors.toStdString();
-        EXPECT_EQ(p.audioCodec, audioCodec == QLatin1String("PCM") ? "pcm_s16le" : "mp3");
+        const bool pcm = audioCodec == QLatin1String("PCM");
+        EXPECT_EQ(p.audioCodec, !pcm ? "mp3" : container == RecordingContainer::Mp4 ? "aac" : "pcm_s16le");
         EXPECT_EQ(p.sampleRate, 16000);
         EXPECT_NEAR(p.audioSeconds, p.framesRead / 25.0, 0.5);
     }

@@ -184,6 +184,7 @@ TEST(CaptureKillChild, RecordsUntilKilled) {
     CaptureControl control(QStringLiteral("V6"), profile.devices());
     control.choices.videoDeviceIndex = 0;
     control.choices.videoCodecIndex = test::codecIndex(qEnvironmentVariable("VC_KILL_CHILD_CODEC"));
+    control.choices.container = containerNamed(qEnvironmentVariable("VC_KILL_CHILD_CONTAINER"));
     control.setConnected(true);
     control.setCapFilename(file);
     ASSERT_TRUE(control.startCapture());
@@ -194,16 +195,36 @@ TEST(CaptureKillChild, RecordsUntilKilled) {
     }
 }
 
+// A recording process killed at any moment leaves a file that plays: an AVI up to its last
+// flush (everything written until a second before the kill), a fragmented MP4 up to its last
+// fragment (a fragment a second: at least 90 % of all the seconds recorded, over 12 s).
 TEST(CaptureRobustness, SigkillLeavesAReadableFile) {
-    for (const char *codec : {"XviD MPEG-4 Codec", "Motion JPEG"}) {
-        SCOPED_TRACE(codec);
+    struct Case {
+        const char *codec;
+        const char *container;
+        qint64 recordMs;     // from the first picture written to the kill
+        qint64 measuredMs;   // pictures written until this long before the kill must be in the file
+        int percent;
+    };
+    const Case cases[] = {
+        {"XviD MPEG-4 Codec", "AVI", 4000, 1000, 90},
+        {"Motion JPEG", "AVI", 4000, 1000, 90},
+        {"H.264", "MP4", 12000, 0, 90},
+        {"Motion JPEG", "MP4", 12000, 0, 90},
+        {"XviD MPEG-4 Codec", "MP4", 12000, 0, 90},
+    };
+    for (const Case &c : cases) {
+        if (test::codecIndex(QString::fromLatin1(c.codec)) < 0) continue;  // no H.264 encoder here
+        SCOPED_TRACE(std::string(c.codec) + " in " + c.container);
         QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("killed.avi"));
+        const RecordingContainer container = containerNamed(QString::fromLatin1(c.container));
+        const QString file = dir.filePath(QStringLiteral("killed") + containerSuffix(container));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VC_KILL_CHILD_FILE"), file);
         env.insert(QStringLiteral("VC_KILL_CHILD_SOURCE"), QStringLiteral("Cam=synthetic:size=320x240&fps=25&jpeg=1"));
-        env.insert(QStringLiteral("VC_KILL_CHILD_CODEC"), QString::fromLatin1(codec));
+        env.insert(QStringLiteral("VC_KILL_CHILD_CODEC"), QString::fromLatin1(c.codec));
+        env.insert(QStringLiteral("VC_KILL_CHILD_CONTAINER"), QString::fromLatin1(c.container));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
@@ -214,7 +235,7 @@ TEST(CaptureRobustness, SigkillLeavesAReadableFile) {
         std::vector<std::pair<qint64, long long>> reports;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000) {
+        while (clock.elapsed() < c.recordMs + 16000) {
             child.waitForReadyRead(100);
             while (child.canReadLine()) {
                 const QByteArray line = child.readLine().trimmed();
@@ -222,22 +243,22 @@ TEST(CaptureRobustness, SigkillLeavesAReadableFile) {
             }
             if (!reports.empty() && reports.back().second > 0 &&
                 clock.elapsed() - std::find_if(reports.begin(), reports.end(), [](auto &r) { return r.second > 0; })->first >
-                    4000)
+                    c.recordMs)
                 break;
         }
         ASSERT_FALSE(reports.empty());
         ::kill(pid_t(child.processId()), SIGKILL);
         const qint64 killedAt = clock.elapsed();
         child.waitForFinished();
-        long long beforeLastSecond = 0;
+        long long measured = 0;
         for (const auto &[t, n] : reports)
-            if (t <= killedAt - 1000) beforeLastSecond = n;
-        ASSERT_GT(beforeLastSecond, 50);
+            if (t <= killedAt - c.measuredMs) measured = n;
+        ASSERT_GT(measured, 50);
 
         const test::Probe p = probe(file);
         ASSERT_TRUE(p.ok) << p.errors.toStdString();
-        EXPECT_GE(p.framesRead, beforeLastSecond * 9 / 10)
-            << "written until a second before the kill: " << beforeLastSecond;
+        EXPECT_GE(p.framesRead, measured * c.percent / 100)
+            << "written until " << c.measuredMs << " ms before the kill: " << measured;
     }
 }
 

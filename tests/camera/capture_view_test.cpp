@@ -4,6 +4,7 @@
 #include <QTcpServer>
 
 #include "capture_test_support.h"
+#include "sub_stream_camera.h"
 #include "ui/capture_view.h"
 
 namespace vc {
@@ -67,6 +68,31 @@ TEST(CaptureView, ShowsSignalLostWhileTheSourceIsDown) {
     const auto yellow = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80; };
     EXPECT_EQ(countPixels(before, yellow), 0);
     EXPECT_GT(countPixels(lost, yellow), 10);
+}
+
+// A camera with a sub-stream: a tile as small as the sub-stream shows its pictures; a view
+// larger than them (the camera shown on its own) makes the main stream decoded for it, and
+// the sub-stream's pictures come back once the view is a tile again.
+TEST(CaptureView, ALargeViewOfASubStreamCameraAsksForTheMainStreamsPictures) {
+    test::SubStreamCamera camera;
+    ASSERT_TRUE(camera.start()) << camera.server.why().toStdString();
+    CaptureControl &control = *camera.control;
+    const QSize sub = test::SubStreamCamera::kSub, main = test::SubStreamCamera::kMain;
+    control.display().setPreview(true);
+    CaptureView view;
+    view.resize(QSize(160, 90) / view.devicePixelRatioF());
+    view.setControl(&control);
+    view.show();
+    control.setConnected(true);
+    ASSERT_TRUE(waitFor([&] { return control.frameImage().size() == sub; }, 20000));
+    QTest::qWait(1500);
+    EXPECT_EQ(control.frameImage().size(), sub) << "a tile: the sub-stream's pictures";
+
+    view.resize(QSize(960, 540) / view.devicePixelRatioF());
+    ASSERT_TRUE(waitFor([&] { return control.frameImage().size() == main; }, 6000));
+    view.resize(QSize(160, 90) / view.devicePixelRatioF());
+    ASSERT_TRUE(waitFor([&] { return control.frameImage().size() == sub; }, 8000));
+    control.setConnected(false);
 }
 
 }  // namespace vc

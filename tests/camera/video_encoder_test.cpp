@@ -95,7 +95,7 @@ TEST(VideoEncoder, FourTwoTwoChromaRowsBecomeTheirMean) {
     constexpr int kWidth = 320, kHeight = 240;
     VideoEncoder encoder;
     QString error;
-    ASSERT_TRUE(encoder.open(*xvid, kWidth, kHeight, 25, 75, &error)) << error.toStdString();
+    ASSERT_TRUE(encoder.open(*xvid, kWidth, kHeight, 25, 75, RecordingContainer::Avi, &error)) << error.toStdString();
 
     // Full-range 64 and 192 average to 128, which stays 128 in limited range; either row
     // alone would be about 72 or 184.

@@ -188,8 +188,9 @@ TEST_P(StorageLogVolumeClean, DeletesOldestOnLogVolumeUntilLimitPlus500FreeInBat
     disks.addDisk(QStringLiteral("/e/"), 100);
     ctx.logFolder.set(QStringLiteral("/e/VCLog/"));
     QStringList files;
+    // Recordings of both containers, in turn: each is the station's own and rotates alike.
     for (int i = 0; i < 14; ++i) {
-        files.append(QStringLiteral("/e/VCLog/video/V0_%1.avi").arg(i, 2, 10, QLatin1Char('0')));
+        files.append(QStringLiteral("/e/VCLog/video/V0_%1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(i % 2 ? "mp4" : "avi"));
         addRecording(files.last(), 100);
     }
     host.record(0, Rec::Manual, QStringLiteral("/e/VCLog/video/V0_060102_090000.avi"));
@@ -303,7 +304,11 @@ TEST_F(StorageTest, RowsNamingOtherFilesAreNeverDeleted) {
                                  QStringLiteral("/e/VCLog/video/../../etc/video/V1_1.avi"),
                                  QStringLiteral("/e/home/op/video/notes.avi"),
                                  QStringLiteral("/e/VCLog/frame/V1_2.avi"),
-                                 QStringLiteral("e/VCLog/video/V1_3.avi")};
+                                 QStringLiteral("e/VCLog/video/V1_3.avi"),
+                                 QStringLiteral("/e/home/op/video/notes.mp4"),
+                                 QStringLiteral("/e/VCLog/frame/V1_4.mp4"),
+                                 QStringLiteral("/e/VCLog/video/V1_5.mp4.sh"),
+                                 QStringLiteral("/e/VCLog/video/V1_6.mkv")};
     for (const QString &file : foreign) addRecording(file, 100);
     addRecording(QStringLiteral("/e/VCLog/video/V1_060102_090000.avi"), 100);
 
@@ -389,23 +394,29 @@ TEST_F(StorageTest, DefaultModeSplitsAtMidnightAndMovesHoldingFileRecordingsAtOn
     host.record(0, Rec::Manual, QStringLiteral("/e/VCLog/video/V0_060101_120000.avi"));
     host.record(1, Rec::Motion, QStringLiteral("/e/VCLog/video/V1_060101_120000.avi"));
     host.record(2, Rec::Manual, QStringLiteral("/e/VCLog/~V2.avi"));
+    // MP4 recordings split and move alike.
+    host.record(3, Rec::Manual, QStringLiteral("/e/VCLog/video/V3_060101_120000.mp4"));
+    host.record(4, Rec::Manual, QStringLiteral("/e/VCLog/~V4.mp4"));
 
     ASSERT_TRUE(tick());
-    EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{{2, ctx.logFolder.path()}}));
+    EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{{2, ctx.logFolder.path()}, {4, ctx.logFolder.path()}}));
     EXPECT_EQ(host.cams[2].file, QStringLiteral("/e/VCLog/video/V2_060101_235959.avi"));
 
     setClock(QDateTime(QDate(2006, 1, 2), QTime(0, 0, 1)));
     ASSERT_TRUE(tick());
     EXPECT_EQ(host.starts, (QVector<FakeHost::Start>{{2, ctx.logFolder.path()},
+                                                     {4, ctx.logFolder.path()},
                                                      {0, ctx.logFolder.path()},
                                                      {1, ctx.logFolder.path()},
-                                                     {2, ctx.logFolder.path()}}));
+                                                     {2, ctx.logFolder.path()},
+                                                     {3, ctx.logFolder.path()},
+                                                     {4, ctx.logFolder.path()}}));
     EXPECT_EQ(host.cams[0].file, QStringLiteral("/e/VCLog/video/V0_060102_000001.avi"));
     EXPECT_EQ(host.cams[1].file, QStringLiteral("/e/VCLog/video/V1_060102_000001.avi"))
         << "a motion recording that lasts past midnight is split too";
 
     ASSERT_TRUE(tick());  // the same day again: nothing more
-    EXPECT_EQ(host.starts.size(), 4);
+    EXPECT_EQ(host.starts.size(), 7);
 }
 
 // ---- start-up ----

@@ -119,6 +119,39 @@ TEST_F(CameraPageTest, CompressorAndFormatChoicesGoIntoTheProfile) {
     EXPECT_EQ(station->cameras().slot(0).capture().choices.preSeconds, 5);
 }
 
+// The recordings' container and the sub-stream address go into the profile and the capture's
+// choices, and come back into the page; Motion JPEG into MP4 is allowed with a note.
+TEST_F(CameraPageTest, TheContainerAndTheSubStreamGoIntoTheProfile) {
+    start({quickCamera()}, {{0, liveProfile(0)}});
+    answers = {true};
+    select(0);
+    const CameraPageControls &c = page().controls();
+    EXPECT_EQ(c.containerCombo->currentText(), QStringLiteral("AVI")) << "the default";
+    EXPECT_TRUE(c.subStreamEdit->text().isEmpty());
+    c.videoCodecCombo->setCurrentText(QStringLiteral("Motion JPEG"));
+    EXPECT_TRUE(c.containerNote->isHidden()) << "Motion JPEG in AVI needs no note";
+    c.containerCombo->setCurrentText(QStringLiteral("MP4"));
+    EXPECT_FALSE(c.containerNote->isHidden()) << "Motion JPEG in MP4 plays in fewer players";
+    c.videoCodecCombo->setCurrentText(QStringLiteral("XviD MPEG-4 Codec"));
+    EXPECT_TRUE(c.containerNote->isHidden());
+    // A loopback port nobody listens on: the camera saved with it waits for its sub-stream.
+    c.subStreamEdit->setText(QStringLiteral("  rtsp://127.0.0.1:9/sub  "));
+    page().saveCamera();
+    const ValueList stored = storedProfile(0);
+    EXPECT_EQ(stored.value(QStringLiteral("CONTAINER")), QStringLiteral("MP4"));
+    EXPECT_EQ(stored.value(QStringLiteral("V_SUB_URL")), QStringLiteral("rtsp://127.0.0.1:9/sub"));
+    const CaptureChoices &choices = station->cameras().slot(0).capture().choices;
+    EXPECT_EQ(choices.container, RecordingContainer::Mp4);
+    EXPECT_EQ(choices.subStreamUrl, QStringLiteral("rtsp://127.0.0.1:9/sub"));
+
+    c.containerCombo->setCurrentText(QStringLiteral("AVI"));
+    c.subStreamEdit->clear();
+    answers = {true};
+    select(0);  // the page fills from the profile again
+    EXPECT_EQ(c.containerCombo->currentText(), QStringLiteral("MP4"));
+    EXPECT_EQ(c.subStreamEdit->text(), QStringLiteral("rtsp://127.0.0.1:9/sub"));
+}
+
 TEST_F(CameraPageTest, NetworkCamerasAreAddedEditedInPlaceAndKeptWhileAProfileHoldsThem) {
     start({quickCamera(), quickCamera()}, {{0, liveProfile(0, QStringLiteral("V_NAME=Test camera 0\r\n"))}});
     const QString profileFolder = station->folders().profile();

@@ -94,11 +94,11 @@ bool isQtsOwn(const QWidget *w) {
 }
 
 // Lists whose entries are the machine's or the operator's own names (devices, codecs,
-// ports, folders), not texts of the station: they are only checked to fit.
+// ports, folders, file formats), not texts of the station: they are only checked to fit.
 const QStringList kListsOfNames = {
     QStringLiteral("LCB_VideoDevice"), QStringLiteral("LCB_VideoInput"), QStringLiteral("LCB_AudioDevice"),
     QStringLiteral("LCB_vcodec"),      QStringLiteral("LCB_acodec"),     QStringLiteral("CBox_comport"),
-    QStringLiteral("DirectoryListBox1"),
+    QStringLiteral("DirectoryListBox1"), QStringLiteral("LCB_container"),
 };
 
 // `text` without its absolute paths ("/srv/video"): the machine's names, not words.

@@ -27,9 +27,20 @@ protected:
     QString clip = dir.filePath("V1_260307_080002.avi");
 };
 
+// The same clip in either container the station records.
+class ClipContainerTest : public ClipTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override {
+        clip = dir.filePath(QStringLiteral("V1_260307_080002.") + QLatin1String(GetParam()));
+        ClipTest::SetUp();
+    }
+};
+
 }  // namespace
 
-TEST_F(ClipTest, TheFileDecodesEveryFrameInOrderAndSeeks) {
+INSTANTIATE_TEST_SUITE_P(Containers, ClipContainerTest, ::testing::Values("avi", "mp4"));
+
+TEST_P(ClipContainerTest, TheFileDecodesEveryFrameInOrderAndSeeks) {
     ClipFile file;
     ASSERT_TRUE(file.open(clip));
     EXPECT_EQ(file.size(), QSize(160, 120));

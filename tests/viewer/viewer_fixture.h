@@ -1,6 +1,6 @@
 #pragma once
 // Fixtures of the event browser's tests: a program folder with Log.db written by the
-// station's own EventLog at chosen moments, stills, and short MJPEG recordings whose frame n
+// station's own EventLog at chosen moments, stills, and short MJPEG recordings (AVI or MP4) whose frame n
 // is a flat grey of level 20 + 10 n (so a test can tell which frame it sees).
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,6 +14,7 @@ extern "C" {
 #include <QImage>
 #include <QString>
 
+#include "camera/capture/recording_writer.h"
 #include "eventlog/event_log.h"
 #include "platform/clock.h"
 
@@ -24,22 +25,21 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 
 namespace vc::testing {
 
-// Writes `frames` frames of 160x120 at `fps` into an AVI file; false on any failure.
+// Writes `frames` frames of 160x120 at `fps` into a recording file as the station writes it
+// (its RecordingWriter: AVI, or fragmented MP4 for a ".mp4" name); false on any failure.
 inline bool writeClip(const QString &path, int frames, int fps = 25) {
-    AVFormatContext *out = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (avformat_alloc_output_context2(&out, nullptr, "avi", name.constData()) < 0) return false;
     const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-    AVStream *stream = avformat_new_stream(out, nullptr);
     AVCodecContext *enc = avcodec_alloc_context3(codec);
     enc->width = 160;
     enc->height = 120;
     enc->pix_fmt = AV_PIX_FMT_YUVJ420P;
     enc->time_base = AVRational{1, fps};
     enc->framerate = AVRational{fps, 1};
-    bool ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, enc) >= 0;
-    stream->time_base = enc->time_base;
-    ok = ok && avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    AVCodecParameters *par = avcodec_parameters_alloc();
+    bool ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(par, enc) >= 0;
+    RecordingWriter writer;
+    ok = ok && writer.open(path, containerOfFile(path), par, enc->time_base, nullptr, AVRational{1, 16000}, nullptr);
+    avcodec_parameters_free(&par);
     AVFrame *frame = av_frame_alloc();
     frame->format = enc->pix_fmt;
     frame->width = enc->width;
@@ -48,9 +48,9 @@ inline bool writeClip(const QString &path, int frames, int fps = 25) {
     AVPacket *packet = av_packet_alloc();
     auto drain = [&] {
         while (avcodec_receive_packet(enc, packet) == 0) {
-            av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            av_interleaved_write_frame(out, packet);
+            packet->duration = 1;
+            ok = ok && writer.writeVideo(packet) == WriteStatus::Ok;
+            av_packet_unref(packet);
         }
     };
     for (int n = 0; ok && n < frames; ++n) {
@@ -65,12 +65,10 @@ inline bool writeClip(const QString &path, int frames, int fps = 25) {
     }
     avcodec_send_frame(enc, nullptr);
     drain();
-    if (ok) ok = av_write_trailer(out) >= 0;
+    ok = writer.close() && ok;
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&enc);
-    if (out->pb) avio_closep(&out->pb);
-    avformat_free_context(out);
     return ok;
 }
 

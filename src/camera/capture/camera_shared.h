@@ -18,6 +18,10 @@ struct CameraShared {
     std::atomic<int> motionLevel{0};
     std::atomic<bool> signalLost{false};
     std::atomic<int> width{0}, height{0};
+    std::atomic<int> motionWidth{0}, motionHeight{0};  // the picture the motion level was measured on
+    // Written by the control: until this steady-clock time (µs) a camera with a sub-stream
+    // decodes its main stream and publishes those pictures instead (a still, a large view).
+    std::atomic<int64_t> fullPicturesUntilUs{0};
     std::atomic<uint64_t> fileSize{0};  // (file generation << 48) | bytes of the current file
     std::atomic<int64_t> framesDecoded{0}, framesDropped{0}, framesWritten{0}, framesCopied{0};
 

@@ -85,6 +85,8 @@ void CaptureControl::setConnected(bool on) {
     config.size = requestedSize_;
     if (choices.captureAudio && chosenAudioDevice()) config.audio = *chosenAudioDevice();
     config.audioThreadName = captureThreadName(objectName(), "audio");
+    config.subStreamUrl = choices.subStreamUrl;
+    config.mainThreadName = captureThreadName(objectName(), "main");
 
     const int serial = ++workerSerial_;
     WorkerEvents events;
@@ -118,7 +120,18 @@ void CaptureControl::setConnected(bool on) {
         shared->toControl.post([this, file] { emit fileCompleted(file); });
     };
     events.fileOpened = [this, shared](const QString &file) {
-        shared->toControl.post([this, file] { emit fileOpened(file); });
+        shared->toControl.post([this, file] {
+            // The worker wrote the name asked for with its container's suffix: from now on
+            // that is the name, so a later resume continues the same file.
+            if (file != capFilename_ && sameRecording(file, capFilename_)) {
+                if (workerFile_ == capFilename_) workerFile_ = file;
+                capFilename_ = file;
+            }
+            emit fileOpened(file);
+        });
+    };
+    events.containerOverridden = [this, shared](RecordingContainer used, const QString &codec) {
+        shared->toControl.post([this, used, codec] { emit containerOverridden(used, codec); });
     };
     events.newFrame = [this, shared] {
         shared->toControl.post([this] {
@@ -128,6 +141,8 @@ void CaptureControl::setConnected(bool on) {
     };
     shared_->width.store(0);
     shared_->height.store(0);
+    shared_->motionWidth.store(0);
+    shared_->motionHeight.store(0);
     shared_->motionLevel.store(0);
     shared_->signalLost.store(false);
     shared_->framesDecoded.store(0);
@@ -219,6 +234,7 @@ bool CaptureControl::startCapture(bool paused) {
         c.setup.audio = audioCodecs[size_t(audioCodec)];
     c.setup.quality = std::clamp(choices.encoderQuality, 1, 100);
     c.setup.preSeconds = std::clamp(choices.preSeconds, 0, 60);
+    c.setup.container = choices.container;
     c.file = capFilename_;
     c.running = !paused;
     c.captureId = ++captureId_;
@@ -293,6 +309,16 @@ void CaptureControl::setTextOverlay(int index, const QString &text, int x, int y
 }
 
 int CaptureControl::motionLevelNow() const { return isConnected() ? shared_->motionLevel.load() : 0; }
+
+void CaptureControl::askFullPictures(int ms) {
+    using namespace std::chrono;
+    const int64_t now = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    shared_->fullPicturesUntilUs.store(now + int64_t(std::max(0, ms)) * 1000);
+}
+
+QSize CaptureControl::motionMeasureSize() const {
+    return isConnected() ? QSize(shared_->motionWidth.load(), shared_->motionHeight.load()) : QSize();
+}
 
 void CaptureControl::setMotionMask(int index, int left, int top, int width, int height) {
     if (index < 0 || index >= int(masks_.size())) return;

@@ -5,7 +5,7 @@
 // once from what the worker publishes: motion level, latest picture, file size, frame size.
 //
 // The worker reads the source, decodes each picture once, measures motion, draws the text
-// overlays, encodes (or copies the camera's own JPEG) and writes the AVI file, then
+// overlays, encodes (or copies the camera's own packets) and writes the recording file, then
 // publishes the picture to the camera's FrameFeed. Clients of the pictures subscribe there:
 // the tile picture (display()), the live stream (StreamPublisher), stills (StillWriter on a
 // snapshot). Nothing here waits on a device, an encoder or a file: commands go to the worker
@@ -79,7 +79,10 @@ public:
     QSize videoFormat() const;  // the size in use (the requested one until the first picture)
 
     // Capture.
-    QString capFilename() const { return capFilename_; }  // the name set last (after resumeCapture: the file written)
+    // The name set last (after resumeCapture: the file written). Once the worker has created
+    // the file, its name with the suffix of the container actually used (an H.265 camera
+    // records into MP4 whatever was chosen).
+    QString capFilename() const { return capFilename_; }
     void setCapFilename(const QString &path);
     // False when not connected, no file name or no codec chosen. `paused`: set up without
     // writing, as after pauseCapture, so the file is not even created until resumeCapture.
@@ -100,6 +103,16 @@ public:
     // Motion level 0..100 of the latest picture (0 while disconnected). Masks are rectangles
     // in video pixels, index 0..9; a width or height of 0 masks nothing.
     int motionLevelNow() const;
+    // The size of the pictures the motion level is measured on: the sub-stream's for a camera
+    // that has one, else the camera's (halved or an eighth where the decode is reduced);
+    // empty before the first measure or while disconnected.
+    QSize motionMeasureSize() const;
+    // A camera with a sub-stream publishes the sub-stream's pictures. Asked for its full
+    // pictures (a still to be taken, a large single view), it decodes its main stream for the
+    // next `ms` and publishes those instead, from the main stream's next key frame on; the
+    // motion measure stays on the sub-stream. Ask again before the time runs out to go on.
+    // Changes nothing for a camera without a sub-stream (its pictures are its full ones).
+    void askFullPictures(int ms);
     void setMotionMask(int index, int left, int top, int width, int height);
     QRect motionMask(int index) const;  // as set last, in video pixels (empty when out of range)
 
@@ -132,6 +145,10 @@ signals:
     // A recording file was created and its header written: from now on it exists. Reported
     // before any end of the capture that wrote it.
     void fileOpened(const QString &file);
+    // A recording goes into another container than `choices.container` because the stream
+    // cannot go into that one (`codec`: the copied or encoded codec's FFmpeg name). Once per
+    // startCapture at most.
+    void containerOverridden(vc::RecordingContainer used, const QString &codec);
 
 private:
     void reapWorkers();

@@ -42,6 +42,9 @@ CaptureWorker::CaptureWorker(Config config, std::shared_ptr<CameraShared> shared
     recorder_.onFileOpened = [this](const QString &file) {
         if (events_.fileOpened) events_.fileOpened(file);
     };
+    recorder_.onContainerOverridden = [this](RecordingContainer used, AVCodecID codec) {
+        if (events_.containerOverridden) events_.containerOverridden(used, QLatin1String(avcodec_get_name(codec)));
+    };
 }
 
 CaptureWorker::~CaptureWorker() {
@@ -67,7 +70,19 @@ void CaptureWorker::run(std::stop_token stop) {
         sleepUntil(stop, steady_clock::now() + milliseconds(20));
     predecessor_.reset();
 
-    source_ = makeVideoSource(config_.video, config_.videoInput, config_.size);
+    if (config_.subStreamUrl.isEmpty()) {
+        source_ = makeVideoSource(config_.video, config_.videoInput, config_.size);
+    } else {
+        // The sub-stream is the picture everybody sees; the main stream feeds the recording.
+        CaptureDevice sub = config_.video;
+        sub.url = config_.subStreamUrl;
+        sub.inputs = {QString()};
+        source_ = makeVideoSource(sub, 0, config_.size);
+        mainSource_ = makeVideoSource(config_.video, config_.videoInput, config_.size);
+        mainReader_ = std::make_unique<PacketReader>(config_.mainThreadName);
+        mainFrame_ = makeFrame();
+        if (!mainSource_) source_.reset();
+    }
     if (config_.audio) audio_ = makeAudioSource(*config_.audio, config_.audioThreadName);
     if (audio_ && !audio_->open(nullptr)) audio_.reset();
     packet_ = makePacket();
@@ -87,6 +102,7 @@ void CaptureWorker::run(std::stop_token stop) {
     applyCommands();  // a stopCapture sent with the disconnect still counts as asked
     recorder_.stop();
     if (audio_) audio_->close();
+    closeMainStream();
     if (source_) source_->close();
     finished_.store(true);
 }
@@ -123,8 +139,9 @@ void CaptureWorker::applyCommands() {
             applyMasks();
             break;
         case CaptureCommand::Kind::Reformat:
-            // Devices reopen at the new size.
+            // Devices reopen at the new size; network streams keep theirs.
             config_.size = c.size;
+            if (mainSource_) break;
             if (source_) source_->close();
             source_ = makeVideoSource(config_.video, config_.videoInput, config_.size);
             sourceOpen_ = false;
@@ -144,6 +161,10 @@ bool CaptureWorker::openSource(std::stop_token stop) {
         const AVCodecDescriptor *codec = avcodec_descriptor_get(source_->codecParameters()->codec_id);
         failure = {SourceProblem::FormatNotSupported,
                    QStringLiteral("no decoder for ") + QLatin1String(codec ? codec->name : "this codec")};
+        source_->close();
+        opened = false;
+    }
+    if (opened && mainSource_ && !openMainStream(stop, &failure)) {
         source_->close();
         opened = false;
     }
@@ -192,7 +213,21 @@ void CaptureWorker::waitBackOff(std::stop_token stop) {
     }
 }
 
+bool CaptureWorker::openMainStream(std::stop_token stop, OpenFailure *failure) {
+    if (!mainSource_->open(stop, failure)) return false;
+    mainPackets_.clear();
+    mainReader_->start(mainSource_.get());
+    return true;
+}
+
+void CaptureWorker::closeMainStream() {
+    if (mainReader_) mainReader_->stop();
+    if (mainSource_) mainSource_->close();
+    mainPackets_.clear();
+}
+
 void CaptureWorker::loseSignal(ReadStatus why) {
+    closeMainStream();
     source_->close();
     sourceOpen_ = false;
     shared_->motionLevel.store(0);
@@ -216,6 +251,12 @@ bool CaptureWorker::readPicture(std::stop_token stop) {
     if (status == ReadStatus::Packet) {
         timeUs_ = nowUs();
         shared_->framesDropped.store(droppedBase_ + source_->droppedFrames(), std::memory_order_relaxed);
+        // The main stream's packets since the last picture; its loss is the camera's.
+        ReadStatus mainLost = ReadStatus::Lost;
+        if (mainReader_ && !mainReader_->take(mainPackets_, &mainLost)) {
+            loseSignal(mainLost);
+            return false;
+        }
         return true;
     }
     if (status != ReadStatus::Stopped) loseSignal(status);
@@ -227,13 +268,15 @@ int CaptureWorker::wantedLowres() const {
     // copying recording take the camera's own packets. A JPEG camera of 640 x 480 or more is
     // decoded at half size while a tile watches it (tiles are smaller), at an eighth while
     // nobody does: the 8 x 8 block means the motion measure works on, at the decoder's
-    // least cost. An H.264 camera is decoded without deblocking while nobody watches.
+    // least cost. An H.264 or H.265 camera is decoded without deblocking while nobody watches.
     const AVCodecParameters *par = source_ ? source_->codecParameters() : nullptr;
+    // With a sub-stream the recording never takes these pictures.
     if (!par || overlay_.active()) return 0;
-    if (recorder_.isSetUp() && !recorder_.copies(par)) return 0;
+    if (!mainSource_ && recorder_.isSetUp() && !recorder_.copies(par)) return 0;
     if (par->codec_id == AV_CODEC_ID_MJPEG && par->width >= 640)
         return shared_->frames->anySinkWants() ? kTileLowres : kMotionOnlyLowres;
-    if (par->codec_id == AV_CODEC_ID_H264) return shared_->frames->anySinkWants() ? 0 : 1;
+    if (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_HEVC)
+        return shared_->frames->anySinkWants() ? 0 : 1;
     return 0;
 }
 
@@ -270,6 +313,8 @@ void CaptureWorker::measureMotion() {
     lastMeasureUs_ = timeUs_;
     const int level = motion_.process(frame_->data[0], frame_->width, frame_->height, frame_->linesize[0]);
     shared_->motionLevel.store(level, std::memory_order_relaxed);
+    shared_->motionWidth.store(frame_->width, std::memory_order_relaxed);
+    shared_->motionHeight.store(frame_->height, std::memory_order_relaxed);
 }
 
 // Step: text overlays into the picture itself (shown and recorded).
@@ -285,14 +330,61 @@ void CaptureWorker::drawOverlay() {
 
 // Step: into the file (or the pre-event buffer while paused).
 void CaptureWorker::record() {
-    recorder_.onVideo(packet_.get(), source_->codecParameters(), frame_.get(), overlaid_, source_->frameRate(),
-                      timeUs_);
+    if (mainSource_)
+        recordMainStream();
+    else
+        recorder_.onVideo(packet_.get(), source_->codecParameters(), frame_.get(), overlaid_, source_->frameRate(),
+                          timeUs_);
     QString message;
     const CaptureEndReason reason = recorder_.takeFailure(&message);
     if (reason != CaptureEndReason::None) events_.captureEnded(captureId_, reason, message);
     publishFileSize();
     shared_->framesWritten.store(recorder_.framesWritten(), std::memory_order_relaxed);
     shared_->framesCopied.store(recorder_.framesCopied(), std::memory_order_relaxed);
+}
+
+// The main stream's packets into the recording, each with its own arrival time. They are
+// copied (or kept for the pre-event buffer) as they are; only a running recording that
+// encodes (another codec, an overlay, a Motion JPEG main stream whose file takes its size
+// from a picture) or a client that asked for full pictures decodes them, at the main
+// stream's size, with the overlays drawn anew.
+void CaptureWorker::recordMainStream() {
+    const AVCodecParameters *par = mainSource_->codecParameters();
+    const bool copiedAsIs = recorder_.copies(par) && !overlay_.active() &&
+                            (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_HEVC);
+    const bool asked = timeUs_ < shared_->fullPicturesUntilUs.load(std::memory_order_relaxed);
+    const bool decodes = (recorder_.isRunning() && !copiedAsIs) || asked;
+    if (!asked) publishingMain_ = false;
+    for (PacketReader::Item &item : mainPackets_) {
+        const AVFrame *picture = frame_.get();  // not read by a copy or the pre-event buffer
+        bool overlaid = false;
+        if (decodes) {
+            if (!mainDecoder_.matches(par) && !mainDecoder_.open(par)) continue;
+            if (!mainDecoder_.decode(item.packet.get(), mainFrame_.get())) continue;
+            if (overlay_.active() && av_frame_make_writable(mainFrame_.get()) >= 0) {
+                overlay_.draw(mainFrame_.get(), Clock::now());
+                overlaid = true;
+            }
+            picture = mainFrame_.get();
+            if (asked) publishMainPicture(item);
+        }
+        recorder_.onVideo(item.packet.get(), par, picture, overlaid, mainSource_->frameRate(), item.timeUs);
+    }
+    mainPackets_.clear();
+    // A decoder left open while nobody needs its pictures would lose its place anyway: the
+    // next request starts again from a key frame.
+    if (!decodes) mainDecoder_.close();
+}
+
+// A full picture for whoever asked: it takes the sub-stream picture's place in the feed (the
+// published size stays the sub-stream's, so masks and the motion grid keep theirs). The
+// feed keeps a reference, so the decoder's next picture goes into a frame of its own.
+void CaptureWorker::publishMainPicture(const PacketReader::Item &item) {
+    const AVCodecParameters *par = mainSource_->codecParameters();
+    publishingMain_ = true;
+    const bool ownJpeg = par->codec_id == AV_CODEC_ID_MJPEG && !overlay_.active();
+    shared_->frames->publish(PublishedFrame{mainFrame_.get(), ownJpeg ? item.packet.get() : nullptr,
+                                            QSize(par->width, par->height), item.timeUs});
 }
 
 // Step: the sound that arrived with this picture.
@@ -310,6 +402,15 @@ void CaptureWorker::takeSound() {
 // (the live stream, the tile picture), then frameArrived.
 void CaptureWorker::publish() {
     const AVCodecParameters *par = source_->codecParameters();
+    if (publishingMain_) {
+        // The full pictures someone asked for are published instead; frameArrived still
+        // follows the sub-stream's pace.
+        if (timeUs_ - lastNotifyUs_ >= kNewFrameIntervalUs && !shared_->newFramePending.exchange(true)) {
+            lastNotifyUs_ = timeUs_;
+            events_.newFrame();
+        }
+        return;
+    }
     const bool sourceJpeg = par->codec_id == AV_CODEC_ID_MJPEG && !overlaid_;
     // The camera's size, also while it is decoded at half size.
     const QSize cameraSize(par->width, par->height);

@@ -3,6 +3,10 @@
 // steps each picture goes through:
 //   read -> decode -> measure motion -> overlay -> record (encode or copy, write)
 //   -> sound -> publish (the camera's FrameFeed and its sinks, frameArrived).
+// A camera with a sub-stream: the loop reads and decodes the sub-stream (motion, tile, live
+// stream); the main stream's packets, read on "camNN:main" (PacketReader), go into the
+// recording at the record step, copied without decoding (decoded only for a recording that
+// encodes). Losing either stream is losing the source.
 // The control talks to it only through commands (queued here) and CameraShared.
 #include <QDateTime>
 #include <QString>
@@ -18,6 +22,7 @@
 #include "camera/capture/camera_shared.h"
 #include "camera/capture/frame_decoder.h"
 #include "camera/capture/overlay_painter.h"
+#include "camera/capture/packet_reader.h"
 #include "camera/capture/recorder.h"
 #include "camera/capture/video_encoder.h"
 #include "camera/capture/video_source.h"
@@ -48,6 +53,8 @@ struct WorkerEvents {
     std::function<void()> newFrame;  // sent with CameraShared::newFramePending set
     std::function<void(const QString &file)> fileClosed;  // a recording file is complete
     std::function<void(const QString &file)> fileOpened;  // a recording file was created
+    // A recording went into another container than the one chosen (Recorder).
+    std::function<void(RecordingContainer used, const QString &codec)> containerOverridden;
     // Why the source cannot be opened, each time that changes; None once it opens again.
     std::function<void(SourceProblem problem, const QString &text)> sourceProblem;
 };
@@ -61,6 +68,9 @@ public:
         QSize size;
         std::optional<CaptureDevice> audio;
         QString audioThreadName;
+        // The same camera's smaller stream; empty for none. `video` is then its main stream.
+        QString subStreamUrl;
+        QString mainThreadName;
     };
 
     CaptureWorker(Config config, std::shared_ptr<CameraShared> shared, WorkerEvents events);
@@ -90,6 +100,10 @@ private:
     void reportProblem(const OpenFailure &failure);
     void waitBackOff(std::stop_token stop);
     void publishFileSize();
+    bool openMainStream(std::stop_token stop, OpenFailure *failure);
+    void closeMainStream();
+    void recordMainStream();
+    void publishMainPicture(const PacketReader::Item &item);
     int wantedLowres() const;
     void applyMasks();
 
@@ -102,7 +116,16 @@ private:
     std::atomic<bool> commandsWaiting_{false};
 
     // Worker-thread state.
-    std::unique_ptr<VideoSource> source_;
+    std::unique_ptr<VideoSource> source_;  // the sub-stream for a camera that has one
+    // A camera with a sub-stream: its main stream, read by mainReader_ for the recording;
+    // the packets taken with the latest sub-stream picture; a decoder for a recording that
+    // encodes. Null without a sub-stream.
+    std::unique_ptr<VideoSource> mainSource_;
+    std::unique_ptr<PacketReader> mainReader_;
+    std::deque<PacketReader::Item> mainPackets_;
+    FrameDecoder mainDecoder_;
+    FramePtr mainFrame_;
+    bool publishingMain_ = false;  // the main stream's pictures are published (asked for)
     std::unique_ptr<AudioSource> audio_;
     bool sourceOpen_ = false, everOpened_ = false, lostReported_ = false;
     SourceProblem problem_ = SourceProblem::None;  // as last reported

@@ -4,6 +4,11 @@
 
 namespace vc {
 
+namespace {
+// The codecs with a cheap decode for pictures only measured (no deblocking, fast rounding).
+bool hasCheapDecode(AVCodecID codec) { return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC; }
+}  // namespace
+
 bool FrameDecoder::isPlanarYuv(int f) {
     switch (f) {
     case AV_PIX_FMT_YUV420P: case AV_PIX_FMT_YUVJ420P: case AV_PIX_FMT_YUV422P:
@@ -22,7 +27,7 @@ bool FrameDecoder::open(const AVCodecParameters *par, int lowres) {
     ctx_->thread_count = 1;  // sixteen cameras share two cores: no decoder threads
     ctx_->lowres = par->codec_id == AV_CODEC_ID_MJPEG ? std::min(lowres, int(codec->max_lowres)) : 0;
     lowres_ = ctx_->lowres;
-    cheap_ = par->codec_id == AV_CODEC_ID_H264 && lowres > 0;
+    cheap_ = hasCheapDecode(par->codec_id) && lowres > 0;
     if (cheap_) {
         // Pictures only measured for motion: the deblocking filter and the exact rounding
         // matter to nobody there, and cost a third of the decoder's time.
@@ -40,7 +45,7 @@ bool FrameDecoder::open(const AVCodecParameters *par, int lowres) {
 }
 
 bool FrameDecoder::matches(const AVCodecParameters *par, int lowres) const {
-    const bool cheap = par && par->codec_id == AV_CODEC_ID_H264 && lowres > 0;
+    const bool cheap = par && hasCheapDecode(par->codec_id) && lowres > 0;
     if (par && par->codec_id != AV_CODEC_ID_MJPEG) lowres = 0;
     return ctx_ && par && par->codec_id == codec_ && par->width == width_ && par->height == height_ &&
            lowres == lowres_ && cheap == cheap_ &&

@@ -15,8 +15,8 @@ public:
     // full picture nobody needs: no overlay and no re-encoding recording. JPEG goes through
     // TurboJPEG (cheaper than FFmpeg's decoder at every size, docs/PERFORMANCE.md), FFmpeg
     // taking the pictures TurboJPEG leaves; every other codec goes through FFmpeg.
-    // For H.264, any lowres above 0 asks for the cheap decode of a picture only measured:
-    // full size, no deblocking.
+    // For H.264 and H.265, any lowres above 0 asks for the cheap decode of a picture only
+    // measured: full size, no deblocking.
     bool open(const AVCodecParameters *par, int lowres = 0);
     bool isOpen() const { return ctx_ != nullptr; }
     // Same codec, size and reduction as the decoder was opened for.

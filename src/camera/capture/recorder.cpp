@@ -19,6 +19,10 @@ int64_t steadyNowUs() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Codecs whose packets are copied only from a key frame on (a file, or a file going on after
+// a pause, must begin with one).
+bool isKeyFramed(AVCodecID codec) { return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC; }
+
 bool isKeyPacket(const AVPacket *p, const AVCodecParameters *par) {
     if (p->flags & AV_PKT_FLAG_KEY) return true;
     const AVCodecDescriptor *d = avcodec_descriptor_get(par->codec_id);
@@ -26,6 +30,12 @@ bool isKeyPacket(const AVPacket *p, const AVCodecParameters *par) {
 }
 
 }  // namespace
+
+RecordingContainer containerFor(const CaptureSetup &setup, AVCodecID copied) {
+    if (copied == AV_CODEC_ID_HEVC) return RecordingContainer::Mp4;
+    if (copied == AV_CODEC_ID_NONE && setup.video.kind == VideoCodecKind::Uncompressed) return RecordingContainer::Avi;
+    return setup.container;
+}
 
 void Recorder::start(const CaptureSetup &setup, const QString &file, bool running) {
     stop();
@@ -36,6 +46,7 @@ void Recorder::start(const CaptureSetup &setup, const QString &file, bool runnin
     fileWanted_ = true;
     needKey_ = true;
     continueAfterPause_ = false;
+    overrideTold_ = false;
     closedBytes_ = 0;
     failure_ = CaptureEndReason::None;
     preBuffer_.setLength(setup.preSeconds);
@@ -53,7 +64,8 @@ void Recorder::pause() {
 
 void Recorder::resume(const QString &file) {
     if (!setUp_ || running_) return;
-    if (file != file_ || !writer_.isOpen()) {
+    // The name may come back with the suffix of the container the file was written in.
+    if (!sameRecording(file, file_) || !writer_.isOpen()) {
         closeFile();
         file_ = file;
         fileWanted_ = true;
@@ -66,7 +78,7 @@ void Recorder::resume(const QString &file) {
 }
 
 void Recorder::setFileName(const QString &file) {
-    if (!setUp_ || running_ || file == file_) return;
+    if (!setUp_ || running_ || sameRecording(file, file_)) return;
     closeFile();
     file_ = file;
     fileWanted_ = true;
@@ -103,9 +115,9 @@ void Recorder::fail(CaptureEndReason reason, const QString &message) {
 bool Recorder::check(WriteStatus status) {
     switch (status) {
     case WriteStatus::Ok: return true;
-    case WriteStatus::DiskFull: fail(CaptureEndReason::DiskFull, QStringLiteral("disk full: ") + file_); return false;
+    case WriteStatus::DiskFull: fail(CaptureEndReason::DiskFull, QStringLiteral("disk full: ") + currentFile()); return false;
     case WriteStatus::Failed:
-        fail(CaptureEndReason::WriteError, writer_.lastError() + QStringLiteral(": ") + file_);
+        fail(CaptureEndReason::WriteError, writer_.lastError() + QStringLiteral(": ") + currentFile());
         return false;
     }
     return false;
@@ -114,10 +126,10 @@ bool Recorder::check(WriteStatus status) {
 bool Recorder::canCopy(const AVCodecParameters *sourcePar, bool overlaid) const {
     if (overlaid || !sourcePar) return false;
     if (setup_.video.kind == VideoCodecKind::MotionJpeg) return sourcePar->codec_id == AV_CODEC_ID_MJPEG;
-    // A camera's H.264 goes into the file as it comes when it is in start codes (RTSP,
-    // raw streams), the form AVI holds; H.264 from MP4 and the like is encoded afresh.
-    return setup_.video.kind == VideoCodecKind::H264 && sourcePar->codec_id == AV_CODEC_ID_H264 &&
-           isAnnexB(sourcePar);
+    // A camera's H.264 or H.265 goes into the file as it comes when it is in start codes
+    // (RTSP, raw streams), the form both containers take; from MP4 and the like it is
+    // encoded afresh. Re-encoding an H.265 camera would cost more than two cores have.
+    return setup_.video.kind == VideoCodecKind::H264 && isKeyFramed(sourcePar->codec_id) && isAnnexB(sourcePar);
 }
 
 bool Recorder::isAnnexB(const AVCodecParameters *par) {
@@ -129,7 +141,8 @@ bool Recorder::isAnnexB(const AVCodecParameters *par) {
 bool Recorder::ensureEncoder(const AVFrame *picture, double fps) {
     if (encoder_.isOpen()) return true;
     QString error;
-    if (!encoder_.open(setup_.video, picture->width, picture->height, fps, setup_.quality, &error)) {
+    if (!encoder_.open(setup_.video, picture->width, picture->height, fps, setup_.quality,
+                       containerFor(setup_, AV_CODEC_ID_NONE), &error)) {
         fail(CaptureEndReason::EncoderError, error);
         return false;
     }
@@ -139,9 +152,15 @@ bool Recorder::ensureEncoder(const AVFrame *picture, double fps) {
 
 bool Recorder::openFile(const AVFrame *picture, double fps, int64_t startUs, const AVCodecParameters *copied) {
     fps_ = fps;
+    const AVCodecID copiedCodec = copied && isKeyFramed(copied->codec_id) ? copied->codec_id : AV_CODEC_ID_NONE;
+    const RecordingContainer container = containerFor(setup_, copiedCodec);
+    if (container != setup_.container && !overrideTold_ && onContainerOverridden) {
+        overrideTold_ = true;
+        onContainerOverridden(container, copiedCodec != AV_CODEC_ID_NONE ? copiedCodec : setup_.video.codecId);
+    }
     AVCodecParameters *video = avcodec_parameters_alloc();
     AVRational timeBase;
-    if (copied && copied->codec_id == AV_CODEC_ID_H264) {
+    if (copiedCodec != AV_CODEC_ID_NONE) {
         // The camera's own stream: its size and parameter sets, no encoder at all.
         avcodec_parameters_copy(video, copied);
         timeBase = av_inv_q(av_d2q(fps, 100000));
@@ -157,28 +176,18 @@ bool Recorder::openFile(const AVFrame *picture, double fps, int64_t startUs, con
     AVCodecParameters *audio = nullptr;
     if (setup_.audio) {
         audio = avcodec_parameters_alloc();
-        if (setup_.audio->kind == AudioCodecKind::Mp3) {
-            if (!audioEncoder_) {
-                const AVCodec *enc = avcodec_find_encoder_by_name(setup_.audio->encoder);
-                audioEncoder_.reset(enc ? avcodec_alloc_context3(enc) : nullptr);
-                if (audioEncoder_) {
-                    audioEncoder_->sample_rate = AudioSource::kSampleRate;
-                    audioEncoder_->sample_fmt = AV_SAMPLE_FMT_S16P;
-                    av_channel_layout_default(&audioEncoder_->ch_layout, 1);
-                    audioEncoder_->bit_rate = 32000;
-                    audioEncoder_->time_base = AVRational{1, AudioSource::kSampleRate};
-                    if (avcodec_open2(audioEncoder_.get(), enc, nullptr) < 0) audioEncoder_.reset();
-                }
-            }
-            if (!audioEncoder_) {
+        if (setup_.audio->kind == AudioCodecKind::Mp3 || container == RecordingContainer::Mp4) {
+            if (!openAudioEncoder(container)) {
                 avcodec_parameters_free(&video);
                 avcodec_parameters_free(&audio);
-                fail(CaptureEndReason::EncoderError, QStringLiteral("MP3 encoder cannot be opened"));
+                fail(CaptureEndReason::EncoderError,
+                     QStringLiteral("%1 encoder cannot be opened").arg(QLatin1String(audioEncoderName_)));
                 return false;
             }
             avcodec_parameters_from_context(audio, audioEncoder_.get());
             if (!audioFrame_) audioFrame_ = makeFrame();
         } else {
+            audioEncoder_.reset();
             audio->codec_type = AVMEDIA_TYPE_AUDIO;
             audio->codec_id = AV_CODEC_ID_PCM_S16LE;
             audio->sample_rate = AudioSource::kSampleRate;
@@ -189,12 +198,13 @@ bool Recorder::openFile(const AVFrame *picture, double fps, int64_t startUs, con
         }
     }
     QString error;
-    const bool ok = writer_.open(file_, video, timeBase, audio, AVRational{1, AudioSource::kSampleRate}, &error);
+    const bool ok = writer_.open(withContainerSuffix(file_, container), container, video, timeBase, audio,
+                                 AVRational{1, AudioSource::kSampleRate}, &error);
     avcodec_parameters_free(&video);
     avcodec_parameters_free(&audio);
     if (!ok) {
         fail(isDiskFullError(writer_.lastErrorCode()) ? CaptureEndReason::DiskFull : CaptureEndReason::WriteError,
-             error + QStringLiteral(": ") + file_);
+             error + QStringLiteral(": ") + writer_.path());
         return false;
     }
     fileWanted_ = false;
@@ -204,15 +214,39 @@ bool Recorder::openFile(const AVFrame *picture, double fps, int64_t startUs, con
     mp3Written_ = 0;
     audioPending_.clear();
     continueAfterPause_ = false;
-    if (onFileOpened) onFileOpened(file_);
+    if (onFileOpened) onFileOpened(writer_.path());
     return true;
+}
+
+// The sound encoder a file needs: the MP3 chosen, or AAC where MP4 cannot hold PCM. Kept
+// between files of the same encoder.
+bool Recorder::openAudioEncoder(RecordingContainer container) {
+    const QByteArray name = setup_.audio->kind == AudioCodecKind::Mp3 ? QByteArray(setup_.audio->encoder)
+                                                                        : QByteArrayLiteral("aac");
+    if (audioEncoder_ && audioEncoderName_ == name) return true;
+    audioEncoderName_ = name;
+    const AVCodec *enc = avcodec_find_encoder_by_name(name.constData());
+    audioEncoder_.reset(enc ? avcodec_alloc_context3(enc) : nullptr);
+    if (!audioEncoder_) return false;
+    // Planar 16-bit samples where the encoder takes them (MP3), else planar float (AAC).
+    AVSampleFormat format = AV_SAMPLE_FMT_FLTP;
+    for (const AVSampleFormat *f = enc->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
+        if (*f == AV_SAMPLE_FMT_S16P) format = AV_SAMPLE_FMT_S16P;
+    audioEncoder_->sample_rate = AudioSource::kSampleRate;
+    audioEncoder_->sample_fmt = format;
+    av_channel_layout_default(&audioEncoder_->ch_layout, 1);
+    audioEncoder_->bit_rate = 32000;
+    audioEncoder_->time_base = AVRational{1, AudioSource::kSampleRate};
+    if (container == RecordingContainer::Mp4) audioEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(audioEncoder_.get(), enc, nullptr) < 0) audioEncoder_.reset();
+    return audioEncoder_ != nullptr;
 }
 
 void Recorder::closeFile() {
     if (!writer_.isOpen()) return;
     writer_.close();
     closedBytes_ = writer_.bytes();
-    if (onFileClosed) onFileClosed(file_);
+    if (onFileClosed) onFileClosed(writer_.path());
 }
 
 bool Recorder::writeVideoPacket(AVPacket *packet, int64_t timeUs) {
@@ -246,13 +280,13 @@ bool Recorder::encodeAndWrite(const AVFrame *picture, int64_t timeUs, bool key) 
         encoderCloseDue_ = false;
         encoder_.close();
     }
-    if (!ok && setUp_) fail(CaptureEndReason::EncoderError, QStringLiteral("encoding failed: ") + file_);
+    if (!ok && setUp_) fail(CaptureEndReason::EncoderError, QStringLiteral("encoding failed: ") + currentFile());
     return ok;
 }
 
 bool Recorder::writeAudioSamples(const int16_t *samples, int count) {
     if (!setup_.audio || count <= 0) return true;
-    if (setup_.audio->kind == AudioCodecKind::Pcm) {
+    if (!audioEncoder_) {
         av_packet_unref(packet_.get());
         if (av_new_packet(packet_.get(), count * 2) < 0) return true;
         std::memcpy(packet_->data, samples, size_t(count) * 2);
@@ -268,11 +302,17 @@ bool Recorder::writeAudioSamples(const int16_t *samples, int count) {
     while (ok && audioPending_.size() - used >= size_t(frameSize)) {
         av_frame_unref(audioFrame_.get());
         audioFrame_->nb_samples = frameSize;
-        audioFrame_->format = AV_SAMPLE_FMT_S16P;
+        audioFrame_->format = audioEncoder_->sample_fmt;
         audioFrame_->sample_rate = AudioSource::kSampleRate;
         av_channel_layout_default(&audioFrame_->ch_layout, 1);
         if (av_frame_get_buffer(audioFrame_.get(), 0) < 0) break;
-        std::memcpy(audioFrame_->data[0], audioPending_.data() + used, size_t(frameSize) * 2);
+        const int16_t *in = audioPending_.data() + used;
+        if (audioEncoder_->sample_fmt == AV_SAMPLE_FMT_S16P) {
+            std::memcpy(audioFrame_->data[0], in, size_t(frameSize) * 2);
+        } else {
+            auto *out = reinterpret_cast<float *>(audioFrame_->data[0]);
+            for (int i = 0; i < frameSize; ++i) out[i] = float(in[i]) / 32768.0f;
+        }
         audioFrame_->pts = audioSamples_;
         audioSamples_ += frameSize;
         used += size_t(frameSize);
@@ -347,8 +387,8 @@ void Recorder::onVideo(const AVPacket *source, const AVCodecParameters *sourcePa
     }
 
     const bool copy = canCopy(sourcePar, overlaid);
-    // A copied H.264 stream can only begin, or go on after a pause, at a key frame.
-    const bool copyH264 = copy && sourcePar->codec_id == AV_CODEC_ID_H264;
+    // A copied H.264 or H.265 stream can only begin, or go on after a pause, at a key frame.
+    const bool copyH264 = copy && isKeyFramed(sourcePar->codec_id);
     if (!writer_.isOpen()) {
         if (!fileWanted_) return;
         const bool fromBuffer = preBuffer_.size() > 0 && (!copyH264 || preBuffer_.hasKeyFrame());

@@ -1,18 +1,24 @@
 #pragma once
 // The capture of one camera as the worker runs it: set up with a file, running (writing)
 // or paused (set up, not writing), switching files on resume, copying the camera's JPEG
-// into a Motion JPEG file and the camera's H.264 into an H.264 file when no overlay changed
-// the picture, encoding otherwise, and
-// keeping the pre-event buffer while paused.
+// into a Motion JPEG file and the camera's H.264 or H.265 into an "H.264" file when no
+// overlay changed the picture, encoding otherwise, and keeping the pre-event buffer while
+// paused.
+//
+// Container: the setup's (AVI or fragmented MP4), except where it cannot hold the stream:
+// a copied H.265 stream goes into MP4 (AVI players do not take it), uncompressed pictures
+// into AVI (MP4 has no such sample entry). The file written is the name asked with the
+// suffix of the container used; sound for MP4 is AAC when PCM was chosen.
 //
 // File timing: a picture's pts is its arrival time since the file began, in frames; a
-// gap (a dropped picture) becomes an empty AVI chunk, so files play at real speed.
+// gap (a dropped picture) becomes an empty AVI chunk (a longer sample in MP4), so files
+// play at real speed.
 #include <QString>
 #include <functional>
 #include <optional>
 
 #include "camera/capture/audio_source.h"
-#include "camera/capture/avi_writer.h"
+#include "camera/capture/recording_writer.h"
 #include "camera/capture/capture_types.h"
 #include "camera/capture/codec_list.h"
 #include "camera/capture/frame_decoder.h"
@@ -26,7 +32,12 @@ struct CaptureSetup {
     std::optional<AudioCodecChoice> audio;  // none: no sound track
     int quality = 75;
     int preSeconds = 3;
+    RecordingContainer container = RecordingContainer::Avi;
 };
+
+// The container a recording is written in: `setup`'s, unless the stream cannot go into it.
+// `copied`: the codec copied into the file, AV_CODEC_ID_NONE when the recording encodes.
+RecordingContainer containerFor(const CaptureSetup &setup, AVCodecID copied);
 
 class Recorder {
 public:
@@ -61,11 +72,15 @@ public:
     // Set when the capture ended by itself (the file is closed); read once.
     CaptureEndReason takeFailure(QString *message);
     int64_t fileBytes() const { return writer_.isOpen() ? writer_.bytes() : closedBytes_; }
-    QString currentFile() const { return file_; }
+    // The file being written (its suffix the container's), else the one asked for next.
+    QString currentFile() const { return writer_.isOpen() ? writer_.path() : file_; }
     // Told each time a file is closed complete (stop, switch, split, failure), with its path.
     std::function<void(const QString &file)> onFileClosed;
     // Told each time a file has been created and its header written, with its path.
     std::function<void(const QString &file)> onFileOpened;
+    // Told once per start when a file goes into another container than the setup's, with
+    // the container used and the codec that made it so.
+    std::function<void(RecordingContainer used, AVCodecID codec)> onContainerOverridden;
     const PreEventBuffer &preBuffer() const { return preBuffer_; }
     int64_t framesWritten() const { return framesWritten_; }
     int64_t framesCopied() const { return framesCopied_; }
@@ -80,6 +95,7 @@ private:
     bool encodeAndWrite(const AVFrame *picture, int64_t timeUs, bool key);
     bool writeAudioSamples(const int16_t *samples, int count);
     bool flushPreBuffer(const AVCodecParameters *sourcePar, bool overlaid);
+    bool openAudioEncoder(RecordingContainer container);
     int64_t preBufferStartUs() const { return preBuffer_.frontTimeUs(); }
     bool canCopy(const AVCodecParameters *sourcePar, bool overlaid) const;
     static bool isAnnexB(const AVCodecParameters *par);
@@ -91,7 +107,8 @@ private:
     QString file_;              // the file written (or to be opened)
     bool fileWanted_ = false;   // open file_ at the next picture
     bool needKey_ = true;
-    AviWriter writer_;
+    bool overrideTold_ = false;  // onContainerOverridden called since start()
+    RecordingWriter writer_;
     int64_t closedBytes_ = 0;
     VideoEncoder encoder_;
     bool encoding_ = false;         // inside encoder_.encode: its packet sink is running
@@ -106,7 +123,8 @@ private:
     bool continueAfterPause_ = false;
     int64_t audioSamples_ = 0, mp3Written_ = 0;
     std::vector<int16_t> audioPending_;  // samples not yet a whole MP3 frame
-    CodecContextPtr audioEncoder_;
+    CodecContextPtr audioEncoder_;  // MP3, or AAC for PCM in MP4; none for PCM in AVI
+    QByteArray audioEncoderName_;
     FramePtr audioFrame_;
     PacketPtr packet_;
     int64_t framesWritten_ = 0, framesCopied_ = 0;

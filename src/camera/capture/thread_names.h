@@ -4,6 +4,8 @@
 //   "camNN:capture"  one per connected camera: read, decode, motion, overlay, record, publish
 //                    (the sinks of its FrameFeed run here too: tile picture, live stream JPEG)
 //   "camNN:audio"    one per camera capturing sound from ALSA or PulseAudio: blocking reads
+//   "camNN:main"     one per camera with a sub-stream: reads its main stream's packets for
+//                    the recording (PacketReader), while "camNN:capture" reads the sub-stream
 //   "camNN:lookup"   a network camera's name lookup (see HostLookup), gone when it answers
 //   "devices:scan"   the DeviceCatalogue's scan of V4L2 nodes, sound sources and sources.lst
 // ("Preview" controls use "preview:capture" and "preview:audio"). The live stream's socket

@@ -27,7 +27,7 @@ bool encoderTakes(const AVCodecContext *ctx, int format) {
 }  // namespace
 
 bool VideoEncoder::open(const VideoCodecChoice &codec, int width, int height, double fps, int quality,
-                        QString *error) {
+                        RecordingContainer container, QString *error) {
     close();
     codec_ = codec;
     const AVCodec *enc = avcodec_find_encoder_by_name(codec.encoder);
@@ -42,7 +42,8 @@ bool VideoEncoder::open(const VideoCodecChoice &codec, int width, int height, do
     ctx_->time_base = AVRational{rate.den, rate.num};
     ctx_->framerate = rate;
     ctx_->thread_count = 1;
-    ctx_->codec_tag = codec.fourcc;
+    if (container == RecordingContainer::Mp4) ctx_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    else ctx_->codec_tag = codec.fourcc;
     ctx_->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
     const int q = qualityToQscale(quality);
     AVDictionary *options = nullptr;

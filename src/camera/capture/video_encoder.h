@@ -8,6 +8,7 @@
 
 #include "camera/capture/av_handles.h"
 #include "camera/capture/codec_list.h"
+#include "core/recording_files.h"
 
 namespace vc {
 
@@ -18,8 +19,10 @@ class VideoEncoder {
 public:
     using PacketSink = std::function<bool(AVPacket *)>;  // false stops (write failure)
 
-    // The size is the size of the recording; pictures of another size are scaled to it.
-    bool open(const VideoCodecChoice &codec, int width, int height, double fps, int quality, QString *error);
+    // The size is the size of the recording; pictures of another size are scaled to it. An
+    // MP4 recording takes the parameter sets once, in its header (global headers).
+    bool open(const VideoCodecChoice &codec, int width, int height, double fps, int quality,
+              RecordingContainer container, QString *error);
     bool isOpen() const { return ctx_ != nullptr; }
     void close();
     // Encodes one picture (any planar YUV format and size) with the given pts in

@@ -1,32 +1,38 @@
 #pragma once
-// One AVI file of a capture, written through FFmpeg's AVI muxer (OpenDML past 1 GB) onto
-// our own file descriptor, so that the file stays safe:
+// One recording file of a capture, written through FFmpeg's AVI muxer (OpenDML past 1 GB)
+// or its MP4 muxer (fragmented: an empty moov, then a fragment at least every second, so
+// the file needs no closing index to play) onto our own file descriptor, so that the file
+// stays safe:
 // - packets go to the kernel at least every 250 ms and writeback is started every second:
 //   a process killed at any moment leaves a file players read up to its last second;
 // - the drive space for the closing index is reserved ahead of the data (fallocate), so
 //   a full disk ends the file complete instead of cut off: write() then reports
 //   WriteStatus::DiskFull and close() still writes a valid index.
+// A process killed leaves an AVI readable up to its last flush and an MP4 up to its last
+// complete fragment.
 #include <QString>
 #include <chrono>
 #include <cstdint>
 
 #include "camera/capture/av_handles.h"
 #include "camera/capture/capture_types.h"
+#include "core/recording_files.h"
 
 namespace vc {
 
 enum class WriteStatus { Ok, DiskFull, Failed };
 
-class AviWriter {
+class RecordingWriter {
 public:
-    AviWriter() = default;
-    ~AviWriter();
-    AviWriter(const AviWriter &) = delete;
-    AviWriter &operator=(const AviWriter &) = delete;
+    RecordingWriter() = default;
+    ~RecordingWriter();
+    RecordingWriter(const RecordingWriter &) = delete;
+    RecordingWriter &operator=(const RecordingWriter &) = delete;
 
     // video: the stream's parameters (from an encoder or the copied source), its time
-    // base and FourCC. audio: null for none.
-    bool open(const QString &path, const AVCodecParameters *video, AVRational videoTimeBase,
+    // base and FourCC (AVI only). audio: null for none.
+    bool open(const QString &path, RecordingContainer container, const AVCodecParameters *video,
+              AVRational videoTimeBase,
               const AVCodecParameters *audio, AVRational audioTimeBase, QString *error);
     bool isOpen() const { return muxer_ != nullptr; }
     // Packets with pts in the stream's time base (rescaled here to the muxer's).

@@ -1,4 +1,4 @@
-#include "camera/capture/avi_writer.h"
+#include "camera/capture/recording_writer.h"
 
 #include "camera/capture/disk_full.h"
 
@@ -21,10 +21,10 @@ constexpr milliseconds kFlushInterval{250};
 constexpr milliseconds kSyncInterval{1000};
 }  // namespace
 
-AviWriter::~AviWriter() { close(); }
+RecordingWriter::~RecordingWriter() { close(); }
 
-int AviWriter::writeCallback(void *opaque, uint8_t *buf, int size) {
-    auto *self = static_cast<AviWriter *>(opaque);
+int RecordingWriter::writeCallback(void *opaque, uint8_t *buf, int size) {
+    auto *self = static_cast<RecordingWriter *>(opaque);
     int done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(self->fd_, buf + done, size_t(size - done), self->pos_);
@@ -43,8 +43,8 @@ int AviWriter::writeCallback(void *opaque, uint8_t *buf, int size) {
     return size;
 }
 
-int64_t AviWriter::seekCallback(void *opaque, int64_t offset, int whence) {
-    auto *self = static_cast<AviWriter *>(opaque);
+int64_t RecordingWriter::seekCallback(void *opaque, int64_t offset, int whence) {
+    auto *self = static_cast<RecordingWriter *>(opaque);
     switch (whence & ~AVSEEK_FORCE) {
     case AVSEEK_SIZE: return self->end_;
     case SEEK_SET: self->pos_ = offset; break;
@@ -55,7 +55,8 @@ int64_t AviWriter::seekCallback(void *opaque, int64_t offset, int whence) {
     return self->pos_;
 }
 
-bool AviWriter::open(const QString &path, const AVCodecParameters *video, AVRational videoTimeBase,
+bool RecordingWriter::open(const QString &path, RecordingContainer container, const AVCodecParameters *video,
+                           AVRational videoTimeBase,
                      const AVCodecParameters *audio, AVRational audioTimeBase, QString *error) {
     close();
     path_ = path;
@@ -75,16 +76,19 @@ bool AviWriter::open(const QString &path, const AVCodecParameters *video, AVRati
         close();
         return false;
     };
-    if (avformat_alloc_output_context2(&muxer_, av_guess_format("avi", nullptr, nullptr), nullptr, nullptr) < 0)
-        return fail(QStringLiteral("no AVI muxer"));
+    const bool mp4 = container == RecordingContainer::Mp4;
+    if (avformat_alloc_output_context2(&muxer_, av_guess_format(mp4 ? "mp4" : "avi", nullptr, nullptr), nullptr,
+                                       nullptr) < 0)
+        return fail(mp4 ? QStringLiteral("no MP4 muxer") : QStringLiteral("no AVI muxer"));
     auto *buffer = static_cast<uint8_t *>(av_malloc(kIoBuffer));
-    io_ = avio_alloc_context(buffer, kIoBuffer, 1, this, nullptr, &AviWriter::writeCallback,
-                             &AviWriter::seekCallback);
+    io_ = avio_alloc_context(buffer, kIoBuffer, 1, this, nullptr, &RecordingWriter::writeCallback,
+                             &RecordingWriter::seekCallback);
     muxer_->pb = io_;
     muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
 
     AVStream *vs = avformat_new_stream(muxer_, nullptr);
     avcodec_parameters_copy(vs->codecpar, video);
+    if (mp4) vs->codecpar->codec_tag = 0;  // the muxer picks the MP4 sample entry
     vs->time_base = videoTimeBase;
     videoTimeBase_ = videoTimeBase;
     audioTimeBase_ = audioTimeBase;
@@ -92,10 +96,26 @@ bool AviWriter::open(const QString &path, const AVCodecParameters *video, AVRati
     if (audio) {
         AVStream *as = avformat_new_stream(muxer_, nullptr);
         avcodec_parameters_copy(as->codecpar, audio);
+        if (mp4) as->codecpar->codec_tag = 0;
         as->time_base = audioTimeBase;
     }
     if (!reserveAhead(0)) return fail(error_);
-    const int err = avformat_write_header(muxer_, nullptr);
+    AVDictionary *options = nullptr;
+    if (mp4) {
+        // A fragment at each key frame and at least every second; the moov up front holds
+        // no samples, so what a kill leaves plays up to its last complete fragment. A stream
+        // whose parameter sets come in its first packet (no extradata) waits for that packet
+        // to write the moov.
+        const bool inBand = (video->codec_id == AV_CODEC_ID_H264 || video->codec_id == AV_CODEC_ID_HEVC) &&
+                            video->extradata_size == 0;
+        av_dict_set(&options, "movflags",
+                    inBand ? "frag_keyframe+empty_moov+delay_moov+default_base_moof"
+                           : "frag_keyframe+empty_moov+default_base_moof",
+                    0);
+        av_dict_set(&options, "frag_duration", "1000000", 0);
+    }
+    const int err = avformat_write_header(muxer_, &options);
+    av_dict_free(&options);
     if (err < 0) {
         if (errorCode_ == 0) errorCode_ = err;
         return fail(error_.isEmpty() ? avErrorText(err) : error_);
@@ -106,7 +126,7 @@ bool AviWriter::open(const QString &path, const AVCodecParameters *video, AVRati
     return !diskFull_ && !failed_ ? true : fail(error_);
 }
 
-bool AviWriter::reserveAhead(int64_t packetBytes) {
+bool RecordingWriter::reserveAhead(int64_t packetBytes) {
     if (!canReserve_) return true;
     const int64_t logical = io_ ? avio_tell(io_) : pos_;
     const int64_t needed = logical + packetBytes + kReserveBase + kIndexBytesPerPacket * (packets_ + 1) + kIoBuffer;
@@ -126,12 +146,12 @@ bool AviWriter::reserveAhead(int64_t packetBytes) {
     return false;
 }
 
-void AviWriter::setError(int errnoValue) {
+void RecordingWriter::setError(int errnoValue) {
     errorCode_ = AVERROR(errnoValue);
     error_ = QString::fromLocal8Bit(std::strerror(errnoValue));
 }
 
-void AviWriter::afterWrite() {
+void RecordingWriter::afterWrite() {
     ++packets_;
     const auto now = steady_clock::now();
     // The first picture reaches the disk with the header at once: the file shows that the
@@ -148,7 +168,7 @@ void AviWriter::afterWrite() {
     bytes_ = std::max(end_, io_ ? avio_tell(io_) : end_);
 }
 
-WriteStatus AviWriter::write(AVPacket *packet, int stream, AVRational timeBase) {
+WriteStatus RecordingWriter::write(AVPacket *packet, int stream, AVRational timeBase) {
     if (!muxer_ || diskFull_) return diskFull_ ? WriteStatus::DiskFull : WriteStatus::Failed;
     if (failed_) return WriteStatus::Failed;
     if (!reserveAhead(packet->size)) {
@@ -173,20 +193,20 @@ WriteStatus AviWriter::write(AVPacket *packet, int stream, AVRational timeBase) 
     return WriteStatus::Ok;
 }
 
-WriteStatus AviWriter::writeVideo(AVPacket *packet) {
+WriteStatus RecordingWriter::writeVideo(AVPacket *packet) {
     return muxer_ ? write(packet, 0, videoTimeBase_) : WriteStatus::Failed;
 }
 
-WriteStatus AviWriter::writeAudio(AVPacket *packet) {
+WriteStatus RecordingWriter::writeAudio(AVPacket *packet) {
     if (!muxer_ || muxer_->nb_streams < 2) return WriteStatus::Failed;
     return write(packet, 1, audioTimeBase_);
 }
 
-void AviWriter::flush() {
+void RecordingWriter::flush() {
     if (io_) avio_flush(io_);
 }
 
-bool AviWriter::close() {
+bool RecordingWriter::close() {
     bool complete = false;
     if (muxer_) {
         // With the space reserved, the index fits even on a full disk.
