@@ -57,6 +57,12 @@ QString joinUrlCredentials(const QString &address, const QString &user, const QS
     return address.left(scheme + 3) + info + QLatin1Char('@') + address.mid(scheme + 3);
 }
 
+QString withStoredCredentials(const QString &typedAddress, const QString &storedUrl) {
+    if (typedAddress.isEmpty() || !splitUrlCredentials(typedAddress).user.isEmpty()) return typedAddress;
+    const UrlParts stored = splitUrlCredentials(storedUrl);
+    return joinUrlCredentials(typedAddress, stored.user, stored.password);
+}
+
 bool SourcesFile::load() {
     lines_.clear();
     // A list that cannot be read is never edited and saved over (the device scan moves it

@@ -29,6 +29,10 @@ UrlParts splitUrlCredentials(const QString &url);
 // The address with user and password put back in (percent-encoded); an empty user gives the
 // address unchanged. Files and "synthetic:" texts carry no credentials.
 QString joinUrlCredentials(const QString &address, const QString &user, const QString &password);
+// What an address field that shows no password saves: the address as typed when it carries
+// a user of its own, else with the user and password of `storedUrl` (the value the field was
+// filled from), so editing the shown address keeps the camera's login.
+QString withStoredCredentials(const QString &typedAddress, const QString &storedUrl);
 
 class SourcesFile {
 public:

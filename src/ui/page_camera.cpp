@@ -241,7 +241,8 @@ void CameraPage::fillPage(int n) {
         namespace k = profileKeys;
         const CameraProfile &p = profile_;
         c_.titleEdit->setText(p.get(k::Title));
-        c_.subStreamEdit->setText(p.get(k::SubStreamUrl));
+        // The address only: its password is kept, never shown.
+        c_.subStreamEdit->setText(splitUrlCredentials(p.get(k::SubStreamUrl)).address);
         c_.containerCombo->setCurrentText(containerText(containerNamed(p.get(k::Container))));
         const int vcodec = c_.videoCodecCombo->findText(p.get(k::VideoCodec));
         c_.videoCodecCombo->setCurrentIndex(vcodec >= 0 ? vcodec : c_.videoCodecCombo->findText(kDefaultCodec));
@@ -529,7 +530,7 @@ void CameraPage::saveCamera() {
     p.set(k::VideoCodec, c_.videoCodecCombo->currentText());
     p.set(k::AudioCodec, c_.audioCodecCombo->currentText());
     p.set(k::Container, c_.containerCombo->currentText());
-    p.set(k::SubStreamUrl, c_.subStreamEdit->text().trimmed());
+    p.set(k::SubStreamUrl, withStoredCredentials(c_.subStreamEdit->text().trimmed(), profile_.get(k::SubStreamUrl)));
     for (int i = 0; i < MaskAreas::kCount; ++i) {
         const QRect r = masks_->area(i);
         p.set(k::MaskLeft[i], r.x());

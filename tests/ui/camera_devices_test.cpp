@@ -150,6 +150,16 @@ TEST_F(CameraPageTest, TheContainerAndTheSubStreamGoIntoTheProfile) {
     select(0);  // the page fills from the profile again
     EXPECT_EQ(c.containerCombo->currentText(), QStringLiteral("MP4"));
     EXPECT_EQ(c.subStreamEdit->text(), QStringLiteral("rtsp://127.0.0.1:9/sub"));
+
+    // A sub-stream's login is stored but never shown, and kept when the address is edited.
+    c.subStreamEdit->setText(QStringLiteral("rtsp://cam:se%2Fcret@127.0.0.1:9/sub"));
+    page().saveCamera();
+    answers = {true};
+    select(0);
+    EXPECT_EQ(c.subStreamEdit->text(), QStringLiteral("rtsp://127.0.0.1:9/sub"));
+    c.subStreamEdit->setText(QStringLiteral("rtsp://127.0.0.1:9/sub2"));
+    page().saveCamera();
+    EXPECT_EQ(storedProfile(0).value(QStringLiteral("V_SUB_URL")), QStringLiteral("rtsp://cam:se%2Fcret@127.0.0.1:9/sub2"));
 }
 
 TEST_F(CameraPageTest, NetworkCamerasAreAddedEditedInPlaceAndKeptWhileAProfileHoldsThem) {
