@@ -1,6 +1,7 @@
 // "Find cameras" in the add-camera dialog: the simulated ONVIF camera is found by
 // discovery, its password entered, its main and sub-stream read into the form; OK places it
-// in a slot whose profile holds both addresses and whose tile shows its picture. A wrong
+// in a slot whose profile holds both addresses and whose tile shows its picture, and it
+// records its main stream by copy while motion is measured on its sub-stream. A wrong
 // password is told in the dialog in words.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "camera/capture_test_support.h"
 #include "camera/sources_file.h"
 #include "camera_page_fixture.h"
 #include "support/onvif_simulator.h"
@@ -56,8 +58,10 @@ bool findAndLogIn(NetworkCameraForm &form, const OnvifSimulator &camera, const Q
 
 }  // namespace
 
-TEST_F(CameraPageTest, AFoundOnvifCameraIsPlacedWithItsMainAndSubStream) {
-    OnvifSimulator camera;
+TEST_F(CameraPageTest, AFoundOnvifCameraIsPlacedWithItsMainAndSubStreamAndRecordsItsMainStream) {
+    OnvifSimulator::Options longEnough;
+    longEnough.seconds = 60;  // the clip plays through finding, placing, setting up and recording
+    OnvifSimulator camera(longEnough);
     if (!camera.start()) GTEST_SKIP() << "the ONVIF simulator cannot run here: " << camera.why().toStdString();
     start({quickCamera()}, {{0, liveProfile(0)}});
     form->show();
@@ -92,6 +96,25 @@ TEST_F(CameraPageTest, AFoundOnvifCameraIsPlacedWithItsMainAndSubStream) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(waitUntil([&] { return paintsAPicture(*view); }, 20000)) << "no picture in the tile";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+
+    // Set to H.264 on the camera page, it measures motion on the small sub-stream and
+    // records the main stream as the camera sends it, at full size.
+    answers = {true};
+    select(1);
+    page().controls().videoCodecCombo->setCurrentText(QStringLiteral("H.264"));
+    page().saveCamera();
+    ASSERT_TRUE(waitUntil([&] { return drive.capture().motionMeasureSize() == QSize(640, 360); }, 20000))
+        << "motion measured at " << drive.capture().motionMeasureSize().width() << " x "
+        << drive.capture().motionMeasureSize().height();
+    station->recording().toggleRecording(1);
+    ASSERT_TRUE(waitUntil([&] { return drive.recording() && drive.capture().captureStats().framesWritten >= 20; }, 20000));
+    const QString file = drive.capture().capFilename();
+    station->recording().toggleRecording(1);
+    ASSERT_TRUE(waitUntil([&] { return !drive.recording(); }));
+    const test::Probe recorded = test::probe(file);
+    EXPECT_EQ(recorded.videoCodec, QStringLiteral("h264")) << file.toStdString();
+    EXPECT_EQ(recorded.width, 1920);
+    EXPECT_EQ(recorded.height, 1080);
 }
 
 TEST_F(CameraPageTest, AWrongOnvifPasswordIsToldInTheDialog) {
