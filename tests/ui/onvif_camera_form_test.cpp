@@ -12,6 +12,7 @@
 #include "camera/capture_test_support.h"
 #include "camera/sources_file.h"
 #include "camera_page_fixture.h"
+#include "recording/recording_control.h"
 #include "support/onvif_simulator.h"
 #include "ui/capture_view.h"
 #include "ui/network_camera_form.h"
