@@ -181,8 +181,6 @@ TEST(WebAdminPages, UsersCameraAndScheduleChangeAsInTheWindow) {
     }));
 }
 
-}  // namespace
-}  // namespace vc
 
 // A network camera added from the console: tried first, refused when its address is a file
 // of the box, then listed, placed in the slot chosen with its sub-stream, and live there.
@@ -228,3 +226,6 @@ TEST(WebAdminPages, ANetworkCameraIsTestedThenAddedAndGoesLiveInItsSlot) {
     EXPECT_EQ(f.station.texts().filter(QStringLiteral("admin: added the network camera Garage in slot 3")).size(), 1);
     EXPECT_TRUE(f.station.texts().filter(QStringLiteral("synthetic:")).isEmpty()) << "an address is never logged";
 }
+
+}  // namespace
+}  // namespace vc
