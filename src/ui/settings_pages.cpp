@@ -38,6 +38,9 @@ constexpr PageDesign kPages[] = {
 };
 
 // Single keys flow in this many caption-and-field pairs per row.
+// The narrowest a settings field may be: room for a host name or a path's end.
+constexpr int kFieldMinimumWidth = 150;
+
 int pairsPerRow(const QString &innerName) {
     if (innerName == QLatin1String("Tab2_0") || innerName == QLatin1String("Tab3_1")) return 3;
     if (innerName == QLatin1String("Tab1_0")) return 1;
@@ -165,6 +168,9 @@ void layOut(QWidget *page, const QVector<const SettingEntry *> &keys) {
             grid->addWidget(w, r, col + 1);
         }
     }
+    // Every field column as wide as the others: otherwise one long caption in a column (or
+    // a box spanning caption and field) leaves its fields too narrow to show a host name.
+    for (int p = 0; p < pairs; ++p) grid->setColumnMinimumWidth(p * 2 + 1, kFieldMinimumWidth);
     if (!tableFamilies.isEmpty()) {
         const int tableTop = pair ? row + 1 : row;
         const int blockWidth = int(tableFamilies.size()) + 2;  // row number, families, spare
