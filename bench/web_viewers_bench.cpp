@@ -182,7 +182,8 @@ int main(int argc, char **argv) {
     std::vector<double> latencyMs;
     for (size_t v = 0; v < browsers.size(); ++v) {
         QProcess *p = browsers[v].get();
-        QTest::qWaitFor([&] { return p->state() == QProcess::NotRunning; }, 20000);
+        // Whether it ended in time is read from its state below.
+        (void)QTest::qWaitFor([&] { return p->state() == QProcess::NotRunning; }, 20000);
         const QList<QByteArray> lines = (output[v] + p->readAllStandardOutput()).split('\n');
         const QByteArray errors = p->readAllStandardError();
         if (p->state() != QProcess::NotRunning || p->exitCode() != 0)
