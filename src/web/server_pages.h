@@ -17,5 +17,7 @@ void addStatusPage(WebRoutes &routes, WebContext &context);
 void addUserPages(WebRoutes &routes, WebContext &context, SessionStore &sessions);
 // /settings (admins): cameras, the weekly schedule, mail, integration.
 void addSettingsPages(WebRoutes &routes, WebContext &context);
+// /settings/cameras (admins): the cameras' settings, and a network camera tested and added.
+void addCameraSettingsPages(WebRoutes &routes, WebContext &context);
 
 }  // namespace vc
