@@ -39,7 +39,11 @@ UrlParts splitUrlCredentials(const QString &url) {
     parts.address = url;
     if (!url.contains(QLatin1String("://"))) return parts;
     QUrl u(url, QUrl::TolerantMode);
-    if (!u.isValid() || u.userInfo().isEmpty()) return parts;
+    // Only a "scheme://" address has user information; in any other text a "://" further on
+    // is not where joinUrlCredentials would put it back.
+    if (!u.isValid() || u.userInfo().isEmpty() || u.scheme().isEmpty() ||
+        url.indexOf(QLatin1String("://")) != u.scheme().size())
+        return parts;
     parts.user = u.userName(QUrl::FullyDecoded);
     parts.password = u.password(QUrl::FullyDecoded);
     u.setUserInfo(QString());

@@ -113,6 +113,8 @@ TEST(SourcesFile, CredentialsSplitFromTheAddressAndBackIn) {
         {"http://cam/mjpg", "http://cam/mjpg", "", ""},
         {"/home/me/clip.avi", "/home/me/clip.avi", "", ""},
         {"synthetic:size=320x240", "synthetic:size=320x240", "", ""},
+        // No scheme before the first "://": no user information to take out (found by fuzzing).
+        {"//1=@drrusp://u", "//1=@drrusp://u", "", ""},
     };
     for (const auto &c : cases) {
         const UrlParts parts = splitUrlCredentials(QLatin1String(c.url));
