@@ -56,7 +56,9 @@ TEST(LostCamera, AMinuteAwayIsToldInAFewLinesAndTheCameraRecordsWithinTwoSeconds
     f.startCameras();
     CameraSlot &recording = f.cameras().slot(0);
     CameraSlot &live = f.cameras().slot(1);
-    ASSERT_TRUE(waitUntil([&] { return recording.capture().captureStats().framesDecoded > 5 && live.capture().captureStats().framesDecoded > 5; }, 30000));
+    // Both cameras running first: only a precondition, given time for a machine whose two
+    // cores are busy with other tests' encoders as the test run begins.
+    ASSERT_TRUE(waitUntil([&] { return recording.capture().captureStats().framesDecoded > 5 && live.capture().captureStats().framesDecoded > 5; }, 60000));
     f.station->recording().toggleRecording(0);
     const QString first = recording.capture().capFilename();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(first).size() > 0; }, 5000));
