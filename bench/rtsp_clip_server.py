@@ -11,14 +11,18 @@
 #
 # A clip's codec is its suffix: .h264 or .h265. Needs python3-gi, gir1.2-gst-rtsp-server-1.0,
 # gstreamer1.0-plugins-base/-good/-bad (h264parse, h265parse) — see scripts/packages.txt.
+import os
 import sys
-import threading
 
 import gi
 
 gi.require_version('Gst', '1.0')
 gi.require_version('GstRtspServer', '1.0')
-from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
+from gi.repository import Gst, GstRtspServer  # noqa: E402
+
+# The test RTSP server's way of running until stdin closes.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'support'))
+from rtsp_test_server import serve_until_stdin_closes  # noqa: E402
 
 
 def factory_for(clip, rate):
@@ -48,10 +52,7 @@ def main():
     if server.attach(None) == 0:
         print('cannot listen on port ' + port, flush=True)
         sys.exit(2)
-    loop = GLib.MainLoop()
-    threading.Thread(target=lambda: (sys.stdin.read(), loop.quit()), daemon=True).start()
-    print('ready', flush=True)
-    loop.run()
+    serve_until_stdin_closes()
 
 
 if __name__ == '__main__':

@@ -54,7 +54,8 @@ import gi
 gi.require_version('Gst', '1.0')
 gi.require_version('GstRtsp', '1.0')
 gi.require_version('GstRtspServer', '1.0')
-from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
+from gi.repository import Gst, GstRtsp, GstRtspServer  # noqa: E402
+from rtsp_test_server import serve_until_stdin_closes  # noqa: E402  (beside this file)
 
 MULTICAST_GROUP = '239.255.255.250'
 SOAP = 'http://www.w3.org/2003/05/soap-envelope'
@@ -378,11 +379,7 @@ def main():
     serve_soap(device, options.http_port)
     serve_discovery(device, options.discovery_port)
 
-    loop = GLib.MainLoop()
-    # The test ends the simulator by closing stdin (or killing it); no orphan stays behind.
-    threading.Thread(target=lambda: (sys.stdin.read(), loop.quit()), daemon=True).start()
-    print('ready', flush=True)
-    loop.run()
+    serve_until_stdin_closes()
 
 
 if __name__ == '__main__':

@@ -60,6 +60,15 @@ def follow_motion_file(factory, path):
     GLib.timeout_add(100, check)
 
 
+def serve_until_stdin_closes():
+    """Says "ready" and serves until stdin closes: the test (or bench) that started the server
+    ends it by closing its stdin, or by killing it, so no orphan stays behind."""
+    loop = GLib.MainLoop()
+    threading.Thread(target=lambda: (sys.stdin.read(), loop.quit()), daemon=True).start()
+    print('ready', flush=True)
+    loop.run()
+
+
 def main():
     port, user, password = sys.argv[1], sys.argv[2], sys.argv[3]
     method = sys.argv[4] if len(sys.argv) > 4 else 'basic'
@@ -103,11 +112,7 @@ def main():
         print('cannot listen on port ' + port, flush=True)
         sys.exit(2)
 
-    loop = GLib.MainLoop()
-    # The test ends the server by closing stdin (or killing it); no orphan stays behind.
-    threading.Thread(target=lambda: (sys.stdin.read(), loop.quit()), daemon=True).start()
-    print('ready', flush=True)
-    loop.run()
+    serve_until_stdin_closes()
 
 
 if __name__ == '__main__':
